@@ -1,0 +1,39 @@
+// The searchers of the two best-first drivers: a board plus the driver's state.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "tree/node.h"
+
+// Default best-first driver (option mcts_ab on).
+class CDefaultSearcher : public CBoard {
+ public:
+  int32_t expansionCount = 0;
+  int32_t timeBudget = 0;
+  char bestMoveText[12] = {};
+  int32_t probeDepth = 1;
+  int32_t depthLimit = 0;
+  int64_t startTime = 0;
+  CNode* bestRootChild = nullptr;
+};
+
+// Bound-based best-first driver (option mcts_ab off).
+class CBoundSearcher : public CBoard {
+ public:
+  int32_t expansionCount = 0;
+  int32_t timeBudget = 0;
+  char bestMoveText[12] = {};
+  int64_t startTime = 0;
+  int32_t targetValue = -999999;
+  CNode* bestRootChild = nullptr;
+  int32_t otherOptimistic = 0;
+  int32_t rootSide = 1;
+  int32_t phaseCount = 0;
+  int32_t alternativesLimit = 72;
+  int32_t bestLineLimit = 40;
+  int32_t depthLimit = 0;
+};
+
+void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen);
+void BoundSearch(CBoundSearcher& searcher, const char* rootFen);

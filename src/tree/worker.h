@@ -1,0 +1,37 @@
+// Worker threads that run the leaf probes of the best-first drivers.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+#include "tree/node.h"
+
+constexpr int kWorkerSlots = 256;
+
+struct CWorker {
+  CNode* jobNode = nullptr;
+  uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
+  int32_t jobDepth = 0;  // 0 = automatic
+  CBoard board;
+  std::atomic<uint8_t> running{0};
+  std::atomic<uint8_t> idle{1};
+  std::atomic<uint8_t> jobPosted{0};
+  std::atomic<uint8_t> quit{0};
+  pthread_cond_t wakeup;
+  pthread_t thread;
+  pthread_mutex_t lock;
+};
+
+extern CWorker workers[kWorkerSlots];
+extern int32_t workerCount;
+extern bool poolStarted;
+
+void StartWorkers(int count);
+void* WorkerMain(void* slot);
+void DispatchProbe(CNode* node, int mode, int depth);
+void WaitForIdleWorkers();
+void RunProbeJob(CWorker& slot);
+void StopWorkers();
