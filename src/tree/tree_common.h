@@ -1,0 +1,93 @@
+// Pieces both best-first drivers share: the time budget at the start of a
+// search, tree reuse, child creation and the repetition test, the progress and
+// best-move lines, and the small rules of the probe jobs.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "tree/node.h"
+
+// A tree value beyond this is a mate score: it ends the search at the root and
+// loses one point per ply as it is carried up.
+constexpr int kTreeMateBound = 31950;
+// Milliseconds a search may take when no clock was given or a depth was given.
+constexpr int kDefaultTimeBudget = 59985;
+// Kept back from a given budget for the final output.
+constexpr int kTimeReserve = 15;
+// No search makes more expansions than this.
+constexpr int kExpansionCap = 8000;
+// The progress line shows at most this many moves of the principal variation.
+constexpr int kPvMaxMoves = 21;
+// Room for kPvMaxMoves move texts, each followed by a space.
+constexpr int kPvTextSize = kPvMaxMoves * kNodeMoveTextSize + 1;
+// Best-move text of a root without a legal move: the null move every GUI understands.
+constexpr char kNullMoveText[] = "0000";
+// Lowest tree value, below every score, as the start of a search over children.
+constexpr int kBelowEveryScore = -999999;
+
+// --- start of a search -------------------------------------------------------
+
+// The budget a search actually uses: a depth limit or no budget at all give
+// kDefaultTimeBudget; a budget above kTimeReserve loses the reserve; anything
+// else is kept as it is.
+int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
+
+// Processor milliseconds since `startTime`, in 32 bits.
+int32_t ElapsedMillis(int64_t startTime);
+
+// Makes the root of this search currentRoot. When the position occurs below
+// the old root in an expanded node (and, if `requireChildren`, one with
+// children), that node is kept with its subtree and everything else is
+// released; the result is then true. Otherwise the whole old tree is released,
+// a new unexpanded root holding `rootFen` becomes currentRoot, and the result
+// is false: the caller expands it.
+bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren);
+
+// --- growing the tree ----------------------------------------------------------
+
+// True when the node's position already occurred on the way to it: at one of
+// its ancestors (parent upwards), or in the game history (newest first).
+bool IsRepetition(const CNode* node);
+
+// Creates one child per legal move of `node`, in generation order, and sets
+// the node's `status` to their number. `board` must hold the node's position;
+// it holds it again afterwards. Each child gets its side to move, move, move
+// text and position, `optimistic` 999999, `pessimistic` the node's
+// `optimistic`, and `resolved` 0; its value is left for the caller.
+int CreateChildren(CBoard& board, CNode* node);
+
+// --- output -------------------------------------------------------------------
+
+// Follows BestChild from the root for at most kPvMaxMoves moves, writing each
+// move text and a space into `text` (kPvTextSize characters). Returns the
+// number of moves.
+int PrincipalVariation(const CNode* root, char* text);
+
+// One progress line: `score` is a tree value (shown through MateDisplay),
+// depth and selective depth are both `pvMoves`, nodes is `expansions`.
+void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
+
+// The progress line of the tree: scored by `scoreNode` (0 when there is none),
+// with the principal variation from `root`.
+void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime);
+
+// When the root has no child (checkmate or stalemate at the root): prints the
+// progress line scored -32000 or 0 with an empty variation, then
+// "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
+// Otherwise prints nothing and returns false.
+bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+
+// The final step: the move of BestChild of the root into `bestMoveText`
+// (12 characters) and the "bestmove" line.
+void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText);
+
+// --- probe jobs ---------------------------------------------------------------
+
+// Probe depth of a child when none is set: deeper when its parent has few
+// legal moves.
+int AutomaticProbeDepth(int parentLegalMoves);
+
+// Optimistic bound from a null-move probe result: mate scores are squeezed
+// into a band above ordinary scores so that they still rank first.
+int CompressNullMoveBound(int score);
