@@ -1,0 +1,160 @@
+// The default best-first driver.
+#include "tree/default_driver.h"
+
+#include <cmath>
+
+#include "tree/output.h"
+#include "tree/tree_common.h"
+#include "tree/worker.h"
+
+namespace {
+
+// Weight of the exploration bonus against centipawn values.
+constexpr double kExplorationWeight = 2000.0;
+// Start of the best selection score, below every value plus bonus.
+constexpr int kBelowEverySelectionScore = -32001;
+// Expansions per unit of the depth code of a depth limit.
+constexpr int64_t kExpansionsPerDepthStep = 18;
+// Probe mode that values a child only.
+constexpr int kValueOnlyProbe = 0;
+
+bool IsMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+
+void CloseAsRepetition(CNode* node) {
+  node->value = 0;
+  node->optimistic = 0;
+  node->pessimistic = 0;
+  node->probability = 0.0;
+  node->status = -1;
+}
+
+// Children that repeat an earlier position are drawn and closed; all others
+// get a placeholder value and are handed to the workers.
+void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (IsRepetition(child)) {
+      child->value = 0;
+      child->status = -1;
+    } else {
+      child->probedValue = kNoValue;
+      child->value = -kMateScore;
+    }
+  }
+  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+  }
+  WaitForIdleWorkers();
+}
+
+// Selection, expansion and back-up until a limit, a mate score at the root or
+// a fully closed tree ends the search.
+void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
+  const CNode* reported = nullptr;
+  for (;;) {
+    searcher.bestRootChild = BestChild(root);
+    if (searcher.bestRootChild != reported) {
+      PrintSearchInfo(searcher);
+      reported = searcher.bestRootChild;
+    }
+    if (IsMateValue(root->value)) break;
+    CNode* leaf = SelectLeaf(root);
+    if (leaf->status != 0) break;
+    ExpandNode(searcher, leaf);
+    BackUpValues(leaf);
+    if (SearchLimitReached(searcher)) break;
+  }
+  PrintSearchInfo(searcher);
+}
+
+}  // namespace
+
+int ExplorationScore(int value, int parentVisits, int childVisits) {
+  // ln 1 is 0: a node visited once chooses by value alone.
+  const double bonus =
+      parentVisits > 1 ? std::sqrt(std::log(static_cast<double>(parentVisits)) * kExplorationWeight / (childVisits + 1))
+                       : 0.0;
+  return static_cast<int>(static_cast<double>(value) + bonus);
+}
+
+CNode* SelectLeaf(CNode* root) {
+  CNode* node = root;
+  while (node->firstChild != nullptr) {
+    CNode* chosen = nullptr;
+    int bestScore = kBelowEverySelectionScore;
+    for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+      if (child->status == -1) continue;
+      const int score = ExplorationScore(child->value, node->visits, child->visits);
+      // Only a strictly higher score replaces: the earliest of equal scores wins.
+      if (chosen == nullptr || score > bestScore) {
+        if (score > bestScore) bestScore = score;
+        chosen = child;
+      }
+    }
+    if (chosen == nullptr) break;
+    ++node->visits;
+    node = chosen;
+  }
+  if (node->status > 0) node->status = -1;  // children exist, but every one is closed
+  return node;
+}
+
+void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+  ++searcher.expansionCount;
+  if (node->parent != nullptr && IsRepetition(node)) {
+    CloseAsRepetition(node);
+    return;
+  }
+  searcher.SetupFromFen(node->position);
+  node->sideToMove = searcher.sideToMove;
+  node->visits = 1;
+  if (CreateChildren(searcher, node) == 0) {
+    // Mate scores are from the side that moved into the node: it has mated.
+    node->value = searcher.InCheck() ? kMateScore : 0;
+    return;
+  }
+  ProbeChildren(searcher, node);
+  node->value = -BestChild(node)->value;
+}
+
+void BackUpValues(CNode* leaf) {
+  CNode* start = leaf->parent;
+  // A repetition changes nothing at its parent's level worth carrying up.
+  if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
+  for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
+    if (ancestor->firstChild == nullptr) continue;
+    int value = -BestChild(ancestor)->value;
+    if (value > kTreeMateBound) {
+      --value;
+    } else if (value < -kTreeMateBound) {
+      ++value;
+    }
+    ancestor->value = value;
+  }
+}
+
+void PrintSearchInfo(const CDefaultSearcher& searcher) {
+  PrintTreeProgress(currentRoot, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+}
+
+int64_t DepthExpansionBudget(int32_t depthLimit) {
+  // An exclusive or, not a power: depths 1 to 10 allow 36, 18, 0, 126, 108, 90, 72, 198, 180, 162.
+  return kExpansionsPerDepthStep * static_cast<int64_t>(depthLimit ^ 3);
+}
+
+bool SearchLimitReached(const CDefaultSearcher& searcher) {
+  if (searcher.expansionCount > kExpansionCap) return true;
+  if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
+  return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
+}
+
+void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
+  searcher.startTime = CpuMillis();
+  searcher.expansionCount = 0;
+  searcher.bestRootChild = nullptr;
+  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
+  CNode* root = currentRoot;
+  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
+  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
+  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+}
