@@ -50,3 +50,24 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
+
+$(BUILD_FUZZ)/CMakeCache.txt:
+	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_FUZZ=ON -DQUILLMARE_BENCH=OFF
+
+# Every fuzz target for FUZZ_SECONDS each, starting from its seed corpus in fuzz/corpus/<name>.
+# New corpus entries go to build-fuzz/corpus/<name>, findings to build-fuzz/findings/.
+fuzz: $(BUILD_FUZZ)/CMakeCache.txt
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@status=0; for f in $(BUILD_FUZZ)/fuzz_*; do \
+	  [ -x "$$f" ] || continue; name=$$(basename $$f); \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$name $(BUILD_FUZZ)/findings $(BUILD_FUZZ)/scratch/$$name; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  if (cd $(BUILD_FUZZ)/scratch/$$name && ASAN_OPTIONS=detect_leaks=1 ../../$$name \
+	        -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+	        -artifact_prefix=../../findings/$$name- \
+	        ../../corpus/$$name $(CURDIR)/fuzz/corpus/$$name > ../../$$name.log 2>&1); then \
+	    grep -E 'stat::number_of_executed_units|Done [0-9]+ runs' $(BUILD_FUZZ)/$$name.log | tail -n 2; \
+	  else \
+	    tail -n 40 $(BUILD_FUZZ)/$$name.log; echo "== $$name FAILED"; status=1; \
+	  fi; \
+	done; exit $$status

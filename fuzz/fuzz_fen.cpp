@@ -1,0 +1,75 @@
+// Fuzz target: FEN set-up. Any text must set up without a fault; a text that
+// passes the searchability check must survive generation, make and unmake of
+// every move unchanged, and its written FEN must read back to the same position.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/validate.h"
+
+namespace {
+
+struct Snapshot {
+  int32_t cells[kCellCount];
+  int32_t side, rights, enPassant, mg, eg;
+  uint64_t key;
+  int32_t counts[10];
+};
+
+void Take(const CBoard& b, Snapshot& s) {
+  std::memcpy(s.cells, b.cells, sizeof s.cells);
+  std::memcpy(s.counts, b.listCounts, sizeof s.counts);
+  s.side = b.sideToMove;
+  s.rights = b.castlingRights;
+  s.enPassant = b.enPassantCell;
+  s.mg = b.mgTotal;
+  s.eg = b.egTotal;
+  s.key = b.positionKey;
+}
+
+bool Same(const Snapshot& a, const Snapshot& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && std::memcmp(a.counts, b.counts, sizeof a.counts) == 0 &&
+         a.side == b.side && a.rights == b.rights && a.enPassant == b.enPassant && a.mg == b.mg && a.eg == b.eg &&
+         a.key == b.key;
+}
+
+CBoard board, reread;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  board.SetupFromFen(text.c_str());
+  board.SetupMirroredFromFen(text.c_str());
+  if (!IsSearchablePosition(text.c_str())) return 0;
+  if (!board.SetupFromFen(text.c_str())) std::abort();
+
+  Snapshot before, after;
+  Take(board, before);
+  MoveList list;
+  board.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    char moveText[8];
+    board.MoveToText(list.moves[i], moveText);
+    UndoInfo undo;
+    board.MakeMove(list.moves[i], undo);
+    if (board.LastMoveWasLegal()) {
+      char fen[kFenBufferSize];
+      board.WriteFen(fen);
+      if (!IsSearchablePosition(fen)) std::abort();  // a legal move keeps the position searchable
+    }
+    board.UnmakeMove(list.moves[i], undo);
+    Take(board, after);
+    if (!Same(before, after)) std::abort();
+  }
+
+  char written[kFenBufferSize], rewritten[kFenBufferSize];
+  board.WriteFen(written);
+  reread.SetupFromFen(written);
+  reread.WriteFen(rewritten);
+  Take(reread, after);
+  if (std::strcmp(written, rewritten) != 0 || !Same(before, after)) std::abort();
+  return 0;
+}
