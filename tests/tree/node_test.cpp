@@ -1,0 +1,211 @@
+#include "tree/node.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/types.h"
+#include "tree_builder.h"
+
+namespace {
+
+void ExpectFresh(const CNode* node) {
+  EXPECT_EQ(node->parent, nullptr);
+  EXPECT_EQ(node->firstChild, nullptr);
+  EXPECT_EQ(node->value, kNoValue);
+  EXPECT_EQ(node->optimistic, kNoValue);
+  EXPECT_EQ(node->pessimistic, kNoValue);
+  EXPECT_EQ(node->probability, 0.0);
+  EXPECT_EQ(node->status, 0);
+  EXPECT_EQ(node->sideToMove, kWhite);
+  EXPECT_EQ(node->move, 0);
+  EXPECT_EQ(node->position[0], '\0');
+  EXPECT_EQ(node->moveText[0], '\0');
+  EXPECT_EQ(node->visits, 0);
+}
+
+// Takes every node off the free list, chained as one sibling list so that a
+// single release gives them all back.
+CNode* DrainFreeList() {
+  CNode* chain = nullptr;
+  while (FreeNodeCount() > 0) {
+    CNode* node = AcquireNode();
+    node->nextSibling = chain;
+    chain = node;
+  }
+  return chain;
+}
+
+class NodePoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearTree(); }
+  void TearDown() override { ClearTree(); }
+};
+
+}  // namespace
+
+TEST_F(NodePoolTest, NewBlockIsHandedOutInArrayOrderThenAnotherBlockFollows) {
+  const int64_t initiallyFree = FreeNodeCount();
+  CNode* drained = DrainFreeList();
+  ASSERT_EQ(FreeNodeCount(), 0);
+
+  AllocateNodeBlock();
+  ASSERT_EQ(FreeNodeCount(), kNodeBlockSize);
+  CNode* first = AcquireNode();
+  ExpectFresh(first);
+  EXPECT_EQ(first->nextSibling, nullptr);
+  CNode* previous = first;
+  bool inOrder = true;
+  for (int i = 1; i < kNodeBlockSize; ++i) {
+    CNode* node = AcquireNode();
+    inOrder = inOrder && node == previous + 1 && node->nextSibling == nullptr && node->value == kNoValue;
+    previous = node;
+  }
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(FreeNodeCount(), 0);
+
+  // The pool is exhausted while every node is still in use: a further block
+  // comes, and the nodes handed out before stay untouched.
+  first->value = 123;
+  previous->value = 456;
+  CNode* extra = AcquireNode();
+  ExpectFresh(extra);
+  EXPECT_TRUE(extra < first || extra > previous);
+  EXPECT_EQ(FreeNodeCount(), kNodeBlockSize - 1);
+  EXPECT_EQ(first->value, 123);
+  EXPECT_EQ(previous->value, 456);
+
+  // Give everything back as one sibling chain.
+  for (CNode* node = first; node < previous; ++node) node->nextSibling = node + 1;
+  previous->nextSibling = extra;
+  extra->nextSibling = drained;
+  ReleaseTree(first);
+  EXPECT_EQ(FreeNodeCount(), initiallyFree + 2 * kNodeBlockSize);
+}
+
+TEST_F(NodePoolTest, ReleasingTheRootWhileItIsCurrentReturnsEveryNode) {
+  const int64_t freeBefore = FreeNodeCount();
+  CNode* root = AddNode(nullptr, "root");
+  CNode* a = AddNode(root, "a");
+  AddNode(a, "a1");
+  AddNode(AddNode(a, "a2"), "a2x");
+  AddNode(root, "b");
+  currentRoot = root;
+  EXPECT_EQ(FreeNodeCount(), freeBefore - 6);
+  ReleaseTree(root);
+  currentRoot = nullptr;
+  EXPECT_EQ(FreeNodeCount(), freeBefore);
+  ReleaseTree(nullptr);
+  EXPECT_EQ(FreeNodeCount(), freeBefore);
+}
+
+TEST_F(NodePoolTest, ReleaseKeepsTheSubtreeOfANewRootTwoPliesDown) {
+  const int64_t freeBefore = FreeNodeCount();
+  CNode* root = AddNode(nullptr, "root");
+  CNode* a = AddNode(root, "a");
+  CNode* b = AddNode(root, "b");
+  AddNode(b, "b1");
+  CNode* a1 = AddNode(a, "a1");
+  CNode* kept = AddNode(a, "a2", 77);
+  CNode* a3 = AddNode(a, "a3");
+  AddNode(a3, "a3x");
+  CNode* k1 = AddNode(kept, "k1", 5);
+  CNode* k2 = AddNode(kept, "k2", 6);
+  CNode* k2x = AddNode(k2, "k2x", 7);
+  kept->visits = 9;
+  const std::vector<CNode*> released = {root, a, b, a1, a3};
+  EXPECT_EQ(FreeNodeCount(), freeBefore - 11);
+
+  currentRoot = kept;
+  ReleaseTree(root);
+
+  // Back on the free list: everything but the kept node and its four descendants.
+  EXPECT_EQ(FreeNodeCount(), freeBefore - 4);
+  EXPECT_EQ(kept->parent, nullptr);
+  EXPECT_EQ(kept->nextSibling, nullptr);
+  EXPECT_EQ(kept->firstChild, k1);
+  EXPECT_EQ(kept->value, 77);
+  EXPECT_EQ(kept->visits, 9);
+  EXPECT_STREQ(kept->position, "a2");
+  EXPECT_EQ(k1->parent, kept);
+  EXPECT_EQ(k1->nextSibling, k2);
+  EXPECT_EQ(k2->firstChild, k2x);
+  EXPECT_EQ(k2x->value, 7);
+  for (CNode* node : released) {
+    SCOPED_TRACE(std::string("released ") + std::to_string(node - root));
+    ExpectFresh(node);
+  }
+}
+
+TEST_F(NodePoolTest, DeepAndWideTreesAreReleasedAndSearchedWithoutRecursion) {
+  const int64_t freeBefore = FreeNodeCount();
+  constexpr int kDepth = 200000;
+  CNode* root = AddNode(nullptr, "root");
+  CNode* node = root;
+  for (int i = 0; i < kDepth; ++i) {
+    node = AddNode(node, "deep");
+    AddNode(node->parent, "side");
+  }
+  CNode* deepest = AddNode(node, "bottom");
+  EXPECT_EQ(FindNodeByPosition(root, "bottom"), deepest);
+  EXPECT_EQ(FindNodeByPosition(root, "missing"), nullptr);
+  currentRoot = root;
+  ReleaseTree(root);
+  currentRoot = nullptr;
+  EXPECT_EQ(FreeNodeCount(), freeBefore);
+}
+
+TEST_F(NodePoolTest, FindNodeByPositionSearchesProperDescendantsInPreOrder) {
+  CNode* root = AddNode(nullptr, "same");
+  currentRoot = root;
+  EXPECT_EQ(FindNodeByPosition(root, "same"), nullptr) << "a root without children";
+  EXPECT_EQ(FindNodeByPosition(nullptr, "same"), nullptr);
+
+  CNode* a = AddNode(root, "a");
+  CNode* deepInFirst = AddNode(AddNode(a, "a1"), "x");
+  CNode* b = AddNode(root, "x");
+  CNode* rootAgain = AddNode(b, "same");
+  AddNode(root, "c");
+
+  EXPECT_EQ(FindNodeByPosition(root, "x"), deepInFirst) << "pre-order: the first subtree is searched before its sibling";
+  EXPECT_EQ(FindNodeByPosition(root, "same"), rootAgain) << "the root itself is never compared";
+  EXPECT_EQ(FindNodeByPosition(root, "c"), root->firstChild->nextSibling->nextSibling);
+  // The search stays inside the subtree: the sibling after `a` is not part of it.
+  EXPECT_EQ(FindNodeByPosition(a, "c"), nullptr);
+  EXPECT_EQ(FindNodeByPosition(a, "x"), deepInFirst);
+}
+
+TEST_F(NodePoolTest, BestChildTakesHighestValueThenHigherOptimisticThenEarliest) {
+  struct Child {
+    int value;
+    int optimistic;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Child> children;
+    int expected;  // index of the chosen child, -1 for none
+  };
+  const Row rows[] = {
+      {"no child", {}, -1},
+      {"highest value", {{10, 0}, {40, 0}, {20, 0}}, 1},
+      {"children without value are skipped", {{kNoValue, 0}, {-30, 0}, {kNoValue, 0}}, 1},
+      {"equal values: higher optimistic", {{35, 0}, {35, kNoValue}}, 1},
+      {"equal values and optimistic: earlier", {{35, 7}, {35, 7}}, 0},
+      {"no child has a value: the first", {{kNoValue, 1}, {kNoValue, 2}}, 0},
+      {"mate scores compare as numbers", {{-32000, 0}, {31999, 0}, {32000, -5}}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CNode* root = AddNode(nullptr, "root");
+    std::vector<CNode*> nodes;
+    for (const Child& child : row.children) {
+      nodes.push_back(AddNode(root, "child", child.value));
+      nodes.back()->optimistic = child.optimistic;
+    }
+    EXPECT_EQ(BestChild(root), row.expected < 0 ? nullptr : nodes[row.expected]);
+    currentRoot = root;
+    ClearTree();
+  }
+  EXPECT_EQ(BestChild(nullptr), nullptr);
+}
