@@ -1,1 +1,28 @@
-int main() { return 0; }
+// Program entry: prepare the evaluation, then read UCI commands line by line
+// from standard input until it ends.
+#include <iostream>
+#include <string>
+
+#include "eval/params.h"
+#include "tree/worker.h"
+#include "uci/uci.h"
+
+namespace {
+
+// The evaluation in force until a `klevel` option chooses another.
+constexpr int kStartEvalLevel = 2;
+
+}  // namespace
+
+int main() {
+  // Input is read only through the stream and output written only through
+  // stdio, so the two need no synchronisation.
+  std::ios::sync_with_stdio(false);
+  SelectEvalLevel(kStartEvalLevel);
+  CUci* uci = new CUci;
+  std::string line;
+  while (std::getline(std::cin, line)) uci->ProcessLine(line);
+  delete uci;
+  StopWorkers();
+  return 0;
+}

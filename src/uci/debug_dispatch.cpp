@@ -1,0 +1,86 @@
+// `debug`: the switches, the built-in test positions and the board diagram
+// here; every other subcommand is handed to the test harness.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "harness/debug_commands.h"
+#include "tree/output.h"
+#include "uci/uci.h"
+
+namespace {
+
+constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 ";
+constexpr char kPos3Fen[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
+constexpr char kPos4Fen[] = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
+
+bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// An argument token kept past the next NextToken; `present` is false when the
+// line ended before it.
+struct Argument {
+  bool present = false;
+  std::string text;
+  const char* Get() const { return present ? text.c_str() : nullptr; }
+};
+
+Argument ReadArgument(CUci& uci) {
+  Argument argument;
+  if (const char* token = uci.NextToken()) {
+    argument.present = true;
+    argument.text = token;
+  }
+  return argument;
+}
+
+}  // namespace
+
+void CUci::HandleDebug() {
+  const char* token = NextToken();
+  if (token == nullptr) return;
+  const std::string subcommand = token;
+  const char* name = subcommand.c_str();
+
+  if (Equals(name, "on")) {
+    LogMessage("info string debug mode on\n");
+  } else if (Equals(name, "off")) {
+    LogMessage("info string debug mode off\n");
+  } else if (Equals(name, "kiwipete")) {
+    frontEndBoard.SetupFromFen(kKiwipeteFen);
+    LogMessage("info string kiwipete position loaded\n");
+  } else if (Equals(name, "pos3")) {
+    frontEndBoard.SetupFromFen(kPos3Fen);
+    LogMessage("info string pos3 position loaded\n");
+  } else if (Equals(name, "pos4")) {
+    frontEndBoard.SetupFromFen(kPos4Fen);
+    LogMessage("info string pos4 position loaded\n");
+  } else if (Equals(name, "display")) {
+    frontEndBoard.Display(stdout);
+  } else if (Equals(name, "perft")) {
+    const Argument depth = ReadArgument(*this);
+    DebugPerft(frontEndBoard, depth.Get());
+  } else if (Equals(name, "testperft")) {
+    DebugTestPerft(frontEndBoard);
+  } else if (Equals(name, "simetry")) {
+    const Argument path = ReadArgument(*this);
+    DebugSimetry(frontEndBoard, path.Get());
+  } else if (EqualsIgnoreCase(name, "dumptree")) {
+    DebugDumpTree();
+  } else if (EqualsIgnoreCase(name, "sel")) {
+    DebugSel(frontEndBoard);
+  } else if (EqualsIgnoreCase(name, "opt")) {
+    DebugOpt(frontEndBoard);
+  } else if (EqualsIgnoreCase(name, "testepd")) {
+    const Argument value = ReadArgument(*this);
+    const Argument path = ReadArgument(*this);
+    DebugTestEpd(value.Get(), path.Get(), mctsAb);
+  } else if (EqualsIgnoreCase(name, "t")) {
+    DebugRunTodo(mctsAb);
+  } else if (EqualsIgnoreCase(name, "sts")) {
+    const Argument value = ReadArgument(*this);
+    DebugSts(value.Get(), mctsAb);
+  } else if (Equals(name, "eval")) {
+    DebugEval(frontEndBoard);
+  }
+  // Any other subcommand does nothing.
+}
