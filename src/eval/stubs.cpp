@@ -2,16 +2,6 @@
 #include "board/board.h"
 #include "eval/params.h"
 
-ParamEntry ParamTable[kParamCount];
-int32_t MaterialWeights[10];
-int32_t PassedBonus[2][8];
-int FindParam(const char*) { return -1; }
-void LoadParamFile(const char*) {}
-void BuildParamTables() {}
-void BuildFixedTables() {}
-void SelectEvalLevel(int) {}
-int CurrentEvalLevel() { return 2; }
-
 int CBoard::Evaluate() { return 0; }
 int CBoard::EvaluateLevel0() { return 0; }
 int CBoard::EvaluateLevel1() { return 0; }

@@ -1,0 +1,174 @@
+// Tables derived from the weights (material values, passed-pawn bonus,
+// piece-square table), the fixed level-0 tables, and the level selection.
+#include "board/board.h"
+#include "eval/eval_internal.h"
+#include "eval/params.h"
+
+int32_t MaterialWeights[10];
+int32_t PassedBonus[2][8];
+int32_t currentEvalLevel = 2;
+
+namespace {
+
+constexpr int kKinds = 6;
+constexpr int kKindPawn = 0, kKindKing = 5;
+constexpr int kMiddle = 0, kEnd = 1;
+
+// Triangular numbers: the passed-pawn bonus grows with the square of the advance.
+constexpr int kPassedRowFactor[8] = {0, 1, 3, 6, 10, 15, 21, 28};
+// Closeness of a row or column to the centre of the board.
+constexpr int kCentreDistance[8] = {1, 2, 3, 4, 4, 3, 2, 1};
+
+constexpr int kSquareD3 = 19, kSquareE3 = 20, kSquareD4 = 27, kSquareE4 = 28, kSquareD5 = 35, kSquareE5 = 36;
+constexpr int kSecondRankPawnSquares[6] = {8, 9, 10, 13, 14, 15};  // a2 b2 c2 f2 g2 h2
+
+// White's fixed tables, written as the board is seen: rank 8 first, file a on the left.
+using FixedTable = int32_t[64];
+constexpr FixedTable kFixedPawn = {
+    0,  0,  0,   0,   0,   0,   0,  0,   //
+    50, 50, 50,  50,  50,  50,  50, 50,  //
+    10, 10, 20,  30,  30,  20,  10, 10,  //
+    5,  5,  10,  25,  25,  10,  5,  5,   //
+    0,  0,  0,   20,  20,  0,   0,  0,   //
+    5,  -5, -10, 0,   0,   -10, -5, 5,   //
+    5,  10, 10,  -20, -20, 10,  10, 5,   //
+    0,  0,  0,   0,   0,   0,   0,  0,
+};
+constexpr FixedTable kFixedKnight = {
+    -50, -40, -30, -30, -30, -30, -40, -50,  //
+    -40, -20, 0,   0,   0,   0,   -20, -40,  //
+    -30, 0,   10,  15,  15,  10,  0,   -30,  //
+    -30, 5,   15,  20,  20,  15,  5,   -30,  //
+    -30, 0,   15,  20,  20,  15,  0,   -30,  //
+    -30, 5,   10,  15,  15,  10,  5,   -30,  //
+    -40, -20, 0,   5,   5,   0,   -20, -40,  //
+    -50, -40, -30, -30, -30, -30, -40, -50,
+};
+constexpr FixedTable kFixedBishop = {
+    -20, -10, -10, -10, -10, -10, -10, -20,  //
+    -10, 0,   0,   0,   0,   0,   0,   -10,  //
+    -10, 0,   5,   10,  10,  5,   0,   -10,  //
+    -10, 5,   5,   10,  10,  5,   5,   -10,  //
+    -10, 0,   10,  10,  10,  10,  0,   -10,  //
+    -10, 10,  10,  10,  10,  10,  10,  -10,  //
+    -10, 5,   0,   0,   0,   0,   5,   -10,  //
+    -20, -10, -10, -10, -10, -10, -10, -20,
+};
+constexpr FixedTable kFixedRook = {
+    0,  0,  0,  0,  0,  0,  0,  0,   //
+    10, 10, 10, 10, 10, 10, 5,  0,   //
+    0,  0,  0,  0,  0,  0,  -5, 5,   //
+    0,  0,  0,  0,  0,  0,  -5, -5,  //
+    0,  0,  0,  0,  0,  0,  -5, -5,  //
+    0,  0,  0,  0,  0,  0,  -5, -5,  //
+    0,  0,  0,  0,  0,  0,  -5, -5,  //
+    0,  3,  4,  5,  5,  0,  0,  -5,
+};
+constexpr FixedTable kFixedQueen = {
+    -10, -10, -5,  -5, -10, -10, -20, 0,    //
+    0,   0,   0,   0,  0,   0,   -10, -20,  //
+    0,   5,   5,   5,  5,   0,   -10, -10,  //
+    0,   5,   5,   5,  5,   0,   -5,  -10,  //
+    0,   5,   5,   5,  5,   0,   -5,  -5,   //
+    5,   5,   5,   5,  5,   0,   -10, 0,    //
+    0,   5,   0,   0,  0,   0,   -10, -10,  //
+    -20, -10, -10, -5, -5,  -10, -10, -30,
+};
+constexpr FixedTable kFixedKingMiddle = {
+    -30, -40, -40, -50, -50, -40, -40, -30,  //
+    -30, -40, -40, -50, -50, -40, -40, -30,  //
+    -30, -40, -40, -50, -50, -40, -40, -30,  //
+    -30, -40, -40, -50, -50, -40, -40, -30,  //
+    -20, -30, -30, -40, -40, -30, -30, -20,  //
+    -10, -20, -20, -20, -20, -20, -20, -10,  //
+    20,  20,  0,   0,   0,   0,   20,  20,   //
+    20,  30,  10,  0,   0,   10,  30,  20,
+};
+constexpr FixedTable kFixedKingEnd = {
+    -40, -30, -20, -20, -30, -40, -50, 0,    //
+    -20, -10, 0,   0,   -10, -20, -30, -50,  //
+    -10, 20,  30,  30,  20,  -10, -30, -30,  //
+    -10, 30,  40,  40,  30,  -10, -30, -30,  //
+    -10, 30,  40,  40,  30,  -10, -30, -30,  //
+    -10, 20,  30,  30,  20,  -10, -30, -30,  //
+    -30, 0,   0,   0,   0,   -30, -30, -30,  //
+    -50, -30, -30, -30, -30, -30, -30, -80,
+};
+
+// Entry of a fixed table for square number s (a1 = 0), undoing the printed layout.
+constexpr int32_t FixedValue(const FixedTable& table, int square) {
+  return table[(7 - (square >> 3)) * 8 + (square & 7)];
+}
+
+// Black's entries are White's on the row-mirrored square, negated, so the
+// running totals read White minus Black.
+void MirrorBlackEntries() {
+  for (int kind = 0; kind < kKinds; ++kind)
+    for (int square = 0; square < 64; ++square)
+      for (int half = kMiddle; half <= kEnd; ++half)
+        PieceSquareTable[2 * kind + 1][square][half] = -PieceSquareTable[2 * kind][square ^ 56][half];
+}
+
+// Level 2 is in force from the start, with the tables built from the defaults.
+struct StartUpTables {
+  StartUpTables() { SelectEvalLevel(2); }
+};
+const StartUpTables startUpTables;
+
+}  // namespace
+
+void BuildParamTables() {
+  for (int i = 0; i < 10; ++i) MaterialWeights[i] = Weight(kParamPawn + i);
+  for (int r = 0; r < 8; ++r) {
+    PassedBonus[kMiddle][r] = Weight(kParamPassed) * kPassedRowFactor[r];
+    PassedBonus[kEnd][r] = Weight(kParamPassedEG) * kPassedRowFactor[r];
+  }
+
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const int base = kParamPsqBase + kParamPsqPerKind * kind;
+    const int x = Weight(base), y = Weight(base + 1), a = Weight(base + 2);
+    const int xe = Weight(base + 3), ye = Weight(base + 4), ae = Weight(base + 5);
+    for (int square = 0; square < 64; ++square) {
+      const int row = square >> 3, column = square & 7;
+      PieceSquareTable[2 * kind][square][kMiddle] = x * kCentreDistance[row] + a * row + y * kCentreDistance[column];
+      PieceSquareTable[2 * kind][square][kEnd] = xe * kCentreDistance[row] + ae * row + ye * kCentreDistance[column];
+    }
+  }
+
+  // Central pawns earn more the further they stand; wing pawns left at home less.
+  int32_t(&pawn)[64][2] = PieceSquareTable[2 * kKindPawn];
+  pawn[kSquareD3][kMiddle] += Weight(kParamPCentre3);
+  pawn[kSquareE3][kMiddle] += Weight(kParamPCentre3);
+  pawn[kSquareD4][kMiddle] += Weight(kParamPCentre);
+  pawn[kSquareE4][kMiddle] += Weight(kParamPCentre);
+  pawn[kSquareD5][kMiddle] += Weight(kParamPCentre5);
+  pawn[kSquareE5][kMiddle] += Weight(kParamPCentre5);
+  for (int square : kSecondRankPawnSquares) pawn[square][kMiddle] += Weight(kParamPSecond);
+
+  MirrorBlackEntries();
+}
+
+void BuildFixedTables() {
+  const FixedTable* const kTables[kKindKing] = {&kFixedPawn, &kFixedKnight, &kFixedBishop, &kFixedRook, &kFixedQueen};
+  for (int kind = 0; kind < kKindKing; ++kind)
+    for (int square = 0; square < 64; ++square)
+      PieceSquareTable[2 * kind][square][kMiddle] = PieceSquareTable[2 * kind][square][kEnd] =
+          FixedValue(*kTables[kind], square);
+  for (int square = 0; square < 64; ++square) {
+    PieceSquareTable[2 * kKindKing][square][kMiddle] = FixedValue(kFixedKingMiddle, square);
+    PieceSquareTable[2 * kKindKing][square][kEnd] = FixedValue(kFixedKingEnd, square);
+  }
+  MirrorBlackEntries();
+}
+
+void SelectEvalLevel(int level) {
+  if (level == 1 || level == 2) {
+    currentEvalLevel = level;
+    BuildParamTables();
+  } else {
+    currentEvalLevel = 0;
+    BuildFixedTables();
+  }
+}
+
+int CurrentEvalLevel() { return currentEvalLevel; }
