@@ -1,0 +1,215 @@
+// Move notation: coordinate text for the protocol, and standard algebraic
+// notation for test files.
+#include <cstring>
+
+#include "board/board.h"
+
+namespace {
+
+constexpr char kPromotionLetters[4] = {'n', 'b', 'r', 'q'};
+constexpr int kLongestSan = 7;  // exd8=Q+
+
+bool IsCheckMark(char c) { return c == '+' || c == '#'; }
+
+// Piece kind of an upper-case algebraic letter; 0 for anything else, "P" included.
+int KindOfSanLetter(char c) {
+  switch (c) {
+    case 'B': return kBishop;
+    case 'K': return kKing;
+    case 'N': return kKnight;
+    case 'Q': return kQueen;
+    case 'R': return kRook;
+    default: return 0;
+  }
+}
+
+// The cell named by a file letter and a rank digit, or 0 when either is off the board.
+int SanCell(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
+  return CellAt(rank - '1', file - 'a');
+}
+
+// What an algebraic move asks for: the piece on the origin, the destination,
+// and optional origin file, origin rank (1-8, 0 when absent) and promotion kind.
+struct SanRequest {
+  int piece = 0;
+  int toCell = 0;
+  int originFile = 0;
+  int originRank = 0;
+  int promotionKind = 0;
+};
+
+// A disambiguator digit names the origin rank, any other character an origin file.
+void ReadDisambiguator(SanRequest& request, char c) {
+  if (c >= '0' && c <= '9')
+    request.originRank = c - '0';
+  else
+    request.originFile = c - 'a' + 1;
+}
+
+// Reads the non-castling forms by length; false when the text matches no form.
+bool ReadSan(const char* s, int length, int side, SanRequest& r) {
+  const int pawn = kPawn | side;
+  auto piece = [side](char c) { return KindOfSanLetter(c) ? (KindOfSanLetter(c) | side) : 0; };
+  // "Nx.." names a piece; a file letter before "x" names a pawn's origin file.
+  auto captureBy = [&](char c) {
+    r.piece = piece(c);
+    if (r.piece == 0) {
+      r.piece = pawn;
+      r.originFile = c - 'a' + 1;
+    }
+  };
+  switch (length) {
+    case 2:
+      r.piece = pawn;
+      r.toCell = SanCell(s[0], s[1]);
+      return true;
+    case 3:
+      if (IsCheckMark(s[2])) {
+        r.piece = pawn;
+        r.toCell = SanCell(s[0], s[1]);
+      } else {
+        r.piece = piece(s[0]);
+        r.toCell = SanCell(s[1], s[2]);
+      }
+      return true;
+    case 4:
+      if (s[1] == 'x') {
+        captureBy(s[0]);
+        r.toCell = SanCell(s[2], s[3]);
+      } else if (s[2] == '=') {
+        r.piece = pawn;
+        r.toCell = SanCell(s[0], s[1]);
+        r.promotionKind = KindOfSanLetter(s[3]);
+      } else if (IsCheckMark(s[3])) {
+        r.piece = piece(s[0]);
+        r.toCell = SanCell(s[1], s[2]);
+      } else {
+        r.piece = piece(s[0]);
+        ReadDisambiguator(r, s[1]);
+        r.toCell = SanCell(s[2], s[3]);
+      }
+      return true;
+    case 5:
+      if (s[1] == 'x') {
+        captureBy(s[0]);
+        r.toCell = SanCell(s[2], s[3]);
+      } else if (IsCheckMark(s[4]) && s[2] == '=') {
+        r.piece = pawn;
+        r.toCell = SanCell(s[0], s[1]);
+        r.promotionKind = KindOfSanLetter(s[3]);
+      } else if (IsCheckMark(s[4])) {
+        r.piece = piece(s[0]) ? piece(s[0]) : pawn;
+        ReadDisambiguator(r, s[1]);
+        r.toCell = SanCell(s[2], s[3]);
+      } else if (s[2] == 'x') {
+        r.piece = piece(s[0]);
+        ReadDisambiguator(r, s[1]);
+        r.toCell = SanCell(s[3], s[4]);
+      } else {
+        return false;  // a full origin square such as Ng1f3
+      }
+      return true;
+    case 6:
+      if (IsCheckMark(s[5]) && s[2] == 'x') {
+        r.piece = piece(s[0]);
+        ReadDisambiguator(r, s[1]);
+        r.toCell = SanCell(s[3], s[4]);
+        return true;
+      }
+      if (s[1] == 'x' && s[4] == '=') {
+        r.piece = pawn;
+        r.originFile = s[0] - 'a' + 1;
+        r.toCell = SanCell(s[2], s[3]);
+        r.promotionKind = KindOfSanLetter(s[5]);
+        return true;
+      }
+      return false;
+    case 7:
+      if (s[1] == 'x' && s[4] == '=' && IsCheckMark(s[6])) {
+        r.piece = pawn;
+        r.originFile = s[0] - 'a' + 1;
+        r.toCell = SanCell(s[2], s[3]);
+        r.promotionKind = KindOfSanLetter(s[5]);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// The castling move named by the text, or 0 when the text is no castling form.
+Move CastlingMoveOfText(const char* text, int side) {
+  const bool white = side == kWhite;
+  if (!std::strcmp(text, "O-O") || !std::strcmp(text, "O-O+") || !std::strcmp(text, "O-O#"))
+    return white ? kCastleWhiteShort : kCastleBlackShort;
+  if (!std::strcmp(text, "O-O-O") || !std::strcmp(text, "O-O-O+") || !std::strcmp(text, "O-O-O#"))
+    return white ? kCastleWhiteLong : kCastleBlackLong;
+  return kNoMove;
+}
+
+bool MatchesRequest(const CBoard& board, Move move, const SanRequest& r) {
+  if (ToCell(move) != r.toCell || board.cells[FromCell(move)] != r.piece) return false;
+  if (r.promotionKind != 0) return PromotionKind(move) == r.promotionKind;
+  if (r.originFile != 0) return ColumnOfCell(FromCell(move)) == r.originFile - 1;
+  if (r.originRank != 0) return RowOfCell(FromCell(move)) == r.originRank - 1;
+  return true;
+}
+
+}  // namespace
+
+void CBoard::MoveToText(Move move, char* buffer) const {
+  const int from = FromSquare(move), to = ToSquare(move);
+  buffer[0] = static_cast<char>('a' + (from & 7));
+  buffer[1] = static_cast<char>('1' + (from >> 3));
+  buffer[2] = static_cast<char>('a' + (to & 7));
+  buffer[3] = static_cast<char>('1' + (to >> 3));
+  buffer[4] = '\0';
+  const int piece = cells[CellOfSquare(from)];
+  const int lastRow = ColourOf(piece) == kWhite ? 7 : 0;
+  if (KindOf(piece) == kPawn && (to >> 3) == lastRow) {
+    buffer[4] = kPromotionLetters[PromotionBits(move)];
+    buffer[5] = '\0';
+  }
+}
+
+void CBoard::ApplyMoveText(const char* text) {
+  if (text == nullptr) return;
+  MoveList list;
+  GenerateAllMoves(list);
+  char moveText[6];
+  for (int i = 0; i < list.count; ++i) {
+    MoveToText(list.moves[i], moveText);
+    if (std::strcmp(moveText, text) != 0) continue;
+    UndoInfo undo;
+    MakeMove(list.moves[i], undo);
+    return;
+  }
+}
+
+Move CBoard::ParseSan(const char* text) {
+  if (text == nullptr) return kNoMove;
+  MoveList list;
+  GenerateAllMoves(list);
+  if (const Move castle = CastlingMoveOfText(text, sideToMove)) {
+    for (int i = 0; i < list.count; ++i)
+      if (list.moves[i] == castle) return castle;
+    return kNoMove;
+  }
+  // No algebraic form is longer than seven characters; look no further than that.
+  int length = 0;
+  while (length < kLongestSan + 1 && text[length] != '\0') ++length;
+  SanRequest request;
+  if (!ReadSan(text, length, sideToMove, request) || request.toCell == 0) return kNoMove;
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    if (!MatchesRequest(*this, move, request)) continue;
+    UndoInfo undo;
+    MakeMove(move, undo);
+    const bool legal = LastMoveWasLegal();
+    UnmakeMove(move, undo);
+    if (legal) return move;
+  }
+  return kNoMove;
+}

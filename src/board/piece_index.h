@@ -1,0 +1,45 @@
+// Lookups by piece code used on the hot paths of make/unmake and set-up:
+// where a piece's list lives, which count it uses and its piece-square ordinal.
+#pragma once
+
+#include <array>
+
+#include "board/types.h"
+
+constexpr int kPieceCodeLimit = 256;
+
+struct PieceIndexTables {
+  // Index of the piece's list start inside the flat 2 x 48 list block.
+  std::array<int16_t, kPieceCodeLimit> listBase{};
+  // Index of the piece's count inside listCounts.
+  std::array<int8_t, kPieceCodeLimit> countIndex{};
+  // Capacity of the piece's list (0 for kings and non-pieces).
+  std::array<int8_t, kPieceCodeLimit> capacity{};
+  // Piece-square ordinal (0 ... 11).
+  std::array<int8_t, kPieceCodeLimit> ordinal{};
+};
+
+constexpr PieceIndexTables BuildPieceIndexTables() {
+  PieceIndexTables t{};
+  constexpr int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    for (int k = 0; k < kListKinds; ++k) {
+      const int code = kinds[k] | colour;
+      t.listBase[code] = static_cast<int16_t>((colour & 1) * kListBlockSize + kListOffset[k]);
+      t.countIndex[code] = static_cast<int8_t>((colour & 1) * kListKinds + k);
+      t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
+      t.ordinal[code] = static_cast<int8_t>(PieceOrdinal(code));
+    }
+    const int king = kKing | colour;
+    t.listBase[king] = static_cast<int16_t>((colour & 1) * kListBlockSize + kKingListIndex);
+    t.ordinal[king] = static_cast<int8_t>(PieceOrdinal(king));
+  }
+  return t;
+}
+
+inline constexpr PieceIndexTables kPieceIndex = BuildPieceIndexTables();
+
+constexpr bool IsPieceCode(int code) {
+  return code > 0 && code < kPieceCodeLimit && (KindOf(code) == kKing || kPieceIndex.capacity[code] != 0) &&
+         (ColourOf(code) == kWhite || ColourOf(code) == kBlack);
+}

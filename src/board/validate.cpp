@@ -1,0 +1,46 @@
+// Screening outside FEN text before anything searches it.
+#include "board/validate.h"
+
+#include "board/board.h"
+#include "board/piece_index.h"
+
+namespace {
+
+constexpr int kMaxMenPerSide = 16;
+constexpr int kMaxPawnsPerSide = 8;
+
+struct SideCensus {
+  int kings = 0;
+  int men = 0;
+  int byCode[kPieceCodeLimit] = {};
+};
+
+bool CensusIsPlayable(const SideCensus& census, int colour) {
+  if (census.kings != 1 || census.men > kMaxMenPerSide) return false;
+  if (census.byCode[kPawn | colour] > kMaxPawnsPerSide) return false;
+  for (int kind : {kPawn, kKnight, kBishop, kRook, kQueen}) {
+    const int code = kind | colour;
+    if (census.byCode[code] > kPieceIndex.capacity[code]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSearchablePosition(const char* fen) {
+  if (fen == nullptr) return false;
+  CBoard scratch;
+  if (!scratch.SetupFromFen(fen)) return false;
+  SideCensus census[3];
+  for (int s = 0; s < 64; ++s) {
+    const int code = scratch.cells[CellOfSquare(s)];
+    if (code == kEmpty) continue;
+    SideCensus& side = census[ColourOf(code)];
+    ++side.men;
+    ++side.byCode[code];
+    if (KindOf(code) == kKing) ++side.kings;
+  }
+  if (!CensusIsPlayable(census[kWhite], kWhite) || !CensusIsPlayable(census[kBlack], kBlack)) return false;
+  const int waiting = Opponent(scratch.sideToMove);
+  return !scratch.IsAttacked(scratch.KingCell(waiting), scratch.sideToMove);
+}
