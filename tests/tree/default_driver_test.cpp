@@ -1,0 +1,398 @@
+#include "tree/default_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "tree/game_history.h"
+#include "tree/output.h"
+#include "tree/tree_common.h"
+#include "tree/worker.h"
+#include "tree_builder.h"
+
+namespace {
+
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+
+class DefaultDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartWorkers(1);
+    ClearTree();
+    GameHistory.clear();
+  }
+  void TearDown() override {
+    StartWorkers(1);
+    ClearTree();
+    GameHistory.clear();
+  }
+
+  // Runs one search and returns what it printed.
+  std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
+    searcher_->depthLimit = depthLimit;
+    searcher_->probeDepth = probeDepth;
+    searcher_->timeBudget = timeBudget;
+    CStdoutCapture capture;
+    DefaultSearch(*searcher_, fen);
+    return capture.Finish();
+  }
+
+  // The FEN text after playing `moves` from `fen`, each position recorded in
+  // the game history as the command loop records it.
+  std::string PlayMoves(const char* fen, const std::vector<const char*>& moves) {
+    CBoard board;
+    board.SetupFromFen(fen);
+    char text[kFenBufferSize];
+    board.WriteFen(text);
+    for (const char* move : moves) {
+      board.ApplyMoveText(move);
+      board.WriteFen(text);
+      GameHistory.emplace_back(text);
+    }
+    return text;
+  }
+
+  static CNode* ChildWithMove(CNode* node, const char* moveText) {
+    for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+      if (std::string(child->moveText) == moveText) return child;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<CDefaultSearcher> searcher_ = std::make_unique<CDefaultSearcher>();
+};
+
+}  // namespace
+
+// --- rules on hand-made trees -------------------------------------------------
+
+TEST(DefaultDriverRules, ExplorationScoreTruncatesTheSumTowardZero) {
+  struct Row {
+    int value;
+    int parentVisits;
+    int childVisits;
+    int score;
+  };
+  const Row rows[] = {
+      {35, 1, 0, 35},    // visited once: value alone
+      {10, 100, 50, 23},  // 10 + 13.44
+      {-100, 100, 0, -4},  // -100 + 95.97 = -4.03, truncated toward zero
+      {-50, 100, 0, 45},
+      {-32000, 2, 0, -31962},
+      {0, 8001, 8000, 1},  // 1.499
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(ExplorationScore(row.value, row.parentVisits, row.childVisits), row.score);
+  }
+}
+
+TEST(DefaultDriverRules, DepthLimitsGiveExpansionBudgetsByExclusiveOr) {
+  const int64_t budgets[] = {36, 18, 0, 126, 108, 90, 72, 198, 180, 162};
+  for (int depth = 1; depth <= 10; ++depth) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(DepthExpansionBudget(depth), budgets[depth - 1]);
+  }
+  EXPECT_EQ(DepthExpansionBudget(2147483647), 18LL * (2147483647 ^ 3)) << "no 32-bit wrap";
+}
+
+TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
+  struct Row {
+    int budget;
+    int depthLimit;
+    int used;
+  };
+  const Row rows[] = {{10, 0, 10}, {16, 0, 1}, {15, 0, 15}, {1, 0, 1}, {0, 0, 59985},
+                      {-20, 0, -20}, {5000, 0, 4985}, {5000, 4, 59985}, {0, 2, 59985}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.budget * 100 + row.depthLimit);
+    EXPECT_EQ(StartTimeBudget(row.budget, row.depthLimit), row.used);
+  }
+}
+
+TEST(DefaultDriverRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
+  ClearTree();
+  CNode* root = AddNode(nullptr, "root");
+  currentRoot = root;
+  root->visits = 1;
+  CNode* a = AddNode(root, "a", 20);
+  CNode* b = AddNode(root, "b", 40);
+  CNode* c = AddNode(root, "c", 40);
+  // Visited once, the root chooses by value; the earlier of equal scores wins.
+  EXPECT_EQ(SelectLeaf(root), b);
+  EXPECT_EQ(root->visits, 2);
+  EXPECT_EQ(b->visits, 0) << "the leaf itself is not counted";
+
+  // Deeper: b has children, one of them closed.
+  root->visits = 1;
+  b->visits = 1;
+  CNode* b1 = AddNode(b, "b1", 90);
+  CNode* b2 = AddNode(b, "b2", 10);
+  b1->status = -1;
+  EXPECT_EQ(SelectLeaf(root), b2);
+  EXPECT_EQ(b->visits, 2);
+
+  // With b's only open child closed too, the walk stops at b and closes it.
+  b2->status = -1;
+  root->visits = 1;
+  c->value = 39;
+  EXPECT_EQ(SelectLeaf(root), b);
+  EXPECT_EQ(b->status, -1);
+
+  // Every root child closed: the root itself is returned, closed, unvisited.
+  a->status = -1;
+  c->status = -1;
+  const int visits = root->visits;
+  EXPECT_EQ(SelectLeaf(root), root);
+  EXPECT_EQ(root->status, -1);
+  EXPECT_EQ(root->visits, visits);
+  ClearTree();
+}
+
+TEST(DefaultDriverRules, BackUpShortensMateScoresAndSkipsRepetitionParents) {
+  ClearTree();
+  CNode* root = AddNode(nullptr, "root", 0);
+  currentRoot = root;
+  CNode* a = AddNode(root, "a", 0);
+  CNode* b = AddNode(root, "b", -100);
+  CNode* leaf = AddNode(a, "leaf", -32000);
+  CNode* other = AddNode(a, "other", -500);
+  BackUpValues(leaf);
+  EXPECT_EQ(leaf->value, -32000) << "the expanded node keeps its own value";
+  EXPECT_EQ(a->value, 500);
+  EXPECT_EQ(root->value, -500);
+
+  // The leaf has mated: its parent is mated, and each ply up costs a point.
+  leaf->value = 32000;
+  other->value = 31990;
+  b->value = -32000;
+  BackUpValues(leaf);
+  EXPECT_EQ(a->value, -31999);
+  EXPECT_EQ(root->value, 31998);
+
+  // A repetition leaf starts the back-up at its grandparent.
+  leaf->value = 0;
+  leaf->status = -1;
+  a->value = 7;
+  BackUpValues(leaf);
+  EXPECT_EQ(a->value, 7);
+  EXPECT_EQ(root->value, -7);
+
+  // A repetition among the root's children changes nothing.
+  b->value = 0;
+  b->status = -1;
+  BackUpValues(b);
+  EXPECT_EQ(root->value, -7);
+  ClearTree();
+}
+
+TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
+  auto searcher = std::make_unique<CDefaultSearcher>();
+  struct Row {
+    const char* name;
+    int expansions;
+    int depthLimit;
+    int timeBudget;
+    int64_t startedAgo;
+    bool stop;
+  };
+  const Row rows[] = {
+      {"within every limit", 8000, 0, 59985, 0, false},
+      {"expansion cap", 8001, 0, 59985, 0, true},
+      {"depth 1 budget not passed", 36, 1, 59985, 0, false},
+      {"depth 1 budget passed", 37, 1, 59985, 0, true},
+      {"depth 3 has no budget", 1, 3, 59985, 0, true},
+      {"time reached", 2, 0, 50, 100, true},
+      {"time not reached", 2, 0, 5000, 100, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    searcher->expansionCount = row.expansions;
+    searcher->depthLimit = row.depthLimit;
+    searcher->timeBudget = row.timeBudget;
+    searcher->startTime = CpuMillis() - row.startedAgo;
+    EXPECT_EQ(SearchLimitReached(*searcher), row.stop);
+  }
+}
+
+TEST(DefaultDriverRules, ProgressLineFromTheTree) {
+  ClearTree();
+  auto searcher = std::make_unique<CDefaultSearcher>();
+  CNode* root = AddNode(nullptr, "root", 0);
+  currentRoot = root;
+  CNode* node = root;
+  for (int i = 0; i < 30; ++i) {  // a line longer than the variation shows
+    CNode* weak = AddNode(node, "weak", -10);
+    std::strcpy(weak->moveText, "a2a3");
+    node = AddNode(node, "best", 31995);
+    std::strcpy(node->moveText, i % 2 == 0 ? "e2e4" : "e7e5");
+  }
+  searcher->bestRootChild = BestChild(root);
+  searcher->expansionCount = 12;
+  searcher->startTime = CpuMillis();
+  std::string pv;
+  for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
+  CStdoutCapture capture;
+  PrintSearchInfo(*searcher);
+  EXPECT_EQ(MaskClock(capture.Finish()),
+            "info score cp 2 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
+  ClearTree();
+}
+
+// --- whole searches -------------------------------------------------------------
+
+TEST_F(DefaultDriverTest, MateInOneEndsAfterTheRootExpansion) {
+  const std::string output = Search("6k1/5ppp/8/8/8/8/8/R5K1 w - - ", 0);
+  const std::vector<std::string> lines = SplitLines(MaskClock(output));
+  ASSERT_EQ(lines.size(), 3u) << output;
+  EXPECT_EQ(lines[0], "info score cp 32000 depth 1 nodes 1 time # nps # seldepth 1 hashfull 0 pv a1a8 ");
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2], "bestmove a1a8");
+  EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
+  EXPECT_EQ(searcher_->expansionCount, 1);
+  EXPECT_EQ(currentRoot->value, -32000);
+}
+
+TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
+  struct Row {
+    int depthLimit;
+    int expansions;  // the root's expansion plus the main loop's
+  };
+  const Row rows[] = {{3, 2}, {1, 37}, {2, 19}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.depthLimit);
+    ClearTree();
+    const std::string output = Search(kStartFen, row.depthLimit);
+    EXPECT_EQ(searcher_->expansionCount, row.expansions);
+    EXPECT_EQ(searcher_->timeBudget, 59985);
+    const std::vector<std::string> lines = SplitLines(output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find(" nodes " + std::to_string(row.expansions) + " "), std::string::npos);
+    EXPECT_EQ(lines.back(), std::string("bestmove ") + searcher_->bestMoveText);
+    EXPECT_NE(ChildWithMove(currentRoot, searcher_->bestMoveText), nullptr);
+  }
+}
+
+TEST_F(DefaultDriverTest, GivenBudgetKeepsAReserve) {
+  struct Row {
+    int given;
+    int used;
+  };
+  const Row rows[] = {{10, 10}, {16, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.given);
+    Search(kStartFen, 0, 1, row.given);
+    EXPECT_EQ(searcher_->timeBudget, row.used);
+    EXPECT_NE(ChildWithMove(currentRoot, searcher_->bestMoveText), nullptr);
+  }
+}
+
+TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
+  Search(kStartFen, 4);
+  CNode* oldRoot = currentRoot;
+  CNode* reply = nullptr;
+  CNode* kept = nullptr;
+  // Two plies down, a node that was expanded in the first search.
+  for (CNode* first = oldRoot->firstChild; first != nullptr && kept == nullptr; first = first->nextSibling) {
+    for (CNode* second = first->firstChild; second != nullptr; second = second->nextSibling) {
+      if (second->visits > 1 && second->firstChild != nullptr) {
+        reply = first;
+        kept = second;
+        break;
+      }
+    }
+  }
+  ASSERT_NE(kept, nullptr);
+  std::vector<int> childVisits;
+  for (CNode* child = kept->firstChild; child != nullptr; child = child->nextSibling) {
+    childVisits.push_back(child->visits);
+  }
+  const int keptVisits = kept->visits;
+  GameHistory = {reply->position, kept->position};
+
+  // Depth 3 allows a single expansion in the main loop; reuse means the root
+  // is not expanded again.
+  const std::string output = Search(std::string(kept->position).c_str(), 3);
+  EXPECT_EQ(currentRoot, kept);
+  EXPECT_EQ(kept->parent, nullptr);
+  EXPECT_EQ(searcher_->expansionCount, 1);
+  EXPECT_EQ(kept->visits, keptVisits + 1);
+  int index = 0;
+  int grown = 0;
+  for (CNode* child = kept->firstChild; child != nullptr; child = child->nextSibling, ++index) {
+    EXPECT_GE(child->visits, childVisits[index]);
+    grown += child->visits - childVisits[index];
+  }
+  EXPECT_LE(grown, 1);
+  EXPECT_NE(SplitLines(output).front().find(" nodes 0 "), std::string::npos) << output;
+}
+
+TEST_F(DefaultDriverTest, SamePositionTwiceBuildsANewTree) {
+  Search(kStartFen, 3);
+  EXPECT_EQ(searcher_->expansionCount, 2);
+  Search(kStartFen, 3);
+  EXPECT_EQ(searcher_->expansionCount, 2) << "the root is expanded again";
+  EXPECT_EQ(currentRoot->parent, nullptr);
+}
+
+TEST_F(DefaultDriverTest, RootChildRepeatingTheGameIsClosedAsADraw) {
+  const std::string fen = PlayMoves(kStartFen, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"});
+  Search(fen.c_str(), 1);
+  CNode* back = ChildWithMove(currentRoot, "g8f6");  // back to the position after the second move
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->value, 0);
+  EXPECT_EQ(back->status, -1);
+  EXPECT_EQ(back->visits, 0);
+  EXPECT_EQ(back->firstChild, nullptr);
+  CNode* other = ChildWithMove(currentRoot, "e7e5");
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other->status, -1);
+}
+
+TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
+  struct Row {
+    const char* name;
+    const char* fen;
+    int score;
+  };
+  const Row rows[] = {
+      {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", -32000},
+      {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClearTree();
+    const std::string output = Search(row.fen, 0);
+    EXPECT_EQ(MaskClock(output), "info score cp " + std::to_string(row.score) +
+                                     " depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n");
+    EXPECT_STREQ(searcher_->bestMoveText, "0000");
+    EXPECT_EQ(currentRoot->firstChild, nullptr);
+  }
+}
+
+TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
+  struct Row {
+    const char* fen;
+    int depthLimit;
+    int probeDepth;
+  };
+  const Row rows[] = {
+      {kStartFen, 4, 1},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ", 2, 2},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    StartWorkers(1);
+    ClearTree();
+    const std::string alone = MaskClock(Search(row.fen, row.depthLimit, row.probeDepth));
+    StartWorkers(4);
+    ClearTree();
+    const std::string pooled = MaskClock(Search(row.fen, row.depthLimit, row.probeDepth));
+    EXPECT_EQ(pooled, alone);
+    EXPECT_NE(alone.find("bestmove "), std::string::npos);
+  }
+}

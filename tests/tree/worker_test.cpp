@@ -1,0 +1,250 @@
+#include "tree/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tree/tree_common.h"
+#include "tree_builder.h"
+
+namespace {
+
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+// A quiet opening position with over thirty legal moves.
+constexpr char kItalianFen[] = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
+
+// What the probes left in the children of a node.
+struct ProbeResult {
+  int value;
+  int probedValue;
+  int optimistic;
+  bool operator==(const ProbeResult&) const = default;
+};
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartWorkers(1);
+    ClearTree();
+  }
+  void TearDown() override {
+    StartWorkers(1);
+    ClearTree();
+  }
+
+  // A root holding `fen` with one child per legal move, none probed yet.
+  CNode* RootWithChildren(const char* fen) {
+    ClearTree();
+    currentRoot = AddNode(nullptr, fen);
+    board_->SetupFromFen(fen);
+    CreateChildren(*board_, currentRoot);
+    return currentRoot;
+  }
+
+  // Probes every child of the root as a driver does, and collects the results.
+  std::vector<ProbeResult> ProbeAll(CNode* root, int mode, int depth) {
+    for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      child->probedValue = kNoValue;
+      child->value = -kMateScore;
+      child->optimistic = kNoValue;
+    }
+    for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      DispatchProbe(child, mode, depth);
+    }
+    WaitForIdleWorkers();
+    std::vector<ProbeResult> results;
+    for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      results.push_back({child->value, child->probedValue, child->optimistic});
+    }
+    return results;
+  }
+
+  static int64_t NodesSearched() {
+    int64_t total = 0;
+    for (const CWorker& slot : workers) total += slot.board.nodes;
+    return total;
+  }
+
+  static int RunningThreads() {
+    int running = 0;
+    for (const CWorker& slot : workers) running += slot.running.load() != 0 ? 1 : 0;
+    return running;
+  }
+
+  std::unique_ptr<CBoard> board_ = std::make_unique<CBoard>();
+};
+
+}  // namespace
+
+TEST(WorkerRules, AutomaticDepthFollowsTheParentsNumberOfMoves) {
+  struct Row {
+    int parentMoves;
+    int depth;
+  };
+  const Row rows[] = {{1, 3}, {9, 3}, {10, 2}, {18, 2}, {19, 1}, {48, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.parentMoves);
+    EXPECT_EQ(AutomaticProbeDepth(row.parentMoves), row.depth);
+  }
+}
+
+TEST(WorkerRules, NullMoveMateScoresAreCompressedAboveOrdinaryScores) {
+  struct Row {
+    int score;
+    int bound;
+  };
+  const Row rows[] = {
+      {31999, 5140}, {-31999, -5000}, {31951, 8500}, {32000, 5070},  {-32000, -5070},
+      {31950, 31950}, {-31950, -31950}, {-31951, -1640}, {120, 120}, {0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.score);
+    EXPECT_EQ(CompressNullMoveBound(row.score), row.bound);
+  }
+}
+
+TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
+  struct Row {
+    int parentStatus;
+    int jobDepth;
+    int probeDepth;
+  };
+  const Row rows[] = {{9, 0, 3}, {10, 0, 2}, {18, 0, 2}, {19, 0, 1}, {19, 2, 2}, {9, -1, -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.parentStatus * 10 + row.jobDepth);
+    CNode* parent = AddNode(nullptr, "parent");
+    CNode* child = AddNode(parent, kStartFen);
+    parent->status = row.parentStatus;
+    child->probedValue = kNoValue;
+    DispatchProbe(child, 0, row.jobDepth);
+    EXPECT_EQ(workers[0].board.probeDepthSetting, row.probeDepth);
+    EXPECT_EQ(child->value, child->probedValue);
+    EXPECT_NE(child->probedValue, kNoValue);
+    ReleaseTree(parent);
+  }
+}
+
+TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
+  EXPECT_EQ(workerCount, 1);
+  EXPECT_FALSE(poolStarted);
+  CNode* root = AddNode(nullptr, kStartFen);
+  currentRoot = root;
+  CNode* child = AddNode(root, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");
+  child->probedValue = kNoValue;
+  DispatchProbe(child, 0, 1);
+  // No wait needed: the value is there when the dispatch returns.
+  EXPECT_NE(child->probedValue, kNoValue);
+  EXPECT_EQ(child->value, child->probedValue);
+  EXPECT_EQ(child->optimistic, kNoValue) << "a value-only job leaves the bound alone";
+  WaitForIdleWorkers();
+  EXPECT_EQ(RunningThreads(), 0);
+
+  // A node without a position is not probed.
+  CNode* empty = AddNode(root, "");
+  empty->probedValue = kNoValue;
+  empty->value = 17;
+  DispatchProbe(empty, 1, 1);
+  EXPECT_EQ(empty->value, 17);
+  EXPECT_EQ(empty->optimistic, kNoValue);
+}
+
+TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
+  struct Row {
+    const char* name;
+    int value;
+    int optimistic;
+  };
+  // A mate score is its own optimistic bound, with no second search.
+  const Row rows[] = {{"mate for the mover", 32000, 32000}, {"mate against the mover", -31990, -31990}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CNode* node = AddNode(nullptr, kStartFen, row.value);
+    node->probedValue = row.value;
+    const int64_t nodesBefore = workers[0].board.nodes;
+    DispatchProbe(node, 1, 1);
+    EXPECT_EQ(node->value, row.value);
+    EXPECT_EQ(node->optimistic, row.optimistic);
+    EXPECT_EQ(workers[0].board.nodes, nodesBefore);
+    ReleaseTree(node);
+  }
+}
+
+TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
+  // Black in check: the bound is the in-check estimate of the position.
+  const char* inCheck = "4k3/8/8/8/8/8/4Q3/4K3 b - - ";
+  CNode* checked = AddNode(nullptr, inCheck);
+  checked->probedValue = kNoValue;
+  DispatchProbe(checked, 1, 1);
+  board_->SetupFromFen(inCheck);
+  EXPECT_EQ(checked->optimistic, board_->InCheckEstimate());
+  EXPECT_EQ(checked->value, checked->probedValue);
+  ReleaseTree(checked);
+
+  // Black to move, not in check, while White threatens a back-rank mate:
+  // moving twice, White mates, and the bound lands in the compressed band.
+  CNode* threatened = AddNode(nullptr, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
+  threatened->probedValue = kNoValue;
+  DispatchProbe(threatened, 1, 1);
+  EXPECT_LT(threatened->value, kTreeMateBound);
+  EXPECT_GE(threatened->optimistic, 5000);
+  EXPECT_LE(threatened->optimistic, 8500);
+  ReleaseTree(threatened);
+}
+
+TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
+  for (int mode = 0; mode <= 1; ++mode) {
+    SCOPED_TRACE(mode);
+    StartWorkers(1);
+    CNode* root = RootWithChildren(kItalianFen);
+    ASSERT_GE(root->status, 30);
+    int64_t nodesBefore = NodesSearched();
+    const std::vector<ProbeResult> alone = ProbeAll(root, mode, 2);
+    const int64_t nodesAlone = NodesSearched() - nodesBefore;
+
+    StartWorkers(4);
+    EXPECT_TRUE(poolStarted);
+    EXPECT_EQ(RunningThreads(), 4);
+    root = RootWithChildren(kItalianFen);
+    nodesBefore = NodesSearched();
+    const std::vector<ProbeResult> pooled = ProbeAll(root, mode, 2);
+    // The same total work: no child was probed twice or skipped.
+    EXPECT_EQ(NodesSearched() - nodesBefore, nodesAlone);
+    EXPECT_EQ(pooled, alone);
+    for (const ProbeResult& result : pooled) {
+      EXPECT_EQ(result.value, result.probedValue);
+      EXPECT_EQ(result.optimistic != kNoValue, mode == 1);
+    }
+  }
+}
+
+TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
+  CNode* root = RootWithChildren(kItalianFen);
+  const std::vector<ProbeResult> reference = ProbeAll(root, 1, 1);
+
+  struct Row {
+    int requested;
+    int count;
+    int threads;
+  };
+  const Row rows[] = {{4, 4, 4}, {2, 2, 2}, {1, 1, 0}, {3, 3, 3}, {0, 1, 0}, {300, kWorkerSlots, kWorkerSlots},
+                      {-5, 1, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.requested);
+    StartWorkers(row.requested);
+    EXPECT_EQ(workerCount, row.count);
+    EXPECT_EQ(poolStarted, row.threads > 0);
+    EXPECT_EQ(RunningThreads(), row.threads);
+    EXPECT_EQ(ProbeAll(root, 1, 1), reference);
+  }
+
+  StartWorkers(3);
+  StopWorkers();
+  EXPECT_EQ(RunningThreads(), 0);
+  EXPECT_FALSE(poolStarted);
+  StopWorkers();  // a second stop finds nothing to do
+  // The next probe brings the pool back with the same count.
+  EXPECT_EQ(ProbeAll(root, 0, 1).size(), reference.size());
+  EXPECT_TRUE(poolStarted);
+  EXPECT_EQ(RunningThreads(), 3);
+}
