@@ -1,0 +1,96 @@
+// Speed of the default best-first driver: expansions per second over a fixed
+// set of positions, with one, two and four workers.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "tree/game_history.h"
+#include "tree/node.h"
+#include "tree/searchers.h"
+#include "tree/worker.h"
+
+namespace {
+
+const char* const kTreeBenchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ",
+    "r2q1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - ",
+};
+
+// The depth whose expansion budget gives a fixed count: 198 expansions.
+constexpr int kFixedCountDepth = 8;
+
+// Sends standard output to /dev/null while the searches print their lines.
+class CSilencedStdout {
+ public:
+  CSilencedStdout() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    close(devNull);
+  }
+  ~CSilencedStdout() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void ForgetTree() {
+  ReleaseTree(currentRoot);
+  currentRoot = nullptr;
+}
+
+// Searches every bench position once per iteration for each depth limit given.
+void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
+  StartWorkers(static_cast<int>(state.range(0)));
+  GameHistory.clear();
+  ForgetTree();
+  ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
+  auto searcher = std::make_unique<CDefaultSearcher>();
+  int64_t expansions = 0;
+  {
+    CSilencedStdout silence;
+    for (auto _ : state) {
+      for (int d = 0; d < depthCount; ++d) {
+        for (const char* fen : kTreeBenchPositions) {
+          searcher->depthLimit = depthLimits[d];
+          searcher->probeDepth = 1;
+          searcher->timeBudget = 0;
+          DefaultSearch(*searcher, fen);
+          expansions += searcher->expansionCount;
+        }
+      }
+    }
+  }
+  ForgetTree();
+  StartWorkers(1);
+  state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
+  state.counters["expansions"] =
+      benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);
+}
+
+// `go depth N` style budgets: 36, 18, 0, 126 and 108 expansions after the root's.
+void BM_DefaultDriverDepthLimits(benchmark::State& state) {
+  static const int kDepths[] = {1, 2, 3, 4, 5};
+  SearchPositions(state, kDepths, 5);
+}
+
+void BM_DefaultDriverFixedCount(benchmark::State& state) {
+  static const int kDepths[] = {kFixedCountDepth};
+  SearchPositions(state, kDepths, 1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DefaultDriverDepthLimits)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultDriverFixedCount)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
