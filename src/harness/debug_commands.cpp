@@ -118,14 +118,14 @@ void DebugDumpTree() {
     LogMessage("info string cannot open tree.txt\n");
     return;
   }
-  std::fprintf(file, "Root %s\n", root->position);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
   {
     CBoard scratch;
     scratch.SetupFromFen(root->position);
     scratch.Display(file);
   }
-  std::fprintf(file, "Root %s\n", root->position);
-  std::fprintf(file, "\nSelected move %s\n", BestChild(root)->moveText);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
+  std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
   std::fprintf(file, "\nRoot Node Value:");
   DumpTree(file, root, nullptr);
   std::fclose(file);

@@ -1,6 +1,8 @@
 // The tree dump.
 #include "tree/dump.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "board/types.h"
@@ -24,9 +26,10 @@ bool EndsMoveWalk(const CNode* node, const CNode* stop) {
   return node == stop || node->move == 0 || node->parent == nullptr;
 }
 
-void AppendFormatted(std::string& text, const char* format, const char* word, int number) {
+// One move step: the node's move text and visit count.
+void AppendStep(std::string& text, const CNode* node) {
   char piece[kNodeMoveTextSize + 16];
-  std::snprintf(piece, sizeof piece, format, word, number);
+  std::snprintf(piece, sizeof piece, " %.*s %d", kNodeMoveTextSize, node->moveText, node->visits);
   text += piece;
 }
 
@@ -47,22 +50,25 @@ void SortBranches(const CNode** branches, int count) {
 }  // namespace
 
 void WriteNodeLine(FILE* file, const CNode* node, const CNode* stop) {
-  // Move steps from just below the walk's end down to the node, upper first.
+  // The walk climbs from the node, but the steps read from the upper node
+  // down: each step is stored reversed and the whole text turned at the end,
+  // which keeps long chains linear.
   std::string steps;
   const CNode* walk = node;
   while (!EndsMoveWalk(walk, stop)) {
-    std::string step;
-    AppendFormatted(step, " %s %d", walk->moveText, walk->visits);
-    steps.insert(0, step);
+    const size_t stepStart = steps.size();
+    AppendStep(steps, walk);
+    std::reverse(steps.begin() + static_cast<std::ptrdiff_t>(stepStart), steps.end());
     walk = walk->parent;
   }
+  std::reverse(steps.begin(), steps.end());
   std::string line;
   for (const CNode* level = walk; level != nullptr; level = level->parent) line += kIndentStep;
   line += steps;
 
-  char tail[kNodePositionSize + 96];
-  std::snprintf(tail, sizeof tail, " %d Opt %d Pess %d Prb %4.3lf Fen %s", node->value, node->optimistic,
-                node->pessimistic, node->probability, node->position);
+  char tail[kNodePositionSize + 512];
+  std::snprintf(tail, sizeof tail, " %d Opt %d Pess %d Prb %4.3lf Fen %.*s", node->value, node->optimistic,
+                node->pessimistic, node->probability, kNodePositionSize, node->position);
   line += tail;
   std::fprintf(file, "%s\n", line.c_str());
 }
