@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/validate.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
 #include "tree/dump.h"
@@ -73,7 +74,7 @@ void DebugTestPerft(CBoard& board) {
     board.InitAttackTables();
     char piece[kPieceSize];
     while (lines < kBatchPerftMaxLines && ReadLinePiece(file, piece, kPieceSize) >= 0) {
-      if (!IsSearchableLine(piece)) continue;
+      if (!IsSearchablePosition(piece)) continue;
       board.SetupFromFen(piece);
       board.perftCounter = 0;
       board.Perft(kBatchPerftDepth);
@@ -90,7 +91,7 @@ void DebugSimetry(CBoard& board, const char* path) {
   if (file == nullptr) return;
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
-    if (!IsSearchableLine(piece)) continue;
+    if (!IsSearchablePosition(piece)) continue;
     // Both scores are the side to move's, so a symmetric evaluation agrees.
     board.SetupFromFen(piece);
     const int original = board.QuietEval();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/validate.h"
 #include "harness/file_lines.h"
 #include "tree/output.h"
 
@@ -99,7 +100,7 @@ bool CEpd::ParseLine() {
 
   const size_t length = std::strlen(line);
   if (length > 0) line[length - 1] = '\0';  // normally the line feed
-  return moveFieldLength > 0 && IsSearchableLine(line);
+  return moveFieldLength > 0 && IsSearchablePosition(line);
 }
 
 void CEpd::ReadExpectedMoves() {

@@ -7,7 +7,3 @@
 // characters, into `buffer`, keeping its line feed. Returns the number of
 // characters read, or -1 at the end of the file when nothing was read.
 int ReadLinePiece(FILE* file, char* buffer, int size);
-
-// True when a file line (FEN fields first, anything after them ignored) sets
-// up a position the engine can search and evaluate safely.
-bool IsSearchableLine(const char* line);
