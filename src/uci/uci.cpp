@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("board/validate.h")
 #include "board/validate.h"
-#define QUILLMARE_HAS_VALIDATE 1
-#endif
 #include "eval/params.h"
 #include "tree/game_history.h"
 #include "tree/output.h"
@@ -218,11 +215,7 @@ void CUci::HandlePosition() {
 
   if (!fen.empty()) {
     // A position the searches cannot handle leaves the game as it was.
-#ifdef QUILLMARE_HAS_VALIDATE
     if (!IsSearchablePosition(fen.c_str())) {
-#else
-    if (false) {
-#endif
       LogMessage("info string invalid position\n");
       DiscardRestOfLine();
       return;

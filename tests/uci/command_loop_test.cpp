@@ -1,0 +1,245 @@
+// The command loop run in this process: what each command leaves behind in
+// the front-end board, the game history and the options. What the engine
+// prints is checked over pipes in the protocol tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tree/game_history.h"
+#include "uci/uci.h"
+
+namespace {
+
+constexpr char kStartText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+constexpr char kAfterE4Text[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - ";
+constexpr char kAfterE4E5Text[] = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ";
+constexpr char kPos3Text[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ";
+constexpr char kPos3AfterRb1Text[] = "8/2p5/3p4/KP5r/5p1k/8/4P1P1/1R6 b - - ";
+
+// Sends everything the loop prints to a temporary file while it lives.
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = dup(fileno(stdout));
+    dup2(fileno(file_), fileno(stdout));
+  }
+  ~CapturedStdout() {
+    Release();
+    std::fclose(file_);
+  }
+  std::string Text() {
+    Release();
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  void Release() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    dup2(saved_, fileno(stdout));
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+class CommandLoopTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    GameHistory.clear();
+    ProcessProbeDepth = 1;
+  }
+  std::string BoardText() const {
+    char text[kFenBufferSize];
+    uci->frontEndBoard.WriteFen(text);
+    return text;
+  }
+  // Runs the lines and returns what they printed.
+  std::string Run(const std::vector<std::string>& lines) {
+    CapturedStdout captured;
+    for (const std::string& line : lines) uci->ProcessLine(line);
+    return captured.Text();
+  }
+  std::unique_ptr<CUci> uci = std::make_unique<CUci>();
+};
+
+TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
+  EXPECT_EQ(BoardText(), kStartText);
+  EXPECT_TRUE(uci->mctsAb);
+  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 1);
+}
+
+TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryMove) {
+  using Texts = std::vector<std::string>;
+  const struct {
+    const char* line;
+    const char* board;
+    Texts history;
+  } kCases[] = {
+      {"position startpos", kStartText, {}},
+      {"position startpos moves e2e4 e7e5", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}},
+      // A move that does not fit still takes a history entry: the same position again.
+      {"position startpos moves e2e5", kStartText, {kStartText}},
+      {"position startpos moves e2e4 e2e4", kAfterE4Text, {kAfterE4Text, kAfterE4Text}},
+      // So does the empty token between two separators.
+      {"position startpos moves e2e4  e7e5", kAfterE4E5Text, {kAfterE4Text, kAfterE4Text, kAfterE4E5Text}},
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves b4b1", kPos3AfterRb1Text, {kPos3AfterRb1Text}},
+      // Without its counters the FEN takes "moves" and the move as its last two fields.
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", kPos3Text, {}},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kStartText, {}},
+      // "moves" with nothing after it plays nothing.
+      {"position startpos moves", kStartText, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    uci = std::make_unique<CUci>();
+    GameHistory.assign(3, "stale");
+    EXPECT_EQ(Run({c.line}), "");
+    EXPECT_EQ(BoardText(), c.board);
+    EXPECT_EQ(GameHistory, c.history);
+  }
+}
+
+TEST_F(CommandLoopTest, PositionWithoutSetUpPlaysOnTheCurrentBoard) {
+  Run({"position startpos moves e2e4 e7e5"});
+  Run({"position moves g1f3"});
+  EXPECT_EQ(GameHistory.size(), 1u);
+  EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
+  EXPECT_EQ(GameHistory[0], BoardText());
+
+  // With nothing at all it only empties the history.
+  Run({"position"});
+  EXPECT_TRUE(GameHistory.empty());
+  EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
+}
+
+TEST_F(CommandLoopTest, WordAfterTheSetUpIsDroppedAndTheRestIsReadAsCommands) {
+  const std::string printed = Run({"position startpos garbage e2e4"});
+  EXPECT_EQ(printed, "info string token <e2e4>\n");
+  EXPECT_EQ(BoardText(), kStartText);
+  EXPECT_TRUE(GameHistory.empty());
+}
+
+TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
+  Run({"position startpos moves e2e4 e7e5"});
+  const std::vector<std::string> history = GameHistory;
+  const char* kLines[] = {
+      "position fen k7/8/8/8/8/8/8/K6K w - - 0 1 moves a1a2",  // three kings
+      "position fen 8/8/8/8/8/8/8/K7 w - - 0 1",                // no black king
+      "position fen 8/8 w",                                     // two fields, no kings
+      "position fen",                                           // no FEN at all
+      // Black to move while White's king stands in check: it could be taken.
+      "position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1 moves h1h2 isready",
+  };
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    // The rest of the line goes with the command: no token lines.
+    EXPECT_EQ(Run({line}), "info string invalid position\n");
+    EXPECT_EQ(BoardText(), kAfterE4E5Text);
+    EXPECT_EQ(GameHistory, history);
+  }
+}
+
+TEST_F(CommandLoopTest, ShortButSoundFenIsAccepted) {
+  EXPECT_EQ(Run({"position fen 4k3/8/8/8/8/8/8/4K3 b"}), "");
+  EXPECT_EQ(BoardText(), "4k3/8/8/8/8/8/8/4K3 b - - ");
+}
+
+TEST_F(CommandLoopTest, LongMoveListsGrowTheHistory) {
+  std::string line = "position startpos moves";
+  constexpr int kPlies = 5000;
+  const char* kShuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < kPlies; ++i) line += std::string(" ") + kShuffle[i % 4];
+  Run({line});
+  ASSERT_EQ(GameHistory.size(), static_cast<std::size_t>(kPlies));
+  EXPECT_EQ(GameHistory.back(), kStartText);
+  EXPECT_EQ(BoardText(), kStartText);
+}
+
+TEST_F(CommandLoopTest, SetOptionRules) {
+  const struct {
+    const char* line;
+    bool mctsAb;
+    const char* printed;
+  } kCases[] = {
+      {"setoption name MCTS_AB value 0", false, ""},
+      {"setoption name MCTS_AB value FALSE", false, ""},
+      {"setoption name mcts_ab value false", false, ""},
+      {"SETOPTION name MCTS_AB value false", true,
+       "info string token <SETOPTION>\ninfo string token <name>\ninfo string token <MCTS_AB>\n"
+       "info string token <value>\ninfo string token <false>\n"},
+      {"setoption NAME Mcts_Ab VALUE False", false, ""},
+      {"setoption name MCTS_AB value no", true, ""},
+      {"setoption name MCTS_AB value 1", true, ""},
+      // Missing pieces: the command ends without effect.
+      {"setoption", true, ""},
+      {"setoption name", true, ""},
+      {"setoption name MCTS_AB", true, ""},
+      {"setoption name MCTS_AB value", true, ""},
+      // A word other than "value" is taken and ends the command; the rest is read as commands.
+      {"setoption name MCTS_AB to false", true, "info string token <false>\n"},
+      {"setoption label MCTS_AB value false", true,
+       "info string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
+      // Options we do not have leave their "value" and value to the loop.
+      {"setoption name Hash value 64", true, "info string token <value>\ninfo string token <64>\n"},
+      // Two separators: the empty token is not "name".
+      {"setoption  name MCTS_AB value false", true,
+       "info string token <name>\ninfo string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    uci->mctsAb = true;
+    EXPECT_EQ(Run({c.line}), c.printed);
+    EXPECT_EQ(uci->mctsAb, c.mctsAb);
+  }
+}
+
+TEST_F(CommandLoopTest, ProbeDepthReachesBothDrivers) {
+  Run({"setoption name ProbeDepth value 4"});
+  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 4);
+  EXPECT_EQ(ProcessProbeDepth, 4);
+  Run({"setoption name probedepth value -1"});
+  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, -1);
+  EXPECT_EQ(ProcessProbeDepth, -1);
+  Run({"setoption name probedepth value"});
+  EXPECT_EQ(ProcessProbeDepth, -1);
+}
+
+TEST_F(CommandLoopTest, QuietCommandsPrintNothingAndChangeNothing) {
+  Run({"position startpos moves e2e4"});
+  const std::vector<std::string> history = GameHistory;
+  EXPECT_EQ(Run({"ucinewgame", "ponderhit", " \t\r ", "", "debug", "debug nosuch", "debug Perft 3"}), "");
+  EXPECT_EQ(BoardText(), kAfterE4Text);
+  EXPECT_EQ(GameHistory, history);
+}
+
+TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
+  EXPECT_EQ(Run({"debug pos3 isready"}), "info string pos3 position loaded\n");
+  EXPECT_EQ(BoardText(), kPos3Text);
+  EXPECT_EQ(Run({"debug kiwipete"}), "info string kiwipete position loaded\n");
+  EXPECT_EQ(BoardText(), "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ");
+  EXPECT_EQ(Run({"debug pos4"}), "info string pos4 position loaded\n");
+  EXPECT_EQ(BoardText(), "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - ");
+  EXPECT_EQ(Run({"debug on foo", "debug off"}), "info string debug mode on\ninfo string debug mode off\n");
+  // The built-in positions leave the game history alone.
+  Run({"position startpos moves e2e4"});
+  Run({"debug pos3"});
+  EXPECT_EQ(GameHistory.size(), 1u);
+}
+
+TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
+  EXPECT_EQ(Run({"foo", "Uci", "isready extra", "stop"}),
+            "info string token <foo>\ninfo string token <Uci>\nreadyok\ninfo string token <extra>\nbestmove \n");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/types.h"
+#include "uci/uci.h"
+
+namespace {
+
+GoParameters Clock(int32_t wtime, int32_t winc, int32_t movestogo) {
+  GoParameters p;
+  p.wtime = wtime;
+  p.winc = winc;
+  p.movestogo = movestogo;
+  return p;
+}
+
+TEST(GoTimeBudget, WorkedExamples) {
+  const struct {
+    int32_t wtime, winc, movestogo, budget;
+  } kCases[] = {
+      {60000, 0, 0, 1899},        // 56999 over 30 moves
+      {60000, 1000, 0, 2866},     // increments of the 29 later moves count
+      {60000, 0, 1, 56999},       // the last move before the control may use it all
+      {60000, 0, 40, 1899},       // more than 30 moves to go counts as 30
+      {10000, 30000, 0, 9499},    // never more than what is on the clock
+      {0, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
+    EXPECT_EQ(GoTimeBudget(Clock(c.wtime, c.winc, c.movestogo), kWhite), c.budget);
+  }
+}
+
+TEST(GoTimeBudget, MovesToGoOutsideOneToThirtyCountsAsThirty) {
+  for (int32_t movestogo : {0, -1, -30, 31, 1000}) {
+    SCOPED_TRACE(movestogo);
+    EXPECT_EQ(GoTimeBudget(Clock(60000, 0, movestogo), kWhite), 1899);
+  }
+  EXPECT_EQ(GoTimeBudget(Clock(60000, 0, 30), kWhite), 1899);
+  EXPECT_EQ(GoTimeBudget(Clock(60000, 0, 2), kWhite), 28499);
+}
+
+TEST(GoTimeBudget, MoveTimeWinsWhenPositive) {
+  GoParameters p = Clock(100000, 0, 0);
+  p.movetime = 500;
+  EXPECT_EQ(GoTimeBudget(p, kWhite), 500);
+  p.movetime = 0;
+  EXPECT_EQ(GoTimeBudget(p, kWhite), 3166);  // 94999 / 30
+  p.movetime = -20;
+  EXPECT_EQ(GoTimeBudget(p, kWhite), 3166);
+}
+
+TEST(GoTimeBudget, UsesTheClockOfTheSideToMove) {
+  GoParameters p;
+  p.wtime = 1000;
+  p.btime = 90000;
+  p.winc = 5000;
+  p.binc = 0;
+  EXPECT_EQ(GoTimeBudget(p, kBlack), 2849);  // 85499 / 30
+  EXPECT_EQ(GoTimeBudget(p, kWhite), 949);   // capped by 949 on the clock
+}
+
+TEST(GoTimeBudget, NegativeClockGivesNothing) {
+  EXPECT_EQ(GoTimeBudget(Clock(-5000, 0, 0), kWhite), 0);
+  // Under a millisecond and a bit left: nothing to spend.
+  EXPECT_EQ(GoTimeBudget(Clock(1, 0, 0), kWhite), 0);
+  EXPECT_EQ(GoTimeBudget(Clock(2, 0, 0), kWhite), 0);
+}
+
+// Reading the parameters from the rest of a `go` line.
+TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
+  const struct {
+    const char* line;
+    GoParameters expected;
+  } kCases[] = {
+      {"", {}},
+      {"infinite", {}},
+      {"ponder", {}},
+      {"wtime 60000 btime 50000 winc 100 binc 200 movestogo 12", {60000, 50000, 100, 200, 12, 0, 0}},
+      {"depth 4", {0, 0, 0, 0, 0, 4, 0}},
+      {"movetime 500 wtime 100000", {100000, 0, 0, 0, 0, 0, 500}},
+      // "nodes" and "mate" take their value along.
+      {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300}},
+      {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0}},
+      // Restricted root moves end the reading: the clock after them is not seen.
+      {"searchmoves e2e4 wtime 60000", {}},
+      {"wtime 700 searchmoves e2e4 d2d4 depth 9", {700, 0, 0, 0, 0, 0, 0}},
+      // The last of a repeated keyword counts.
+      {"depth 3 depth 5", {0, 0, 0, 0, 0, 5, 0}},
+      // Keywords are exact; unknown tokens are skipped.
+      {"Depth 3 foo wtime 10", {10, 0, 0, 0, 0, 0, 0}},
+      // A keyword at the end of the line has no value.
+      {"wtime 1000 btime", {1000, 0, 0, 0, 0, 0, 0}},
+      {"depth", {}},
+      // A value is whatever token follows, read as a number.
+      {"wtime depth 4", {0, 0, 0, 0, 0, 0, 0}},
+      {"wtime -300 binc 12abc", {-300, 0, 0, 12, 0, 0, 0}},
+  };
+  auto uci = std::make_unique<CUci>();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    uci->SetLine(c.line);
+    const GoParameters p = uci->ReadGoParameters();
+    EXPECT_EQ(p.wtime, c.expected.wtime);
+    EXPECT_EQ(p.btime, c.expected.btime);
+    EXPECT_EQ(p.winc, c.expected.winc);
+    EXPECT_EQ(p.binc, c.expected.binc);
+    EXPECT_EQ(p.movestogo, c.expected.movestogo);
+    EXPECT_EQ(p.depth, c.expected.depth);
+    EXPECT_EQ(p.movetime, c.expected.movetime);
+    EXPECT_EQ(uci->NextToken(), nullptr) << "go reads its whole line";
+  }
+}
+
+}  // namespace
