@@ -63,22 +63,30 @@ inline int CountOccurrences(const std::string& text, const std::string& word) {
   return count;
 }
 
-// Runs each test in a fresh temporary working directory.
-class InTempDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
+// A fresh temporary working directory for as long as the object lives.
+class TempWorkingDirectory {
+ public:
+  TempWorkingDirectory() : home_(std::filesystem::current_path()) {
     char pattern[] = "/tmp/quillmare-harness-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    path_ = pattern;
+    std::filesystem::current_path(path_);
   }
-  void TearDown() override {
+  ~TempWorkingDirectory() {
     std::filesystem::current_path(home_);
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
+  TempWorkingDirectory(const TempWorkingDirectory&) = delete;
+  TempWorkingDirectory& operator=(const TempWorkingDirectory&) = delete;
 
+ private:
   std::filesystem::path home_;
-  std::filesystem::path dir_;
+  std::filesystem::path path_;
+};
+
+// Runs each test in a fresh temporary working directory.
+class InTempDirectory : public ::testing::Test {
+ private:
+  TempWorkingDirectory directory_;
 };

@@ -18,7 +18,6 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 class TreeDumpTest : public InTempDirectory {
  protected:
   void SetUp() override {
-    InTempDirectory::SetUp();
     ReleaseCurrentTree();
     root_ = AcquireNode();
     std::strcpy(root_->position, kStartFen);
@@ -28,7 +27,6 @@ class TreeDumpTest : public InTempDirectory {
   }
   void TearDown() override {
     ReleaseCurrentTree();
-    InTempDirectory::TearDown();
   }
   static void ReleaseCurrentTree() {
     ReleaseTree(currentRoot);
