@@ -206,6 +206,44 @@ TEST(ProtocolLifecycle, EndOfInputExitsCleanly) {
   EXPECT_EQ(engine.WaitExit(5000), 0);
 }
 
+TEST(ProtocolDebug, SubcommandsCaseRulesAndArguments) {
+  const char kPerftSyntax[] = "info string Sintax: debug perft depth\n";
+  const char kEpdSyntax[] =
+      "info string Sintax: debug testepd depth(0-50) file.pgn\ninfo string Sintax: debug testepd time(miliseg) file.pgn\n";
+  const char kStsSyntax[] = "info string Sintax: debug sts depth(0-50)\ninfo string Sintax: debug sts time(miliseg)\n";
+  const struct {
+    const char* script;
+    std::string output;  // the whole output, or its beginning when `prefixOnly`
+    bool prefixOnly;
+  } kCases[] = {
+      {"debug on\ndebug off\n", "info string debug mode on\ninfo string debug mode off\n", false},
+      // Whatever follows the subcommand on its line is dropped.
+      {"debug on isready\n", "info string debug mode on\n", false},
+      {"debug\ndebug  on\ndebug nosuch isready\n", "", false},
+      {"debug perft\n", kPerftSyntax, false},
+      {"debug kiwipete\ndebug perft 1\n", "info string kiwipete position loaded\nTotal Jugadas 48 en ", true},
+      {"debug pos3\ndebug perft 1\n", "info string pos3 position loaded\nTotal Jugadas 14 en ", true},
+      // The first subcommands are exact, the later ones ignore case, "eval" is exact.
+      {"debug Perft 3\ndebug ON\ndebug Pos3\ndebug EVAL\n", "", false},
+      {"debug testepd\ndebug TestEpd 5\n", std::string(kEpdSyntax) + kEpdSyntax, false},
+      {"debug sts\ndebug STS\n", std::string(kStsSyntax) + kStsSyntax, false},
+      {"debug SEL\n", "Score ", true},
+      {"debug Opt\n", "Score ", true},
+      {"debug eval\n", "phase ", true},
+      {"debug simetry\ndebug simetry /nonexistent/quillmare.fen\n", "", false},
+      {"debug DumpTree\n", "info string no search tree\n", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    const std::string output = Output(c.script);
+    if (c.prefixOnly) {
+      EXPECT_EQ(output.substr(0, c.output.size()), c.output);
+    } else {
+      EXPECT_EQ(output, c.output);
+    }
+  }
+}
+
 // --- searching ---------------------------------------------------------------
 
 const std::regex kProgressLine(
