@@ -1,0 +1,166 @@
+// Shared helpers for the board tests: the perft suite file, a full snapshot of
+// a position's state, and arbitrary piece-square values for the running totals.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/keys.h"
+
+namespace board_test {
+
+struct PerftDepth {
+  int depth;
+  int64_t leaves;
+};
+
+struct PerftLine {
+  std::string fen;
+  std::vector<PerftDepth> depths;
+};
+
+// Lines of the shared perft suite: "fen ;D1 n ;D2 n ...".
+inline std::vector<PerftLine> LoadPerftSuite() {
+  std::vector<PerftLine> lines;
+  std::ifstream in(std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd");
+  std::string text;
+  while (std::getline(in, text)) {
+    const size_t semi = text.find(';');
+    if (semi == std::string::npos) continue;
+    PerftLine line;
+    line.fen = text.substr(0, semi);
+    for (size_t at = text.find(";D", semi); at != std::string::npos; at = text.find(";D", at + 2)) {
+      const int depth = std::stoi(text.substr(at + 2));
+      const int64_t leaves = std::stoll(text.substr(text.find(' ', at) + 1));
+      line.depths.push_back({depth, leaves});
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Everything a move must restore. Piece lists are compared as sets per kind,
+// since an unmade capture may reorder them.
+struct Snapshot {
+  int32_t cells[kCellCount];
+  int32_t side, rights, enPassant, mg, eg;
+  uint64_t key;
+  uint64_t listMembers[10];  // bit per square of the listed pieces, per list
+  int32_t kingCells[2];
+
+  bool operator==(const Snapshot& o) const {
+    return std::memcmp(cells, o.cells, sizeof cells) == 0 && side == o.side && rights == o.rights &&
+           enPassant == o.enPassant && mg == o.mg && eg == o.eg && key == o.key &&
+           std::memcmp(listMembers, o.listMembers, sizeof listMembers) == 0 && kingCells[0] == o.kingCells[0] &&
+           kingCells[1] == o.kingCells[1];
+  }
+};
+
+inline Snapshot TakeSnapshot(const CBoard& b) {
+  Snapshot s;
+  std::memset(&s, 0, sizeof s);
+  std::memcpy(s.cells, b.cells, sizeof s.cells);
+  s.side = b.sideToMove;
+  s.rights = b.castlingRights;
+  s.enPassant = b.enPassantCell;
+  s.mg = b.mgTotal;
+  s.eg = b.egTotal;
+  s.key = b.positionKey;
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    for (int kind = 0; kind < kListKinds; ++kind) {
+      const int index = (colour & 1) * kListKinds + kind;
+      for (int i = 0; i < b.ListCount(colour, kind); ++i)
+        s.listMembers[index] |= 1ULL << SquareOfCell(b.PieceList(colour, kind)[i]);
+    }
+    s.kingCells[colour & 1] = b.KingCell(colour);
+  }
+  return s;
+}
+
+// The key and totals computed from scratch over the cells.
+inline uint64_t KeyFromScratch(const CBoard& b) {
+  uint64_t key = 0;
+  for (int s = 0; s < 64; ++s)
+    if (const int code = b.cells[CellOfSquare(s)]) key ^= PieceKey(code, s);
+  return key;
+}
+
+inline void TotalsFromScratch(const CBoard& b, int& mg, int& eg) {
+  mg = eg = 0;
+  for (int s = 0; s < 64; ++s) {
+    if (const int code = b.cells[CellOfSquare(s)]) {
+      mg += PieceSquareTable[PieceOrdinal(code)][s][0];
+      eg += PieceSquareTable[PieceOrdinal(code)][s][1];
+    }
+  }
+}
+
+// Every listed piece sits on its cell at its slot, every piece is listed,
+// entries past the counts are 0.
+inline bool ListsMatchCells(const CBoard& b) {
+  int listed = 0;
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
+    for (int kind = 0; kind < kListKinds; ++kind) {
+      const int32_t* list = b.PieceList(colour, kind);
+      const int count = b.ListCount(colour, kind);
+      if (count < 0 || count > kListCapacity[kind]) return false;
+      for (int i = 0; i < count; ++i) {
+        if (b.cells[list[i]] != (kinds[kind] | colour) || b.listSlots[list[i]] != i) return false;
+      }
+      for (int i = count; i < kListCapacity[kind]; ++i)
+        if (list[i] != 0) return false;
+      listed += count;
+    }
+    if (b.cells[b.KingCell(colour)] != (kKing | colour)) return false;
+    listed += 1;
+  }
+  int pieces = 0;
+  for (int s = 0; s < 64; ++s) pieces += b.cells[CellOfSquare(s)] != kEmpty;
+  return pieces == listed;
+}
+
+// Fills the piece-square table with arbitrary non-zero values for the life of
+// the object and puts the previous contents back afterwards.
+class ScopedPieceSquareValues {
+ public:
+  explicit ScopedPieceSquareValues(uint32_t seed = 12345) {
+    std::memcpy(saved_, PieceSquareTable, sizeof saved_);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(-300, 300);
+    for (auto& piece : PieceSquareTable)
+      for (auto& square : piece)
+        for (auto& half : square) half = value(random);
+  }
+  ~ScopedPieceSquareValues() { std::memcpy(PieceSquareTable, saved_, sizeof saved_); }
+  ScopedPieceSquareValues(const ScopedPieceSquareValues&) = delete;
+  ScopedPieceSquareValues& operator=(const ScopedPieceSquareValues&) = delete;
+
+ private:
+  int32_t saved_[12][64][2];
+};
+
+// Coordinate texts of a move list, in list order.
+inline std::vector<std::string> MoveTexts(const CBoard& b, const MoveList& list) {
+  std::vector<std::string> texts;
+  char text[6];
+  for (int i = 0; i < list.count; ++i) {
+    b.MoveToText(list.moves[i], text);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The FEN text a board writes, as a string.
+inline std::string FenOf(const CBoard& b) {
+  char text[kFenBufferSize];
+  b.WriteFen(text);
+  return text;
+}
+
+}  // namespace board_test

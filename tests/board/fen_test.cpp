@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/validate.h"
+#include "board_test_support.h"
+
+using board_test::FenOf;
+using board_test::KeyFromScratch;
+using board_test::ScopedPieceSquareValues;
+using board_test::TotalsFromScratch;
+
+namespace {
+
+constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+TEST(KeyTable, SplitmixKeysAreDistinctWithBytesBelow0x80) {
+  uint64_t state = 0x2545F4914F6CDD1DULL;
+  std::set<uint64_t> seen;
+  for (int i = 0; i < kKeyCount; ++i) {
+    state += 0x9E3779B97F4A7C15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    ASSERT_EQ(KeyTable[i], z & 0x7F7F7F7F7F7F7F7FULL) << "key " << i;
+    seen.insert(KeyTable[i]);
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kKeyCount));
+}
+
+TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
+  ScopedPieceSquareValues values;
+  CBoard board;
+  ASSERT_TRUE(board.SetupFromFen(kStartFen));
+  EXPECT_EQ(FenOf(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
+  EXPECT_EQ(board.sideToMove, kWhite);
+  EXPECT_EQ(board.castlingRights, 15);
+  EXPECT_EQ(board.enPassantCell, 0);
+  ASSERT_EQ(board.ListCount(kWhite, kListKnight), 2);
+  EXPECT_EQ(board.PieceList(kWhite, kListKnight)[0], kCellB1);
+  EXPECT_EQ(board.PieceList(kWhite, kListKnight)[1], kCellG1);
+  EXPECT_EQ(board.PieceList(kWhite, kListKnight)[2], 0);
+  EXPECT_EQ(board.KingCell(kWhite), kCellE1);
+  EXPECT_EQ(board.KingCell(kBlack), kCellE8);
+  EXPECT_EQ(board.ListCount(kBlack, kListPawn), 8);
+  EXPECT_EQ(board.PieceList(kBlack, kListPawn)[0], CellAt(6, 0));
+  EXPECT_TRUE(board_test::ListsMatchCells(board));
+  EXPECT_EQ(board.positionKey, KeyFromScratch(board));
+  int mg, eg;
+  TotalsFromScratch(board, mg, eg);
+  EXPECT_EQ(board.mgTotal, mg);
+  EXPECT_EQ(board.egTotal, eg);
+  EXPECT_NE(board.mgTotal, 0);
+}
+
+TEST(FenSetup, ReadsFieldsAndWritesThemBack) {
+  struct Row {
+    const char* fen;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - "},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - "},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqX -", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq -", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - "},
+      // Spaces after a "-" castling field are skipped before en passant.
+      {"4k3/8/8/8/4P3/8/8/4K3 b -   e3", "4k3/8/8/8/4P3/8/8/4K3 b - e3 "},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 "},
+      // Fewer than four fields: the missing ones keep their defaults.
+      {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - - "},
+      {"4k3/8/8/8/8/8/8/4K3 b ", "4k3/8/8/8/8/8/8/4K3 b - - "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQ", "r3k2r/8/8/8/8/8/8/R3K2R w KQ - "},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e", "4k3/8/8/8/4P3/8/8/4K3 b - - "},
+      // A rank short of eight squares shifts the squares after it.
+      {"7k/7/K7/8/8/8/8/8 w - -", "7k/8/8/7K/8/8/8/8 w - - "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    CBoard board;
+    EXPECT_TRUE(board.SetupFromFen(row.fen));
+    EXPECT_EQ(FenOf(board), row.written);
+  }
+}
+
+TEST(FenSetup, KeepsEnPassantOnlyWhereADoubleStepCouldHaveMadeIt) {
+  struct Row {
+    const char* fen;
+    int cell;
+  };
+  const Row rows[] = {
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e3", 72},  // e3 is cell 72
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", CellAt(5, 3)},
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3", 0},    // wrong side to move
+      {"4k3/8/8/8/8/4P3/8/4K3 b - e3", 0},    // the cell is occupied
+      {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3", 0},  // the pawn's home cell is occupied
+      {"4k3/8/8/8/3P4/8/8/4K3 b - e3", 0},    // no pawn beyond the cell
+      {"4k3/8/8/8/4p3/8/8/4K3 b - e3", 0},    // a pawn of the wrong colour
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e4", 0},    // wrong rank
+      {"4k3/8/8/8/4P3/8/8/4K3 b - i3", 0},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e9", 0},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - E3", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    CBoard board;
+    board.SetupFromFen(row.fen);
+    EXPECT_EQ(board.enPassantCell, row.cell);
+  }
+}
+
+TEST(FenSetup, RejectsPiecesOffTheBoardOrOnATakenSquare) {
+  struct Row {
+    const char* fen;
+    const char* written;  // only the well-placed pieces stay
+  };
+  const Row rows[] = {
+      // The ninth piece of rank 8 falls past h8; the ranks below shift by one square.
+      {"ppppppppp/8/8/8/8/8/8/K6k w - -", "pppppppp/8/8/8/8/8/k7/1K6 w - - "},
+      {"k7/8/8/8/8/8/8/8/K7 w - -", "k7/8/8/8/8/8/8/8 w - - "},  // a ninth rank below h1
+      {"K/87k w - -", "K7/8/8/8/8/8/8/8 w - - "},                // back onto a8 a second time
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    CBoard board;
+    EXPECT_FALSE(board.SetupFromFen(row.fen));
+    EXPECT_EQ(FenOf(board), row.written);
+    EXPECT_EQ(board.positionKey, KeyFromScratch(board));
+  }
+}
+
+TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
+  const std::string longRun(100000, 'p');
+  const std::string longDigits(100000, '8');
+  const std::string longSlashes(100000, '/');
+  std::string binary;
+  for (int i = 1; i < 256; ++i) binary.push_back(static_cast<char>(i));
+  const std::string texts[] = {"", " ", "w", "8", "rnbqkbnr", longRun, longDigits, longSlashes, binary,
+                               "4k3/8/8/8/8/8/8/4K3 w KQkq e3 extra fields here"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    CBoard board;
+    board.SetupFromFen(text.c_str());
+    board.SetupMirroredFromFen(text.c_str());
+    char written[kFenBufferSize];
+    board.WriteFen(written);
+  }
+  CBoard board;
+  EXPECT_FALSE(board.SetupFromFen(longRun.c_str()));
+  EXPECT_TRUE(board.SetupFromFen(""));
+  EXPECT_EQ(FenOf(board), "8/8/8/8/8/8/8/8 w - - ");
+}
+
+TEST(FenSetup, CountersDoNotChangeKeyTotalsOrText) {
+  ScopedPieceSquareValues values;
+  CBoard a, b;
+  a.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  b.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 17 42");
+  EXPECT_EQ(a.positionKey, b.positionKey);
+  EXPECT_EQ(a.mgTotal, b.mgTotal);
+  EXPECT_EQ(a.egTotal, b.egTotal);
+  EXPECT_EQ(FenOf(a), FenOf(b));
+}
+
+TEST(FenMirrored, ExchangesColoursRanksSideRightsAndEnPassant) {
+  struct Row {
+    const char* fen;
+    const char* written;
+  };
+  const Row rows[] = {
+      {kStartFen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - "},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq -", "r3k2r/8/8/8/8/8/8/R3K2R w Qk - "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    CBoard board;
+    EXPECT_TRUE(board.SetupMirroredFromFen(row.fen));
+    EXPECT_EQ(FenOf(board), row.written);
+    EXPECT_EQ(board.positionKey, 0u);
+    EXPECT_TRUE(board_test::ListsMatchCells(board));
+  }
+}
+
+TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
+  ScopedPieceSquareValues values;
+  // Black's entries are the negated White entries of the mirrored square.
+  for (int ordinal = 0; ordinal < 12; ordinal += 2)
+    for (int s = 0; s < 64; ++s)
+      for (int half = 0; half < 2; ++half) PieceSquareTable[ordinal + 1][s][half] = -PieceSquareTable[ordinal][s ^ 56][half];
+  CBoard plain, mirrored;
+  plain.SetupFromFen(kKiwipete);
+  mirrored.SetupMirroredFromFen(kKiwipete);
+  EXPECT_NE(plain.mgTotal, 0);
+  EXPECT_EQ(mirrored.mgTotal, -plain.mgTotal);
+  EXPECT_EQ(mirrored.egTotal, -plain.egTotal);
+}
+
+TEST(FenDisplay, StartPositionDiagram) {
+  CBoard board;
+  board.SetupFromFen(kStartFen);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&text, &size);
+  board.Display(stream);
+  std::fclose(stream);
+  const std::string separator = "       +---+---+---+---+---+---+---+---+\n";
+  std::string expected = "\n" + separator;
+  const char* ranks[8] = {
+      "    8  |-R-|-N-|-B-|-Q-|-K-|-B-|-N-|-R-|\n", "    7  |-P-|-P-|-P-|-P-|-P-|-P-|-P-|-P-|\n",
+      "    6  | . | . | . | . | . | . | . | . |\n", "    5  | . | . | . | . | . | . | . | . |\n",
+      "    4  | . | . | . | . | . | . | . | . |\n", "    3  | . | . | . | . | . | . | . | . |\n",
+      "    2  |<P>|<P>|<P>|<P>|<P>|<P>|<P>|<P>|\n", "    1  |<R>|<N>|<B>|<Q>|<K>|<B>|<N>|<R>|\n"};
+  for (const char* rank : ranks) expected += rank + separator;
+  expected += "         a   b   c   d   e   f   g   h\n\nWhite to move.\n";
+  EXPECT_EQ(std::string(text, size), expected);
+  std::free(text);
+}
+
+TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
+  struct Row {
+    const char* fen;
+    bool searchable;
+  };
+  const Row rows[] = {
+      {kStartFen, true},
+      {kKiwipete, true},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true},
+      {"k7/8/8/NNNNNNNN/NN6/8/8/K7 w - -", true},       // ten knights fill the list exactly
+      {"k7/8/8/8/8/8/8/K7 w", true},                    // missing fields keep their defaults
+      {"k7/8/8/8/8/8/8/K6r w - -", true},               // the side to move may be in check
+      {"k7/8/8/8/8/8/8/K6K w - -", false},              // three kings
+      {"8/8/8/8/8/8/8/K7 w - -", false},                // no black king
+      {"k7/8/8/8/8/8/PPPPPPPP/K6P w - -", false},       // nine pawns
+      {"k7/8/8/8/NNNNNNNN/8/PPPPPPPP/K7 w - -", false}, // seventeen men
+      {"k7/8/8/NNNNNNNN/NNN5/8/8/K7 w - -", false},     // eleven knights
+      {"k7/8/8/QQQQQQQQ/QQ6/8/8/K7 b - -", false},      // ten queens
+      {"k7/8/8/8/8/8/8/K6r b - -", false},              // the side not to move is in check
+      {"ppppppppp/8/8/8/8/8/8/K6k w - -", false},       // rank overflow
+      {"rnbqkbnr/pppppppp w", false},                   // two fields, no white king
+      {"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    EXPECT_EQ(IsSearchablePosition(row.fen), row.searchable);
+  }
+  EXPECT_FALSE(IsSearchablePosition(nullptr));
+}
+
+}  // namespace
