@@ -1,0 +1,63 @@
+// Positions shared by the evaluation tests: the perft suite and positions
+// reached from it by seeded random legal playouts.
+#pragma once
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace eval_test {
+
+// The FEN part of every line of the shared perft suite.
+inline std::vector<std::string> SuiteFens() {
+  std::vector<std::string> fens;
+  std::ifstream in(std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t semi = line.find(';');
+    if (!line.empty()) fens.push_back(line.substr(0, semi));
+  }
+  return fens;
+}
+
+// Plays one random legal move; false when there is none.
+inline bool PlayRandomMove(CBoard& board, std::mt19937& random) {
+  MoveList list;
+  board.GenerateAllMoves(list);
+  Move legal[kMoveListCapacity];
+  int count = 0;
+  for (int i = 0; i < list.count; ++i) {
+    UndoInfo undo;
+    board.MakeMove(list.moves[i], undo);
+    if (board.LastMoveWasLegal()) legal[count++] = list.moves[i];
+    board.UnmakeMove(list.moves[i], undo);
+  }
+  if (count == 0) return false;
+  UndoInfo undo;
+  board.MakeMove(legal[std::uniform_int_distribution<int>(0, count - 1)(random)], undo);
+  return true;
+}
+
+// `count` positions reached by random playouts of varied length from the suite.
+inline std::vector<std::string> PlayoutFens(int count, unsigned seed) {
+  const std::vector<std::string> starts = SuiteFens();
+  std::vector<std::string> fens;
+  if (starts.empty()) return fens;
+  std::mt19937 random(seed);
+  CBoard board;
+  char text[kFenBufferSize];
+  while (static_cast<int>(fens.size()) < count) {
+    board.SetupFromFen(starts[random() % starts.size()].c_str());
+    const int plies = 1 + static_cast<int>(random() % 60);
+    for (int ply = 0; ply < plies && PlayRandomMove(board, random); ++ply) {
+    }
+    board.WriteFen(text);
+    fens.push_back(text);
+  }
+  return fens;
+}
+
+}  // namespace eval_test
