@@ -1,0 +1,146 @@
+// Exchange evaluation, the best capture and the threat penalty.
+#include "eval/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "board/board.h"
+#include "eval/params.h"
+#include "eval_fixture.h"
+
+namespace {
+
+constexpr uint64_t Bit(int index) { return uint64_t{1} << index; }
+constexpr uint64_t kPawnA = Bit(kPawnBitBase), kPawnB = Bit(kPawnBitBase + 1);
+constexpr uint64_t kKnightA = Bit(kKnightBitBase), kBishopA = Bit(kBishopBitBase);
+constexpr uint64_t kRookA = Bit(kRookBitBase), kRookB = Bit(kRookBitBase + 1);
+constexpr uint64_t kQueenA = Bit(kQueenBitBase), kKing = Bit(kKingBit);
+
+// The exchange as defined: every bit of the side to capture tried in turn.
+int ReferenceGain(uint64_t attackers, uint64_t defenders, int target) {
+  int best = 0;
+  for (int i = 0; i < kAttackBitCount; ++i) {
+    if (!(attackers & Bit(i))) continue;
+    const int gain = target - ReferenceGain(defenders, attackers & ~Bit(i), AttackerValues[i]);
+    if (gain > best) best = gain;
+  }
+  return best;
+}
+
+TEST(ExchangeGain, SettlesTheExchangeOnOneSquare) {
+  struct Row {
+    const char* what;
+    uint64_t attackers, defenders;
+    int target, expected;
+  };
+  const Row rows[] = {
+      {"no attacker", 0, kRookA | kPawnA, 900, 0},
+      {"pawn takes an undefended queen", kPawnA, 0, 900, 900},
+      {"knight takes a rook defended by a pawn", kKnightA, kPawnA, 500, 180},
+      {"queen takes a pawn defended by a pawn", kQueenA, kPawnA, 100, 0},
+      {"king takes a pawn defended by a rook", kKing, kRookA, 100, 0},
+      {"king takes an undefended pawn", kKing, 0, 100, 100},
+      {"the king stays last in a battery", kRookA | kKing, kRookB, 330, 330},
+      {"two rooks against one defending rook", kRookA | kRookB, kRookA, 320, 320},
+      {"rook takes, queen recaptures, pawn retakes", kRookA | kPawnA, kQueenA, 330, 330},
+      {"stop after the first capture", kQueenA | kPawnA, kPawnA | kPawnB, 320, 320 - 100},
+      {"a spare knight bit is worth a knight", Bit(kExtraKnightBitBase), kPawnA, 500, 180},
+      {"a spare queen bit is worth a queen", Bit(kExtraQueenBit), kPawnA, 100, 0},
+      {"a spare rook bit defends like a rook", kBishopA, Bit(kExtraRookBitBase + 1), 320, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ExchangeGain(row.attackers, row.defenders, row.target), row.expected);
+    EXPECT_EQ(ReferenceGain(row.attackers, row.defenders, row.target), row.expected);
+  }
+}
+
+TEST(ExchangeGain, AttackerValuesByBit) {
+  const struct {
+    int first, last, value;
+  } runs[] = {{0, 7, 100},      {8, 15, 320},  {16, 23, 330}, {24, 31, 500}, {32, 39, 900},
+              {40, 40, 32000}, {41, 42, 320}, {43, 44, 330}, {45, 46, 500}, {47, 47, 900}};
+  for (const auto& run : runs)
+    for (int bit = run.first; bit <= run.last; ++bit) EXPECT_EQ(AttackerValues[bit], run.value) << "bit " << bit;
+}
+
+// Random attacker and defender sets of up to five pieces each, against the
+// literal every-bit recursion.
+TEST(ExchangeGain, AgreesWithTheEveryBitRecursion) {
+  std::mt19937_64 random(99);
+  const int targets[] = {100, 320, 330, 500, 900};
+  for (int trial = 0; trial < 3000; ++trial) {
+    uint64_t sets[2] = {0, 0};
+    for (uint64_t& set : sets) {
+      const int pieces = static_cast<int>(random() % 6);
+      for (int p = 0; p < pieces; ++p) set |= Bit(static_cast<int>(random() % kAttackBitCount));
+    }
+    const int target = targets[random() % 5];
+    ASSERT_EQ(ExchangeGain(sets[0], sets[1], target), ReferenceGain(sets[0], sets[1], target))
+        << std::hex << sets[0] << " " << sets[1] << std::dec << " target " << target;
+  }
+}
+
+class CaptureAndThreatTest : public DefaultEvalTest {
+ protected:
+  void SetUp() override {
+    DefaultEvalTest::SetUp();
+    board_ = std::make_unique<CBoard>();
+  }
+  const CBoard& Build(const char* fen) {
+    board_->SetupFromFen(fen);
+    board_->BuildAttackMaps();
+    return *board_;
+  }
+  std::unique_ptr<CBoard> board_;
+};
+
+TEST_F(CaptureAndThreatTest, BestCaptureAndThreatOnPositions) {
+  struct Row {
+    const char* fen;
+    int bestCapture, threat;
+  };
+  const Row rows[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - -", 0, 0},
+      // e4 takes the queen; the queen threatens the undefended pawn: 100 / 16.
+      {"4k3/8/8/3q4/4P3/8/8/4K3 w - -", 900, 6},
+      {"4k3/8/8/3q4/4P3/8/8/4K3 b - -", 100, 900 / 16},
+      // The knight on c3 may take the rook on d5 defended by e6: 180.
+      {"4k3/8/4p3/3r4/8/2N5/8/4K3 w - -", 180, 6},
+      // A lone knight with no own piece attacking its cell costs NUndefend.
+      {"4k3/8/8/8/3N4/8/8/4K3 w - -", 0, 6},
+      {"4k3/8/8/8/8/8/3N4/4K3 w - -", 0, 0},
+      // The king takes a pawn only when no enemy piece attacks its cell.
+      {"4k3/8/8/8/8/8/3p4/4K3 w - -", 100, 0},
+      {"3rk3/8/8/8/8/8/3p4/4K3 w - -", 0, 0},
+      // The black pawn threatens a rook that the king defends: (500 - 100) / 16.
+      {"4k3/8/8/8/8/3p4/4R3/4K3 w - -", 0, 400 / 16},
+      // Kings are never targets.
+      {"4k3/4Q3/8/8/8/8/8/4K3 b - -", 900, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    const CBoard& b = Build(row.fen);
+    EXPECT_EQ(b.BestCaptureGain(), row.bestCapture);
+    EXPECT_EQ(b.ThreatPenalty(), row.threat);
+  }
+}
+
+TEST_F(CaptureAndThreatTest, EveryUndefendedPieceCostsItsKindsWeight) {
+  ParamTable[kParamQUndefend].value = 1;
+  ParamTable[kParamRUndefend].value = 2;
+  ParamTable[kParamBUndefend].value = 4;
+  ParamTable[kParamNUndefend].value = 8;
+  ParamTable[kParamPUndefend].value = 16;
+  // Nothing of White's defends another White piece, and nothing is attacked.
+  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/4R3/B6K w - -").ThreatPenalty(), 1 + 2 + 4 + 8 + 16);
+  // The same pieces with Black to move: Black's only piece is its king.
+  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/4R3/B6K b - -").ThreatPenalty(), 0);
+  // Defended by the king: the rook on g2 and the bishop on g1 no longer count.
+  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/6R1/6BK w - -").ThreatPenalty(), 1 + 8 + 16);
+}
+
+}  // namespace
