@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "../harness/harness_support.h"
 #include "harness/debug_commands.h"
 #include "tree/node.h"
+#include "tree/searchers.h"
 
 namespace {
 
@@ -190,6 +193,58 @@ TEST_F(TreeDumpTest, UnwritableFileIsReported) {
   StdoutCapture out;
   DebugDumpTree();
   EXPECT_EQ(out.Finish(), "info string cannot open tree.txt\n");
+}
+
+// Trees grown by both drivers, the second search of each reusing a subtree of
+// the first (its root keeps the move that led to it): every node line is well formed.
+TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
+  const std::regex nodeLine(
+      "( {5})+( [a-h][1-8][a-h][1-8][nbrq]? -?[0-9]+)* -?[0-9]+ Opt -?[0-9]+ Pess -?[0-9]+ Prb -?[0-9]+\\.[0-9]{3} "
+      "Fen [^\\n]+");
+  static CDefaultSearcher defaultSearcher;
+  static CBoundSearcher boundSearcher;
+  for (const bool defaultDriver : {true, false}) {
+    SCOPED_TRACE(defaultDriver);
+    TempWorkingDirectory directory;
+    std::string rootFen = kStartFen;
+    for (int search = 0; search < 2; ++search) {
+      {
+        StdoutCapture quiet;
+        if (defaultDriver) {
+          defaultSearcher.depthLimit = 2;
+          DefaultSearch(defaultSearcher, rootFen.c_str());
+        } else {
+          boundSearcher.depthLimit = 2;
+          BoundSearch(boundSearcher, rootFen.c_str());
+        }
+        StdoutCapture out;
+        DebugDumpTree();
+        EXPECT_EQ(out.Finish(), "");
+      }
+      ASSERT_NE(currentRoot, nullptr);
+      if (search == 1) {
+        EXPECT_NE(currentRoot->move, 0);  // the reused root
+        break;
+      }
+      const CNode* expanded = currentRoot->firstChild;
+      while (expanded != nullptr && expanded->firstChild == nullptr) expanded = expanded->nextSibling;
+      ASSERT_NE(expanded, nullptr);
+      rootFen = expanded->position;
+    }
+    const std::string file = ReadTextFile("tree.txt");
+    EXPECT_EQ(CountOccurrences(file, "\nRoot Node Value:"), 2);
+    std::istringstream lines(file);
+    int nodeLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Root Node Value:", 0) == 0) line.erase(0, std::strlen("Root Node Value:"));
+      if (line.find(" Opt ") == std::string::npos) continue;
+      ++nodeLines;
+      EXPECT_TRUE(std::regex_match(line, nodeLine)) << line;
+    }
+    EXPECT_GE(nodeLines, 2);
+  }
+  ReleaseTree(currentRoot);
+  currentRoot = nullptr;
 }
 
 }  // namespace
