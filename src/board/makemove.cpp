@@ -28,6 +28,22 @@ inline RookJourney CastlingRook(int kingTo) {
   }
 }
 
+// MovePiece with the squares already known, as they are when decoded from a move.
+inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+  const int slot = b.listSlots[fromCell];
+  b.cells[fromCell] = kEmpty;
+  b.listSlots[fromCell] = -1;
+  b.cells[toCell] = code;
+  b.listSlots[toCell] = slot;
+  // A king's list entry is its king cell, so one store serves every kind.
+  (&b.pieceLists[0][0])[kPieceIndex.listBase[code] + slot] = toCell;
+  const int keyOffset = kPieceIndex.keyOffset[code];
+  b.positionKey ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
+  const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
+  b.mgTotal += values[toSquare][0] - values[fromSquare][0];
+  b.egTotal += values[toSquare][1] - values[fromSquare][1];
+}
+
 }  // namespace
 
 void CBoard::RemovePiece(int cell) {
@@ -38,7 +54,7 @@ void CBoard::RemovePiece(int cell) {
   int32_t& count = listCounts[kPieceIndex.countIndex[code]];
   --count;
   const int square = SquareOfCell(cell);
-  positionKey ^= PieceKey(code, square);
+  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
   AddSquareValues(*this, code, square, -1);
   // Close the gap so the remaining pieces keep their order.
   int32_t* list = &pieceLists[0][0] + kPieceIndex.listBase[code];
@@ -56,24 +72,12 @@ void CBoard::PlacePiece(int cell, int code) {
   listSlots[cell] = count;
   ++count;
   const int square = SquareOfCell(cell);
-  positionKey ^= PieceKey(code, square);
+  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
   AddSquareValues(*this, code, square, 1);
 }
 
 void CBoard::MovePiece(int fromCell, int toCell, int code) {
-  const int slot = listSlots[fromCell];
-  cells[fromCell] = kEmpty;
-  listSlots[fromCell] = -1;
-  cells[toCell] = code;
-  listSlots[toCell] = slot;
-  // A king's list entry is its king cell, so one store serves every kind.
-  (&pieceLists[0][0])[kPieceIndex.listBase[code] + slot] = toCell;
-  const int fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
-  positionKey ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
-  const int32_t* fromValues = PieceSquareTable[kPieceIndex.ordinal[code]][fromSquare];
-  const int32_t* toValues = PieceSquareTable[kPieceIndex.ordinal[code]][toSquare];
-  mgTotal += toValues[0] - fromValues[0];
-  egTotal += toValues[1] - fromValues[1];
+  ShiftPiece(*this, fromCell, toCell, SquareOfCell(fromCell), SquareOfCell(toCell), code);
 }
 
 void CBoard::MakeMove(Move move, UndoInfo& undo) {
@@ -86,7 +90,8 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
   undo.enPassantCell = enPassantCell;
   undo.promoted = 0;
 
-  const int from = FromCell(move), to = ToCell(move);
+  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   sideToMove = Opponent(mover);
   castlingRights &= CastleMask[from] & CastleMask[to];
   // A double step opens en passant only when an enemy pawn stands beside its arrival.
@@ -111,7 +116,7 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
     RemovePiece(from);
     PlacePiece(to, mover | PromotionKind(move));
   } else {
-    MovePiece(from, to, piece);
+    ShiftPiece(*this, from, to, fromSquare, toSquare, piece);
   }
 
   if (IsCastling(move)) {
@@ -121,7 +126,8 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
 }
 
 void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
-  const int from = FromCell(move), to = ToCell(move);
+  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
@@ -131,7 +137,7 @@ void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
     RemovePiece(to);
     PlacePiece(from, undo.sideToMove | kPawn);
   } else {
-    MovePiece(to, from, piece);
+    ShiftPiece(*this, to, from, toSquare, fromSquare, piece);
   }
   if (undo.captured) PlacePiece(undo.capturedCell, undo.capturedPiece);
   sideToMove = undo.sideToMove;

@@ -1,5 +1,6 @@
 // Attack detection and the pseudo-legal move generator. The order in which
 // moves are emitted is the move order of every unsorted search.
+#include <array>
 #include <cstring>
 
 #include "board/board.h"
@@ -11,11 +12,47 @@ constexpr int kWhiteDoubleStepFirst = CellAt(1, 0), kWhiteDoubleStepLast = CellA
 constexpr int kBlackDoubleStepFirst = CellAt(6, 0), kBlackDoubleStepLast = CellAt(6, 7);
 constexpr int kWhiteKingSideRight = 1, kWhiteQueenSideRight = 2, kBlackKingSideRight = 4, kBlackQueenSideRight = 8;
 
-inline void AppendMove(MoveList& list, int fromCell, int toCell, int kind) {
-  list.moves[list.count] = MakeMoveValue(SquareOfCell(fromCell), SquareOfCell(toCell), kind);
-  list.scores[list.count] = 0;
-  ++list.count;
+// Square numbers by cell (0 for cells off the board), so a move is built with lookups.
+constexpr std::array<uint8_t, kCellCount> BuildSquareOfCell() {
+  std::array<uint8_t, kCellCount> t{};
+  for (int s = 0; s < 64; ++s) t[CellOfSquare(s)] = static_cast<uint8_t>(s);
+  return t;
 }
+constexpr std::array<uint8_t, kCellCount> kSquareOfCell = BuildSquareOfCell();
+
+// Appends to a move list through a local count, written back when done.
+class MoveWriter {
+ public:
+  explicit MoveWriter(MoveList& list) : list_(list), count_(list.count) {}
+  ~MoveWriter() { list_.count = count_; }
+  MoveWriter(const MoveWriter&) = delete;
+  MoveWriter& operator=(const MoveWriter&) = delete;
+
+  // `origin` is the origin square already shifted into place (see OriginBits).
+  void Add(int origin, int toCell, int kind) {
+    list_.moves[count_] = static_cast<Move>(origin | kSquareOfCell[toCell] | kind);
+    list_.scores[count_] = 0;
+    ++count_;
+  }
+  // One pawn move, or the four promotions in the order queen, knight, rook, bishop.
+  void AddPawn(int origin, int toCell) {
+    const int row = RowOfCell(toCell);
+    if (row == 0 || row == 7) {
+      Add(origin, toCell, kPromoteQueen);
+      Add(origin, toCell, kPromoteKnight);
+      Add(origin, toCell, kPromoteRook);
+      Add(origin, toCell, kPromoteBishop);
+    } else {
+      Add(origin, toCell, 0);
+    }
+  }
+
+ private:
+  MoveList& list_;
+  int count_;
+};
+
+inline int OriginBits(int cell) { return kSquareOfCell[cell] << 6; }
 
 }  // namespace
 
@@ -32,104 +69,97 @@ bool CBoard::IsAttacked(int cell, int side) const {
   }
   const int32_t* lists = pieceLists[side & 1];
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
-  const int32_t* table = attackTable + kDiffOffset;  // table[cell - origin]: what reaches cell from origin
+  // table[cell - origin] is what the geometry lets reach cell from origin.
+  const int32_t* table = attackTable + kDiffOffset;
+  if (table[cell - lists[kKingListIndex]] & kAttackKing) return true;
 
-  const int32_t* knights = lists + kListOffset[kListKnight];
-  for (int i = 0; i < counts[kListKnight]; ++i)
-    if (table[cell - knights[i]] & kAttackKnight) return true;
+  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
+    if (table[cell - *p] & kAttackKnight) return true;
 
   // Sliders: one lookup rejects an unaligned piece before any ray is walked.
-  static constexpr int kSliderKinds[3] = {kListBishop, kListRook, kListQueen};
-  static constexpr int kSliderBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
-  for (int k = 0; k < 3; ++k) {
-    const int32_t* sliders = lists + kListOffset[kSliderKinds[k]];
-    for (int i = 0; i < counts[kSliderKinds[k]]; ++i) {
-      const int origin = sliders[i];
-      if (!(table[cell - origin] & kSliderBits[k])) continue;
-      const int step = directionTable[cell - origin + kDiffOffset];
-      int at = origin + step;
-      while (at != cell && cells[at] == kEmpty) at += step;
-      if (at == cell) return true;
-    }
-  }
-  return (table[cell - lists[kKingListIndex]] & kAttackKing) != 0;
+  auto clearRay = [&](int origin) {
+    const int step = directionTable[kDiffOffset + cell - origin];
+    int at = origin + step;
+    while (at != cell && cells[at] == kEmpty) at += step;
+    return at == cell;
+  };
+  for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
+    if ((table[cell - *p] & kAttackBishop) && clearRay(*p)) return true;
+  for (const int32_t *p = lists + kListOffset[kListRook], *end = p + counts[kListRook]; p != end; ++p)
+    if ((table[cell - *p] & kAttackRook) && clearRay(*p)) return true;
+  for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p)
+    if ((table[cell - *p] & kAttackQueen) && clearRay(*p)) return true;
+  return false;
 }
 
 void CBoard::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
-  const int row = RowOfCell(toCell);
-  if (row == 0 || row == 7) {
-    AppendMove(list, fromCell, toCell, kPromoteQueen);
-    AppendMove(list, fromCell, toCell, kPromoteKnight);
-    AppendMove(list, fromCell, toCell, kPromoteRook);
-    AppendMove(list, fromCell, toCell, kPromoteBishop);
-  } else {
-    AppendMove(list, fromCell, toCell, 0);
-  }
+  MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
 }
 
 void CBoard::GenerateMoves(MoveList& list) const {
+  MoveWriter out(list);
   const int side = sideToMove;
   const int enemy = Opponent(side);
   const int32_t* lists = pieceLists[side & 1];
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
 
-  const int32_t* knights = lists + kListOffset[kListKnight];
-  for (int i = 0; i < counts[kListKnight]; ++i) {
-    const int from = knights[i];
+  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p) {
+    const int from = *p, origin = OriginBits(from);
     for (const int* step = kKnightSteps; *step != 0; ++step) {
       const int target = cells[from + *step];
-      if (target == kEmpty || ColourOf(target) == enemy) AppendMove(list, from, from + *step, 0);
+      if (target == kEmpty || ColourOf(target) == enemy) out.Add(origin, from + *step, 0);
     }
   }
 
   // Sliders: in each direction the quiet moves nearest first, then the capture.
-  static constexpr int kSliderKinds[3] = {kListBishop, kListRook, kListQueen};
-  static constexpr const int* kSliderSteps[3] = {kBishopSteps, kRookSteps, kQueenSteps};
-  for (int k = 0; k < 3; ++k) {
-    const int32_t* sliders = lists + kListOffset[kSliderKinds[k]];
-    for (int i = 0; i < counts[kSliderKinds[k]]; ++i) {
-      const int from = sliders[i];
-      for (const int* step = kSliderSteps[k]; *step != 0; ++step) {
-        int to = from + *step;
-        while (cells[to] == kEmpty) {
-          AppendMove(list, from, to, 0);
-          to += *step;
-        }
-        if (ColourOf(cells[to]) == enemy) AppendMove(list, from, to, 0);
+  auto slide = [&](int from, const int* steps) {
+    const int origin = OriginBits(from);
+    for (const int* step = steps; *step != 0; ++step) {
+      int to = from + *step;
+      while (cells[to] == kEmpty) {
+        out.Add(origin, to, 0);
+        to += *step;
       }
+      if (ColourOf(cells[to]) == enemy) out.Add(origin, to, 0);
     }
-  }
+  };
+  for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
+    slide(*p, kBishopSteps);
+  for (const int32_t *p = lists + kListOffset[kListRook], *end = p + counts[kListRook]; p != end; ++p)
+    slide(*p, kRookSteps);
+  for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p)
+    slide(*p, kQueenSteps);
 
-  const int king = lists[kKingListIndex];
+  const int king = lists[kKingListIndex], kingOrigin = OriginBits(king);
   for (const int* step = kKingSteps; *step != 0; ++step) {
     const int target = cells[king + *step];
-    if (target == kEmpty || ColourOf(target) == enemy) AppendMove(list, king, king + *step, 0);
+    if (target == kEmpty || ColourOf(target) == enemy) out.Add(kingOrigin, king + *step, 0);
   }
 
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
   const int firstHome = side == kWhite ? kWhiteDoubleStepFirst : kBlackDoubleStepFirst;
   const int lastHome = side == kWhite ? kWhiteDoubleStepLast : kBlackDoubleStepLast;
-  const int32_t* pawns = lists + kListOffset[kListPawn];
-  for (int i = 0; i < counts[kListPawn]; ++i) {
-    const int from = pawns[i];
-    if (ColourOf(cells[from + left]) == enemy) AddPawnMove(list, from, from + left);
-    if (ColourOf(cells[from + right]) == enemy) AddPawnMove(list, from, from + right);
+  for (const int32_t *p = lists + kListOffset[kListPawn], *end = p + counts[kListPawn]; p != end; ++p) {
+    const int from = *p, origin = OriginBits(from);
+    if (ColourOf(cells[from + left]) == enemy) out.AddPawn(origin, from + left);
+    if (ColourOf(cells[from + right]) == enemy) out.AddPawn(origin, from + right);
     if (cells[from + push] != kEmpty) continue;
-    AddPawnMove(list, from, from + push);
+    out.AddPawn(origin, from + push);
     if (from >= firstHome && from <= lastHome && cells[from + 2 * push] == kEmpty)
-      AppendMove(list, from, from + 2 * push, kMoveDoubleStep);
+      out.Add(origin, from + 2 * push, kMoveDoubleStep);
   }
 }
 
 void CBoard::GenerateEnPassant(MoveList& list) const {
   const int target = enPassantCell;
   if (target == 0) return;
+  MoveWriter out(list);
   if (sideToMove == kWhite) {
-    if (cells[target - 17] == kWhitePawn) AppendMove(list, target - 17, target, kMoveEnPassant);
-    if (cells[target - 15] == kWhitePawn) AppendMove(list, target - 15, target, kMoveEnPassant);
+    if (cells[target - 17] == kWhitePawn) out.Add(OriginBits(target - 17), target, kMoveEnPassant);
+    if (cells[target - 15] == kWhitePawn) out.Add(OriginBits(target - 15), target, kMoveEnPassant);
   } else {
-    if (cells[target + 15] == kBlackPawn) AppendMove(list, target + 15, target, kMoveEnPassant);
-    if (cells[target + 17] == kBlackPawn) AppendMove(list, target + 17, target, kMoveEnPassant);
+    if (cells[target + 15] == kBlackPawn) out.Add(OriginBits(target + 15), target, kMoveEnPassant);
+    if (cells[target + 17] == kBlackPawn) out.Add(OriginBits(target + 17), target, kMoveEnPassant);
   }
 }
 
@@ -144,12 +174,13 @@ void CBoard::GenerateCastling(MoveList& list) const {
   const int king = (white ? kWhiteKing : kBlackKing), rook = (white ? kWhiteRook : kBlackRook);
   if (cells[kCellE1 + base] != king) return;
   if (IsAttacked(KingCell(sideToMove), enemy)) return;
+  MoveWriter out(list);
   if ((castlingRights & kingSide) && cells[kCellF1 + base] == kEmpty && cells[kCellG1 + base] == kEmpty &&
       cells[kCellH1 + base] == rook && !IsAttacked(kCellF1 + base, enemy))
-    AppendMove(list, kCellE1 + base, kCellG1 + base, kMoveCastle);
+    out.Add(OriginBits(kCellE1 + base), kCellG1 + base, kMoveCastle);
   if ((castlingRights & queenSide) && cells[kCellD1 + base] == kEmpty && cells[kCellC1 + base] == kEmpty &&
       cells[kCellB1 + base] == kEmpty && cells[kCellA1 + base] == rook && !IsAttacked(kCellD1 + base, enemy))
-    AppendMove(list, kCellE1 + base, kCellC1 + base, kMoveCastle);
+    out.Add(OriginBits(kCellE1 + base), kCellC1 + base, kMoveCastle);
 }
 
 void CBoard::GenerateAllMoves(MoveList& list) const {

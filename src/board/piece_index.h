@@ -17,6 +17,8 @@ struct PieceIndexTables {
   std::array<int8_t, kPieceCodeLimit> capacity{};
   // Piece-square ordinal (0 ... 11).
   std::array<int8_t, kPieceCodeLimit> ordinal{};
+  // The piece's part of its key index: KeyTable[16 * square + keyOffset].
+  std::array<int16_t, kPieceCodeLimit> keyOffset{};
 };
 
 constexpr PieceIndexTables BuildPieceIndexTables() {
@@ -30,6 +32,8 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
       t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
       t.ordinal[code] = static_cast<int8_t>(PieceOrdinal(code));
     }
+    for (int kind = kPawn; kind <= kKing; kind <<= 1)
+      t.keyOffset[kind | colour] = static_cast<int16_t>(2 * kind + colour);
     const int king = kKing | colour;
     t.listBase[king] = static_cast<int16_t>((colour & 1) * kListBlockSize + kKingListIndex);
     t.ordinal[king] = static_cast<int8_t>(PieceOrdinal(king));
