@@ -7,75 +7,93 @@
 namespace {
 
 constexpr int kFiles = 8;
-constexpr int kWhiteSide = 0, kBlackSide = 1;
 constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
 constexpr int kMaxScoredDoubled = 4;
 
-// Per-file pawn counts of both colours.
-struct FileCounts {
-  int pawns[2][kFiles] = {};  // [side][file]
-  bool isolated[2][kFiles] = {};
+// Per-file facts of one colour's pawns, indexed by file + 1 so that the
+// neighbours of the a- and h-files read as empty.
+struct FileFacts {
+  int count[kFiles + 2] = {};
+  int rearmostRow[kFiles + 2];  // least advanced pawn: lowest row for White, highest for Black
 };
 
-// Per-pawn features read from the board around the pawn; `forward` is +1 for
-// White and -1 for Black, so every offset below reads from the pawn's side.
-struct PawnShape {
-  const int32_t* cells;
-  int own, enemy, forward;
+template <bool White>
+void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
+  for (int& row : facts.rearmostRow) row = White ? kFiles : -1;
+  for (int i = 0; i < count; ++i) {
+    const int slot = ColumnOfCell(pawns[i]) + 1, row = RowOfCell(pawns[i]);
+    ++facts.count[slot];
+    if (White ? row < facts.rearmostRow[slot] : row > facts.rearmostRow[slot]) facts.rearmostRow[slot] = row;
+  }
+}
 
-  int At(int cell, int rows, int columns) const { return cells[cell + forward * 16 * rows + columns]; }
-  bool Connected(int cell) const {
-    return At(cell, 0, -1) == own || At(cell, 0, 1) == own || At(cell, -1, -1) == own || At(cell, -1, 1) == own;
-  }
-  // Nothing to capture, no pawn defending or beside it, and the cell in front
-  // guarded by an enemy pawn.
-  bool Backward(int cell) const {
-    return At(cell, 1, -1) != enemy && At(cell, 1, 1) != enemy && At(cell, -1, -1) != own && At(cell, -1, 1) != own &&
-           At(cell, 0, -1) != own && At(cell, 0, 1) != own && (At(cell, 2, -1) == enemy || At(cell, 2, 1) == enemy);
-  }
-};
+// Scores one colour's pawns from White's point of view (Black's count negative).
+template <bool White>
+void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
+  constexpr int sign = White ? 1 : -1;
+  constexpr int colour = White ? kWhite : kBlack;
+  constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
+  constexpr int ahead = White ? 16 : -16;  // one row towards the enemy
+  const int32_t* cells = b.cells;
+  const int32_t* pawns = b.PieceList(colour, kListPawn);
 
-// No enemy pawn ahead of the pawn on its own or a neighbouring file.
-inline bool Passed(int cell, bool white, const int32_t* enemies, int enemyCount) {
-  const int file = ColumnOfCell(cell), row = RowOfCell(cell);
-  for (int i = 0; i < enemyCount; ++i) {
-    const int enemy = enemies[i];
-    const int fileGap = ColumnOfCell(enemy) - file;
-    if (fileGap < -1 || fileGap > 1) continue;
-    if (white ? RowOfCell(enemy) > row : RowOfCell(enemy) < row) return false;
+  for (int i = 0, n = b.ListCount(colour, kListPawn); i < n; ++i) {
+    const int cell = pawns[i];
+    const int slot = ColumnOfCell(cell) + 1, row = RowOfCell(cell);
+    const int relativeRow = White ? row : 7 - row;
+
+    // Backward: the cell in front guarded by an enemy pawn (the rare part,
+    // tested first), nothing to capture, no pawn defending or beside it.
+    if (backwardTest && (cells[cell + 2 * ahead - 1] == enemyPawn || cells[cell + 2 * ahead + 1] == enemyPawn) &&
+        cells[cell + ahead - 1] != enemyPawn && cells[cell + ahead + 1] != enemyPawn &&
+        cells[cell - ahead - 1] != ownPawn && cells[cell - ahead + 1] != ownPawn && cells[cell - 1] != ownPawn &&
+        cells[cell + 1] != ownPawn) {
+      mg -= sign * Weight(kParamBackPawn);
+      eg -= sign * Weight(kParamBackPawnEG);
+    }
+
+    // Passed: no enemy pawn further up its own or a neighbouring file.
+    bool passed = true;
+    for (int s = slot - 1; s <= slot + 1; ++s)
+      passed &= White ? enemy.rearmostRow[s] <= row : enemy.rearmostRow[s] >= row;
+    if (passed) {
+      mg += sign * PassedBonus[0][relativeRow];
+      eg += sign * PassedBonus[1][relativeRow];
+    } else if (own.count[slot - 1] == 0 && own.count[slot + 1] == 0) {  // isolated file
+      mg += sign * Weight(kParamIsolated1 + relativeRow);
+      eg += sign * Weight(kParamIsolatedEG1 + relativeRow);
+    } else if (cells[cell - 1] == ownPawn || cells[cell + 1] == ownPawn || cells[cell - ahead - 1] == ownPawn ||
+               cells[cell - ahead + 1] == ownPawn) {  // connected: beside or diagonally behind
+      mg += sign * Weight(kParamConnected1 + relativeRow);
+      eg += sign * Weight(kParamConnectedEG1 + relativeRow);
+    }
   }
-  return true;
+
+  int doubled = 0;
+  for (int slot = 1; slot <= kFiles; ++slot) doubled += own.count[slot] > 1 ? own.count[slot] - 1 : 0;
+  if (doubled >= 1 && doubled <= kMaxScoredDoubled) {
+    mg += sign * Weight(kParamDoubled1 + doubled - 1);
+    eg += sign * Weight(kParamDoubledEG1 + doubled - 1);
+  }
 }
 
 }  // namespace
 
 void CBoard::EvalPawns() {
   const int whiteCount = ListCount(kWhite, kListPawn), blackCount = ListCount(kBlack, kListPawn);
-  const int32_t* whitePawns = PieceList(kWhite, kListPawn);
-  const int32_t* blackPawns = PieceList(kBlack, kListPawn);
-
-  FileCounts files;
-  for (int i = 0; i < whiteCount; ++i) ++files.pawns[kWhiteSide][ColumnOfCell(whitePawns[i])];
-  for (int i = 0; i < blackCount; ++i) ++files.pawns[kBlackSide][ColumnOfCell(blackPawns[i])];
+  FileFacts white, black;
+  CollectFiles<true>(PieceList(kWhite, kListPawn), whiteCount, white);
+  CollectFiles<false>(PieceList(kBlack, kListPawn), blackCount, black);
 
   int mg = 0, eg = 0;
   int wingBalance[2] = {0, 0};  // queen's wing a-d, king's wing e-h
-  int doubled[2] = {0, 0};
   for (int f = 0; f < kFiles; ++f) {
-    const int w = files.pawns[kWhiteSide][f], b = files.pawns[kBlackSide][f];
+    const int w = white.count[f + 1], b = black.count[f + 1];
     filePawnFlags[kNoPawnFlag][f] = w == 0 && b == 0;
     filePawnFlags[kWhiteOnlyFlag][f] = w > 0 && b == 0;
     filePawnFlags[kBlackOnlyFlag][f] = w == 0 && b > 0;
     wingBalance[f >> 2] += (w > 0) - (b > 0);
-    doubled[kWhiteSide] += w > 1 ? w - 1 : 0;
-    doubled[kBlackSide] += b > 1 ? b - 1 : 0;
-    for (int side = kWhiteSide; side <= kBlackSide; ++side) {
-      const bool leftEmpty = f == 0 || files.pawns[side][f - 1] == 0;
-      const bool rightEmpty = f == kFiles - 1 || files.pawns[side][f + 1] == 0;
-      files.isolated[side][f] = files.pawns[side][f] > 0 && leftEmpty && rightEmpty;
-    }
   }
-
   // A side with pawns on more files of a wing holds the majority there.
   for (int balance : wingBalance) {
     const int sign = (balance > 0) - (balance < 0);
@@ -84,40 +102,7 @@ void CBoard::EvalPawns() {
   }
 
   const bool backwardTest = whiteCount >= 2 && blackCount >= 2;
-  const PawnShape shapes[2] = {{cells, kWhitePawn, kBlackPawn, 1}, {cells, kBlackPawn, kWhitePawn, -1}};
-  for (int side = kWhiteSide; side <= kBlackSide; ++side) {
-    const bool white = side == kWhiteSide;
-    const int sign = white ? 1 : -1;
-    const int32_t* own = white ? whitePawns : blackPawns;
-    const int ownCount = white ? whiteCount : blackCount;
-    const int32_t* enemies = white ? blackPawns : whitePawns;
-    const int enemyCount = white ? blackCount : whiteCount;
-    const PawnShape& shape = shapes[side];
-
-    for (int i = 0; i < ownCount; ++i) {
-      const int cell = own[i];
-      const int relativeRow = white ? RowOfCell(cell) : 7 - RowOfCell(cell);
-      if (backwardTest && shape.Backward(cell)) {
-        mg -= sign * Weight(kParamBackPawn);
-        eg -= sign * Weight(kParamBackPawnEG);
-      }
-      if (Passed(cell, white, enemies, enemyCount)) {
-        mg += sign * PassedBonus[0][relativeRow];
-        eg += sign * PassedBonus[1][relativeRow];
-      } else if (files.isolated[side][ColumnOfCell(cell)]) {
-        mg += sign * Weight(kParamIsolated1 + relativeRow);
-        eg += sign * Weight(kParamIsolatedEG1 + relativeRow);
-      } else if (shape.Connected(cell)) {
-        mg += sign * Weight(kParamConnected1 + relativeRow);
-        eg += sign * Weight(kParamConnectedEG1 + relativeRow);
-      }
-    }
-
-    const int extra = doubled[side];
-    if (extra >= 1 && extra <= kMaxScoredDoubled) {
-      mg += sign * Weight(kParamDoubled1 + extra - 1);
-      eg += sign * Weight(kParamDoubledEG1 + extra - 1);
-    }
-  }
+  ScorePawns<true>(*this, white, black, backwardTest, mg, eg);
+  ScorePawns<false>(*this, black, white, backwardTest, mg, eg);
   pawns = {mg, eg};
 }
