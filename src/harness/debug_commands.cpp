@@ -21,6 +21,9 @@ constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
 // A perft that finishes within the clock's resolution is timed as one second.
 constexpr long kZeroElapsedMillis = 1000;
+// Perft recurses once per ply; a deeper request could never finish and would
+// only exhaust the stack, so it is held here.
+constexpr int kMaxPerftDepth = 256;
 constexpr char kBatchPerftFile[] = "salida.epd";
 constexpr char kTreeFile[] = "tree.txt";
 constexpr char kTodoFile[] = "todo.txt";
@@ -60,7 +63,8 @@ void DebugPerft(CBoard& board, const char* depthToken) {
   board.perftCounter = 0;
   const int64_t start = CpuMillis();
   board.InitAttackTables();
-  board.Perft(ParseDecimal(depthToken));
+  const int depth = ParseDecimal(depthToken);
+  board.Perft(depth < kMaxPerftDepth ? depth : kMaxPerftDepth);
   long elapsed = static_cast<long>(CpuMillis() - start);
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
   const long leaves = static_cast<long>(board.perftCounter);

@@ -41,6 +41,8 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
   } rows[] = {
       {kKiwipeteFen, "1", 48}, {kPos3Fen, "1", 14}, {kStartFen, "3", 8902},
       {kStartFen, "0", 0},     {kStartFen, "-2", 0}, {kStartFen, "deep", 0},
+      // Checkmate and stalemate end every line, however deep the request.
+      {"4k3/4Q3/4K3/8/8/8/8/8 b - -", "99999999999", 0}, {"7k/5Q2/6K1/8/8/8/8/8 b - -", "100000", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + row.depth);
