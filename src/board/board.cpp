@@ -42,7 +42,6 @@ void CBoard::ClearBoard() {
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
 void CBoard::RebuildPieceLists() {
-  int32_t* flatLists = &pieceLists[0][0];
   for (int s = 0; s < 64; ++s) {
     const int cell = CellOfSquare(s);
     const int code = cells[cell];
@@ -56,7 +55,7 @@ void CBoard::RebuildPieceLists() {
     int32_t& count = listCounts[kPieceIndex.countIndex[code]];
     if (count >= kPieceIndex.capacity[code]) continue;
     listSlots[cell] = count;
-    flatLists[kPieceIndex.listBase[code] + count] = cell;
+    pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
     ++count;
   }
 }

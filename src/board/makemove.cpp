@@ -36,7 +36,7 @@ inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int 
   b.cells[toCell] = code;
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
-  (&b.pieceLists[0][0])[kPieceIndex.listBase[code] + slot] = toCell;
+  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
   const int keyOffset = kPieceIndex.keyOffset[code];
   b.positionKey ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
   const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
@@ -57,7 +57,7 @@ void CBoard::RemovePiece(int cell) {
   positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
   AddSquareValues(*this, code, square, -1);
   // Close the gap so the remaining pieces keep their order.
-  int32_t* list = &pieceLists[0][0] + kPieceIndex.listBase[code];
+  int32_t* list = &pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
   for (int i = slot; i < count; ++i) {
     list[i] = list[i + 1];
     listSlots[list[i]] = i;
@@ -68,7 +68,7 @@ void CBoard::RemovePiece(int cell) {
 void CBoard::PlacePiece(int cell, int code) {
   cells[cell] = code;
   int32_t& count = listCounts[kPieceIndex.countIndex[code]];
-  (&pieceLists[0][0])[kPieceIndex.listBase[code] + count] = cell;
+  pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
   listSlots[cell] = count;
   ++count;
   const int square = SquareOfCell(cell);

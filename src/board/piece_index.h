@@ -9,8 +9,9 @@
 constexpr int kPieceCodeLimit = 256;
 
 struct PieceIndexTables {
-  // Index of the piece's list start inside the flat 2 x 48 list block.
-  std::array<int16_t, kPieceCodeLimit> listBase{};
+  // Where the piece's list starts: pieceLists[listBlock][listBase].
+  std::array<int8_t, kPieceCodeLimit> listBlock{};
+  std::array<int8_t, kPieceCodeLimit> listBase{};
   // Index of the piece's count inside listCounts.
   std::array<int8_t, kPieceCodeLimit> countIndex{};
   // Capacity of the piece's list (0 for kings and non-pieces).
@@ -27,7 +28,8 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
   for (int colour = kWhite; colour <= kBlack; ++colour) {
     for (int k = 0; k < kListKinds; ++k) {
       const int code = kinds[k] | colour;
-      t.listBase[code] = static_cast<int16_t>((colour & 1) * kListBlockSize + kListOffset[k]);
+      t.listBlock[code] = static_cast<int8_t>(colour & 1);
+      t.listBase[code] = static_cast<int8_t>(kListOffset[k]);
       t.countIndex[code] = static_cast<int8_t>((colour & 1) * kListKinds + k);
       t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
       t.ordinal[code] = static_cast<int8_t>(PieceOrdinal(code));
@@ -35,7 +37,8 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
     for (int kind = kPawn; kind <= kKing; kind <<= 1)
       t.keyOffset[kind | colour] = static_cast<int16_t>(2 * kind + colour);
     const int king = kKing | colour;
-    t.listBase[king] = static_cast<int16_t>((colour & 1) * kListBlockSize + kKingListIndex);
+    t.listBlock[king] = static_cast<int8_t>(colour & 1);
+    t.listBase[king] = static_cast<int8_t>(kKingListIndex);
     t.ordinal[king] = static_cast<int8_t>(PieceOrdinal(king));
   }
   return t;
