@@ -15,12 +15,15 @@ struct SideCensus {
   int byCode[kPieceCodeLimit] = {};
 };
 
+// Every pawn may still promote to any piece, so each piece list must have room
+// for its pieces plus all the side's pawns: a promotion never overfills a list.
 bool CensusIsPlayable(const SideCensus& census, int colour) {
   if (census.kings != 1 || census.men > kMaxMenPerSide) return false;
-  if (census.byCode[kPawn | colour] > kMaxPawnsPerSide) return false;
-  for (int kind : {kPawn, kKnight, kBishop, kRook, kQueen}) {
+  const int pawns = census.byCode[kPawn | colour];
+  if (pawns > kMaxPawnsPerSide) return false;
+  for (int kind : {kKnight, kBishop, kRook, kQueen}) {
     const int code = kind | colour;
-    if (census.byCode[code] > kPieceIndex.capacity[code]) return false;
+    if (census.byCode[code] + pawns > kPieceIndex.capacity[code]) return false;
   }
   return true;
 }

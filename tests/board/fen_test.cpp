@@ -243,6 +243,10 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
       {"k7/8/8/8/NNNNNNNN/8/PPPPPPPP/K7 w - -", false}, // seventeen men
       {"k7/8/8/NNNNNNNN/NNN5/8/8/K7 w - -", false},     // eleven knights
       {"k7/8/8/QQQQQQQQ/QQ6/8/8/K7 b - -", false},      // ten queens
+      {"k7/8/8/NNNNNNNN/NN6/8/P7/K7 w - -", false},     // ten knights and a pawn that may become the eleventh
+      {"k7/8/8/QQQQQQQQ/8/8/P7/K7 b - -", true},        // eight queens and a pawn: room for a ninth
+      {"k7/8/8/QQQQQQQQ/Q7/8/P7/K7 b - -", false},      // nine queens and a pawn
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true},  // full armies: 2 + 8 fits every list
       {"k7/8/8/8/8/8/8/K6r b - -", false},              // the side not to move is in check
       {"ppppppppp/8/8/8/8/8/8/K6k w - -", false},       // rank overflow
       {"rnbqkbnr/pppppppp w", false},                   // two fields, no white king
