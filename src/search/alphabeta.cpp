@@ -1,0 +1,187 @@
+// The main alpha-beta search: principal-variation search over the board's
+// transposition table, with null move, internal iterative deepening,
+// futility pruning, late-move reductions, killers and a check extension.
+#include "board/board.h"
+#include "board/keys.h"
+#include "search/search_internal.h"
+#include "search/transtable.h"
+
+namespace {
+
+constexpr int kHashMoveValue = 10000;
+constexpr int kKillerValue = 9000;
+constexpr int kNullMoveReduction = 4;
+constexpr int kIidMinDepth = 6;    // deeper nodes without a hash move search at half depth first
+constexpr int kFutilityDepth = 6;  // futility applies below this depth
+constexpr int kFutilityMargin[kFutilityDepth] = {0, 60, 80, 200, 300, 300};
+constexpr int kLateMoveCount = 5;  // legal moves searched before quiet ones are reduced
+constexpr int kFullPhase = 64;
+// A side with no more than this many pieces besides pawns is not reduced.
+constexpr int kReductionMinPieces = 1;
+
+// The table key: placement, castling rights and en-passant cell, not the side to move.
+uint64_t LookupKey(CBoard& board) {
+  if (board.positionKey == 0) board.positionKey = KeyTable[kSideKeyBase + board.sideToMove];
+  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
+         KeyTable[kEnPassantKeyBase + board.enPassantCell];
+}
+
+// Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
+int QuickEvaluation(CBoard& board) {
+  board.EvalMaterial();
+  const int mg = board.mgTotal + board.material.mg, eg = board.egTotal + board.material.eg;
+  return search::FromSideToMove(board, (board.phase * mg + (kFullPhase - board.phase) * eg) / kFullPhase);
+}
+
+inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bound, int value, Move move) {
+  table.Store(key, CTransTable::PackData(value, bound, depth), move);
+}
+
+}  // namespace
+
+int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
+  const int alphaIn = alpha, betaIn = beta;
+  ++nodes;
+
+  // No line from here can beat a mate already found nearer the root.
+  const int matedScore = ply - (kMateScore - 2);
+  if (alpha < matedScore) {
+    if (beta <= matedScore) return matedScore;
+    alpha = matedScore;
+  }
+  const int mateScore = (kMateScore - 1) - ply;
+  if (beta > mateScore) {
+    beta = mateScore;
+    if (beta <= alpha) return beta;
+  }
+
+  const uint64_t key = LookupKey(*this);
+  if (ply > 0 && search::IsRepeated(*this, key)) return 0;
+
+  const bool inCheck = InCheck();
+  const int D = inCheck ? depth + 1 : depth;
+  if (D < 1 || ply > search::kSearchMaxPly) {
+    --nodes;  // quiescence counts this node itself
+    return Quiesce(alpha, beta);
+  }
+  const bool zeroWindow = alphaIn + 1 == betaIn;
+  CTransTable& table = *transTable;
+
+  uint32_t data = 0, hashMove = 0;
+  table.Probe(key, data, hashMove);
+  if (zeroWindow && !inCheck && data != 0 && CTransTable::DataDepth(data) >= D) {
+    const int v = CTransTable::DataValue(data);
+    switch (CTransTable::DataBound(data)) {
+      case CTransTable::kLowerBound:
+        if (v >= beta) return beta;
+        if (v > alpha) alpha = v;
+        break;
+      case CTransTable::kExactBound:
+        if (v >= beta) return beta;
+        if (v < alpha) return alpha;
+        return v;
+      case CTransTable::kUpperBound:
+        if (v <= alpha) return alpha;
+        if (v < beta) beta = v;
+        break;
+      default:
+        break;
+    }
+  }
+
+  const int ownPieces = search::PieceCount(*this, sideToMove);
+  if (D > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
+    // Pass: if the opponent still cannot reach beta, the node fails high.
+    const int savedEnPassant = enPassantCell;
+    sideToMove = Opponent(sideToMove);
+    enPassantCell = 0;
+    const int nullDepth = D - kNullMoveReduction > 0 ? D - kNullMoveReduction : 0;
+    const int score = -Search(nullDepth, -beta, -beta + 1, 0);
+    sideToMove = Opponent(sideToMove);
+    enPassantCell = savedEnPassant;
+    if (score >= beta) {
+      StoreResult(table, key, D, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
+      return beta;
+    }
+  }
+
+  if (D > kIidMinDepth && hashMove == 0) {
+    // Internal iterative deepening, only for the move it leaves in the table.
+    Search(D / 2, -beta, -beta + 1, 0);
+    uint32_t iidData = 0, iidMove = 0;
+    table.Probe(key, iidData, iidMove);
+    hashMove = iidMove;
+  }
+
+  search::EnterNode(*this, key);
+  uint32_t killer0 = 0, killer1 = 0;
+  if (const uint32_t* killers = table.KillerSlot(sideToMove, ply)) {
+    killer0 = killers[0];
+    killer1 = killers[1];
+  }
+
+  MoveList list;
+  GenerateAllMoves(list);
+  ScoreCaptures(list);
+  for (int i = 0; i < list.count; ++i) {
+    const uint32_t m = list.moves[i];
+    if (m == hashMove) list.scores[i] = kHashMoveValue;
+    if (m == killer0) list.scores[i] = kKillerValue;
+    if (m == killer1) list.scores[i] = kKillerValue;
+  }
+  SortMoves(list);
+
+  bool futile = false;
+  if (D < kFutilityDepth && !inCheck && zeroWindow) futile = QuickEvaluation(*this) + kFutilityMargin[D] < alpha;
+  const bool reductions = D > 1 && !inCheck && ownPieces > kReductionMinPieces;
+
+  int legal = 0;
+  bool raised = false;
+  Move bestMove = kNoMove;
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    const int value = list.scores[i];
+    int reduction = 0;
+    if (!inCheck) {
+      if (reductions && legal > kLateMoveCount && value == 0)
+        reduction = 1;
+      else if (futile && legal > 1 && value == 0)
+        continue;
+    }
+    UndoInfo undo;
+    MakeMove(move, undo);
+    if (!LastMoveWasLegal()) {
+      UnmakeMove(move, undo);
+      continue;
+    }
+    int score;
+    if (raised) {
+      score = -Search(D - 1 - reduction, -alpha - 1, -alpha, 1);
+      if (score > alpha) score = -Search(D - 1, -beta, -alpha, 1);
+    } else {
+      score = -Search(D - 1 - reduction, -beta, -alpha, 1);
+      if (score > alpha && reduction != 0) score = -Search(D - 1, -beta, -alpha, 1);
+    }
+    if (++legal == 1) bestMove = move;
+    UnmakeMove(move, undo);
+
+    if (score >= beta) {
+      if (value == 0) table.AddKiller(sideToMove, ply, move);
+      search::LeaveNode(*this);
+      StoreResult(table, key, D, CTransTable::kLowerBound, beta, move);
+      return score;
+    }
+    if (score > alpha) {
+      alpha = score;
+      raised = true;
+      bestMove = move;
+    }
+  }
+
+  int result = alpha;
+  if (legal == 0) result = inCheck ? ply - kMateScore : 0;
+  search::LeaveNode(*this);
+  const uint32_t bound = beta - result < 2 ? CTransTable::kUpperBound : CTransTable::kExactBound;
+  StoreResult(table, key, D, bound, result, bestMove);
+  return result;
+}

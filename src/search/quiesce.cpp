@@ -1,0 +1,102 @@
+// Quiescence search: stand pat on the evaluation and resolve captures, or
+// every evasion when in check, until the position is quiet.
+#include "board/board.h"
+#include "board/geometry.h"
+#include "search/search_internal.h"
+
+namespace {
+
+inline void AddCapture(MoveList& list, int fromCell, int toCell) {
+  list.moves[list.count] = MakeMoveValue(SquareOfCell(fromCell), SquareOfCell(toCell), 0);
+  list.scores[list.count] = 0;
+  ++list.count;
+}
+
+}  // namespace
+
+void search::GenerateCaptures(const CBoard& board, MoveList& list) {
+  list.count = 0;
+  const int side = board.sideToMove, enemy = Opponent(side);
+  const int32_t* cells = board.cells;
+  auto enemyOn = [&](int cell) { return ColourOf(cells[cell]) == enemy; };
+
+  auto steppers = [&](int listKind, const int* steps) {
+    const int32_t* p = board.PieceList(side, listKind);
+    for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p)
+      for (const int* step = steps; *step != 0; ++step)
+        if (enemyOn(*p + *step)) AddCapture(list, *p, *p + *step);
+  };
+  auto sliders = [&](int listKind, const int* steps) {
+    const int32_t* p = board.PieceList(side, listKind);
+    for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p)
+      for (const int* step = steps; *step != 0; ++step) {
+        int to = *p + *step;
+        while (cells[to] == kEmpty) to += *step;
+        if (enemyOn(to)) AddCapture(list, *p, to);
+      }
+  };
+
+  steppers(kListKnight, kKnightSteps);
+  sliders(kListBishop, kBishopSteps);
+  sliders(kListRook, kRookSteps);
+  sliders(kListQueen, kQueenSteps);
+  const int king = board.KingCell(side);
+  for (const int* step = kKingSteps; *step != 0; ++step)
+    if (enemyOn(king + *step)) AddCapture(list, king, king + *step);
+
+  const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side];
+  const int32_t* p = board.PieceList(side, kListPawn);
+  for (const int32_t* end = p + board.ListCount(side, kListPawn); p != end; ++p) {
+    if (enemyOn(*p + left)) board.AddPawnMove(list, *p, *p + left);
+    if (enemyOn(*p + right)) board.AddPawnMove(list, *p, *p + right);
+  }
+  board.GenerateEnPassant(list);
+}
+
+int CBoard::Quiesce(int alpha, int beta) {
+  if (beta <= alpha) return alpha;
+  ++nodes;
+  const bool inCheck = InCheck();
+  const int standPat = search::FromSideToMove(*this, Evaluate());
+  if (ply >= search::kQuiesceMaxPly) return standPat;
+  if (ply > 0 && search::IsRepeated(*this, positionKey)) return 0;
+  search::EnterNode(*this, positionKey);
+  if (standPat >= beta && !inCheck) {
+    search::LeaveNode(*this);
+    return standPat;
+  }
+
+  int best = standPat > alpha ? standPat : alpha;
+  MoveList list;
+  if (inCheck)
+    GenerateAllMoves(list);
+  else
+    search::GenerateCaptures(*this, list);
+  ScoreCaptures(list);
+  SortMoves(list);
+
+  int legal = 0;
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    if (search::CapturesKing(*this, move)) {
+      search::LeaveNode(*this);
+      return kMateScore;
+    }
+    UndoInfo undo;
+    MakeMove(move, undo);
+    const bool isLegal = LastMoveWasLegal();
+    int score = 0;
+    if (isLegal) {
+      score = -Quiesce(-beta, -best);
+      ++legal;
+    }
+    UnmakeMove(move, undo);
+    if (isLegal && score > best) {
+      best = score;
+      if (best >= beta) break;
+    }
+  }
+  search::LeaveNode(*this);
+  if (inCheck && legal == 0) return -kMateScore;
+  return best;
+}

@@ -1,0 +1,57 @@
+// Helpers shared by the searches: the key history of the current line and the
+// depth limits that keep every line inside it.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace search {
+
+// The fixed-depth search hands over to quiescence from this distance on, so
+// checks answered by checks cannot recurse without end.
+constexpr int kFixedDepthMaxPly = 64;
+// The main search hands over to quiescence beyond this distance.
+constexpr int kSearchMaxPly = 65;
+// Quiescence stops at its stand-pat from this distance on.
+constexpr int kQuiesceMaxPly = 200;
+static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPly &&
+                  kFixedDepthMaxPly < kQuiesceMaxPly,
+              "every line the searches can reach must fit the key history");
+
+// Windows of the probes and the root of the main search.
+constexpr int kProbeInfinity = kMateScore + 1;
+
+// True when `key` is one of the keys recorded on the current line.
+inline bool IsRepeated(const CBoard& board, uint64_t key) {
+  for (int i = 0; i < board.ply; ++i)
+    if (board.keyHistory[i] == key) return true;
+  return false;
+}
+
+// Entering a node records its key; leaving it takes the key off again.
+inline void EnterNode(CBoard& board, uint64_t key) { board.keyHistory[board.ply++] = key; }
+inline void LeaveNode(CBoard& board) {
+  if (board.ply > 0) --board.ply;
+}
+
+// A score seen from the side to move, from an evaluation that reads White minus Black.
+inline int FromSideToMove(const CBoard& board, int whiteScore) {
+  return board.sideToMove == kBlack ? -whiteScore : whiteScore;
+}
+
+// Knights, bishops, rooks and queens of `side`.
+inline int PieceCount(const CBoard& board, int side) {
+  return board.ListCount(side, kListKnight) + board.ListCount(side, kListBishop) +
+         board.ListCount(side, kListRook) + board.ListCount(side, kListQueen);
+}
+
+// True when the destination of `move` holds a king: the previous move left it en prise.
+inline bool CapturesKing(const CBoard& board, Move move) { return KindOf(board.cells[ToCell(move)]) == kKing; }
+
+// The captures of the side to move, in the generator's piece order: knights,
+// bishops, rooks, queens, king, pawns (capture-promotions as four moves), en
+// passant. Quiet promotions are not captures and are left out.
+void GenerateCaptures(const CBoard& board, MoveList& list);
+
+}  // namespace search

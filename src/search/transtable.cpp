@@ -1,0 +1,30 @@
+// Allocation of the transposition table: one block, entries from its first
+// 64-byte boundary, so every bucket shares one cache line.
+#include "search/transtable.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Spare entries in the block so that the aligned start still leaves room for every bucket.
+constexpr int kSlackEntries = 8;
+}  // namespace
+
+CTransTable::CTransTable(int32_t buckets) { Resize(buckets); }
+
+CTransTable::~CTransTable() { std::free(block); }
+
+void CTransTable::Resize(int32_t buckets) {
+  std::free(block);
+  const size_t entryCount = static_cast<size_t>(kEntriesPerBucket) * static_cast<size_t>(buckets);
+  // calloc hands back zeroed memory, so every entry starts empty.
+  block = std::calloc(entryCount + kSlackEntries, sizeof(Entry));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t aligned = (start + kBucketAlignment - 1) & ~static_cast<uintptr_t>(kBucketAlignment - 1);
+  entries = reinterpret_cast<Entry*>(aligned);
+  bucketCount = buckets;
+  std::memset(killers, 0, sizeof killers);
+  killerCounter = 0;
+  generation = 0;
+}

@@ -1,0 +1,176 @@
+// Quiescence and fixed-depth search: stand pat, evasions, mates, stalemate,
+// repetition, king captures, depth guards and the key history of the line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "search_test_support.h"
+
+namespace {
+
+using search_test::SearchTest;
+
+constexpr int kInf = 32001;
+// Black in check from a knight; the only evasion, Rxb6, loses the rook to Qxb6.
+constexpr char kLosingEvasionFen[] = "k7/2Q5/1N6/8/8/8/1r6/7K b - -";
+// White to move can take the black king: the last move left it in check.
+constexpr char kKingEnPriseFen[] = "4k3/8/8/8/8/8/8/4RK2 w - -";
+// White wins a queen for a pawn with exd5.
+constexpr char kWinningCaptureFen[] = "4k3/8/8/3q4/4P3/8/8/4K3 w - -";
+
+using QuiesceTest = SearchTest;
+
+TEST_F(QuiesceTest, EmptyWindowReturnsAlphaWithoutCountingANode) {
+  const std::pair<int, int> windows[] = {{5, 5}, {10, -3}, {-kInf, -kInf}};
+  CBoard& board = Setup(kWinningCaptureFen);
+  for (const auto& [alpha, beta] : windows) {
+    SCOPED_TRACE(std::to_string(alpha) + " " + std::to_string(beta));
+    EXPECT_EQ(board.Quiesce(alpha, beta), alpha);
+    EXPECT_EQ(board.nodes, 0);
+    EXPECT_EQ(board.ply, 0);
+  }
+}
+
+TEST_F(QuiesceTest, QuietPositionReturnsTheLargerOfAlphaAndStandPat) {
+  for (const char* fen : {search_test::kStartFen, "4k3/8/8/8/8/8/4P3/4K3 b - -", search_test::kStalematedFen}) {
+    SCOPED_TRACE(fen);
+    CBoard& board = Setup(fen);
+    const int standPat = StandPat();
+    EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
+    EXPECT_EQ(board.Quiesce(standPat + 5, kInf), standPat + 5);
+    // Stand pat at or above beta fails high with the stand-pat itself.
+    EXPECT_EQ(board.Quiesce(standPat - 20, standPat - 10), standPat);
+    EXPECT_EQ(board.nodes, 3);
+    EXPECT_EQ(board.ply, 0);
+  }
+}
+
+TEST_F(QuiesceTest, StalemateIsNotRecognised) {
+  CBoard& board = Setup(search_test::kStalematedFen);
+  const int standPat = StandPat();
+  ASSERT_LT(standPat, -500);
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
+}
+
+TEST_F(QuiesceTest, ResolvesCaptures) {
+  CBoard& board = Setup(kWinningCaptureFen);
+  const int standPat = StandPat();
+  const int score = board.Quiesce(-kInf, kInf);
+  EXPECT_GT(score, standPat + 700);
+  EXPECT_EQ(board.ply, 0);
+}
+
+TEST_F(QuiesceTest, CheckmatedSideScoresMinusMate) {
+  CBoard& board = Setup(search_test::kCheckmatedFen);
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), -kMateScore);
+  EXPECT_EQ(board.ply, 0);
+}
+
+TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
+  CBoard& board = Setup(kLosingEvasionFen);
+  ASSERT_TRUE(board.InCheck());
+  const int standPat = StandPat();
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
+  // In check a stand pat above beta does not cut, yet it bounds the result.
+  EXPECT_EQ(board.Quiesce(standPat - 20, standPat - 10), standPat);
+  EXPECT_EQ(board.ply, 0);
+}
+
+TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
+  CBoard& board = Setup(kWinningCaptureFen);
+  const int unrepeated = board.Quiesce(-kInf, kInf);
+  ASSERT_NE(unrepeated, 0);
+  board.nodes = 0;
+  board.keyHistory[0] = board.positionKey;
+  board.ply = 1;
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), 0);
+  EXPECT_EQ(board.nodes, 1);
+  EXPECT_EQ(board.ply, 1);
+  // Keys beyond the recorded ones do not count.
+  board.ply = 0;
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), unrepeated);
+}
+
+TEST_F(QuiesceTest, KingLeftEnPriseScoresPlusMate) {
+  CBoard& board = Setup(kKingEnPriseFen);
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), kMateScore);
+  EXPECT_EQ(board.ply, 0);
+  EXPECT_EQ(board.FixedDepthSearch(2, -kInf, kInf), kMateScore);
+  EXPECT_EQ(board.ply, 0);
+}
+
+TEST_F(QuiesceTest, DeepLineStopsAtStandPat) {
+  CBoard& board = Setup(kWinningCaptureFen);
+  const int standPat = StandPat();
+  board.ply = 200;
+  EXPECT_EQ(board.Quiesce(standPat + 50, kInf), standPat);
+  EXPECT_EQ(board.nodes, 1);
+  EXPECT_EQ(board.ply, 200);
+  board.ply = 199;
+  EXPECT_GT(board.Quiesce(-kInf, kInf), standPat + 700);
+  EXPECT_EQ(board.ply, 199);
+}
+
+using FixedDepthTest = SearchTest;
+
+struct FixedRow {
+  const char* fen;
+  int depth;
+  int expected;
+};
+
+TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
+  const FixedRow rows[] = {
+      {search_test::kMateInOneFen, 1, kMateScore},   // the mating check is searched again at depth 1
+      {search_test::kCheckmatedFen, 1, -kMateScore},
+      {search_test::kCheckmatedFen, 3, -kMateScore},
+      {search_test::kStalematedFen, 1, 0},
+      {search_test::kStalematedFen, 2, 0},
+      {search_test::kMateInTwoFen, 3, kMateScore},
+      {kKingEnPriseFen, 1, kMateScore},
+  };
+  for (const FixedRow& row : rows) {
+    SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
+    CBoard& board = Setup(row.fen);
+    EXPECT_EQ(board.FixedDepthSearch(row.depth, -kInf, kInf), row.expected);
+    EXPECT_EQ(board.ply, 0);
+  }
+}
+
+TEST_F(FixedDepthTest, QuietMateInTwoNeedsThreePlies) {
+  CBoard& board = Setup(search_test::kMateInTwoFen);
+  EXPECT_LT(board.FixedDepthSearch(2, -kInf, kInf), 5000);
+  EXPECT_EQ(board.FixedDepthSearch(3, -kInf, kInf), kMateScore);
+}
+
+TEST_F(FixedDepthTest, CountsOneNodePerCall) {
+  // Twenty replies, each a quiescence node without captures.
+  CBoard& board = Setup(search_test::kStartFen);
+  board.FixedDepthSearch(1, -kInf, kInf);
+  EXPECT_EQ(board.nodes, 21);
+}
+
+TEST_F(FixedDepthTest, CutOffReturnsTheCuttingScore) {
+  // The first reply already fails low against the window, and its bound
+  // comes back as the cutting score: the mate is never reached.
+  CBoard& board = Setup(search_test::kMateInOneFen);
+  EXPECT_EQ(board.FixedDepthSearch(1, -kInf, 100), 100);
+  EXPECT_EQ(board.ply, 0);
+}
+
+TEST_F(FixedDepthTest, DeepLineHandsOverToQuiescence) {
+  for (const char* fen : {kWinningCaptureFen, search_test::kMateInOneFen, search_test::kCheckmatedFen}) {
+    SCOPED_TRACE(fen);
+    CBoard& board = Setup(fen);
+    board.ply = 64;
+    const int fixed = board.FixedDepthSearch(3, -kInf, kInf);
+    const int fixedNodes = board.nodes;
+    EXPECT_EQ(board.ply, 64);
+    board.nodes = 0;
+    EXPECT_EQ(fixed, board.Quiesce(-kInf, kInf));
+    EXPECT_EQ(fixedNodes, board.nodes);
+  }
+}
+
+}  // namespace
