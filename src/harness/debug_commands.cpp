@@ -15,7 +15,7 @@
 
 namespace {
 
-// Lines of the position files are read at most this many characters at a time.
+// Position files are read in pieces of at most 149 characters (and the terminator).
 constexpr int kPieceSize = 150;
 constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
