@@ -28,11 +28,11 @@ bool CensusIsPlayable(const SideCensus& census, int colour) {
   return true;
 }
 
-}  // namespace
-
-bool IsSearchablePosition(const char* fen) {
-  if (fen == nullptr) return false;
+// Screens the text as set up with `presetSide` on the board before: a text
+// without a side letter keeps whatever side the board had.
+bool IsSearchableWithSide(const char* fen, int presetSide) {
   CBoard scratch;
+  scratch.sideToMove = presetSide;
   if (!scratch.SetupFromFen(fen)) return false;
   SideCensus census[3];
   for (int s = 0; s < 64; ++s) {
@@ -46,4 +46,13 @@ bool IsSearchablePosition(const char* fen) {
   if (!CensusIsPlayable(census[kWhite], kWhite) || !CensusIsPlayable(census[kBlack], kBlack)) return false;
   const int waiting = Opponent(scratch.sideToMove);
   return !scratch.IsAttacked(scratch.KingCell(waiting), scratch.sideToMove);
+}
+
+}  // namespace
+
+// A text without a side letter is searched with whatever side the board held,
+// so it must be safe with either side to move.
+bool IsSearchablePosition(const char* fen) {
+  if (fen == nullptr) return false;
+  return IsSearchableWithSide(fen, kWhite) && IsSearchableWithSide(fen, kBlack);
 }

@@ -250,6 +250,8 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
       {"k7/8/8/8/8/8/8/K6r b - -", false},              // the side not to move is in check
       {"ppppppppp/8/8/8/8/8/8/K6k w - -", false},       // rank overflow
       {"rnbqkbnr/pppppppp w", false},                   // two fields, no white king
+      {"k7/8/8/8/8/8/8/K6r", false},                    // no side letter: a king in check is unsafe for either side
+      {"k7/8/8/8/8/8/8/K7", true},                      // no side letter, no check
       {"", false},
   };
   for (const Row& row : rows) {
