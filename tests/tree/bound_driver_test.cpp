@@ -720,19 +720,19 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
   }
 }
 
-TEST_F(BoundSearchTest, DepthSearchesAreRepeatableForAnyWorkerCount) {
-  struct Row {
-    const char* fen;
-    int depthLimit;
-    int probeDepth;
-  };
-  const Row rows[] = {
-      {kStartFen, 2, 1},
-      {kKiwipeteFen, 2, 2},
-      {kBlackToMoveFen, 1, 3},
-      {kBlackToMoveFen, 3, 1},
-  };
-  for (const Row& row : rows) {
+namespace {
+
+struct RepeatRow {
+  const char* fen;
+  int depthLimit;
+  int probeDepth;
+};
+
+// Searches each row with one worker, again with one, then with four: the lines
+// printed (clock figures aside) and the move must not change.
+class BoundRepeatTest : public BoundSearchTest {
+ protected:
+  void ExpectRepeatable(const RepeatRow& row) {
     SCOPED_TRACE(testing::Message() << row.fen << " depth " << row.depthLimit << " probe " << row.probeDepth);
     ProcessProbeDepth = row.probeDepth;
     std::string outputs[3];
@@ -753,4 +753,26 @@ TEST_F(BoundSearchTest, DepthSearchesAreRepeatableForAnyWorkerCount) {
     }
     EXPECT_EQ(SplitLines(outputs[0]).back(), "bestmove " + moves[0]);
   }
+};
+
+class BoundRepeatSlowTest : public BoundRepeatTest {};
+
+}  // namespace
+
+TEST_F(BoundRepeatTest, DepthSearchesAreRepeatableForAnyWorkerCount) {
+  const RepeatRow rows[] = {
+      {kStartFen, 2, 1},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
+      {"R6r/8/8/2K5/5k2/8/8/r6R b - - ", 1, 3},
+  };
+  for (const RepeatRow& row : rows) ExpectRepeatable(row);
+}
+
+TEST_F(BoundRepeatSlowTest, LongerDepthSearchesOnBusyPositionsAreRepeatable) {
+  const RepeatRow rows[] = {
+      {kKiwipeteFen, 2, 2},
+      {kBlackToMoveFen, 3, 1},
+      {kBlackToMoveFen, 1, 3},
+  };
+  for (const RepeatRow& row : rows) ExpectRepeatable(row);
 }
