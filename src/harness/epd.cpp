@@ -100,7 +100,9 @@ bool CEpd::ParseLine() {
 
   const size_t length = std::strlen(line);
   if (length > 0) line[length - 1] = '\0';  // normally the line feed
-  return moveFieldLength > 0 && IsSearchablePosition(line);
+  // The driver searches the text before the marker and the expected moves are
+  // read on the whole line: both must be safe to search.
+  return moveFieldLength > 0 && IsSearchablePosition(fenText) && IsSearchablePosition(line);
 }
 
 void CEpd::ReadExpectedMoves() {

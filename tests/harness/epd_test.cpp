@@ -127,7 +127,9 @@ TEST_F(EpdTest, LinesWithoutMovesOrSearchablePositionAreSkipped) {
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm ;\n" +
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm -;\n" +
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq - bm e4;\n" +
-                           "4k3/8/8/8/8/8/4R3/4K3 w - - bm Kd1;\n" + kBb5Line + "\n";
+                           "4k3/8/8/8/8/8/4R3/4K3 w - - bm Kd1;\n" +
+                           // The marker cuts the side letter off the searched text; Black stands in check.
+                           "k7/8/8/8/8/8/8/Q6K bm Qa7;\n" + kBb5Line + "\n";
   CScriptedEpd epd;
   epd.answers = {"f1b5"};
   const std::string out = Run(epd, text);
