@@ -1,0 +1,86 @@
+// Fuzz target: the UCI command loop as a whole. Each input is a script of
+// lines fed to one engine front end. So that a run stays short, the harness
+// reshapes what would search for long or leave the process: `go` becomes a
+// small depth-limited search, perft depths, worker counts and probe depths are
+// capped, `quit` is dropped, and file paths cannot leave the scratch directory.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eval/params.h"
+#include "tree/worker.h"
+#include "uci/uci.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> tokens;
+  std::string current;
+  for (char c : line) {
+    if (IsSeparator(c)) {
+      tokens.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  tokens.push_back(current);
+  return tokens;
+}
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// The line as the harness lets it reach the engine, or "" to drop it.
+std::string Tame(const std::string& line) {
+  if (Contains(line, "quit") || Contains(line, "/")) return "";
+  std::vector<std::string> tokens = Tokens(line);
+  std::string out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (t == "go") {
+      // A depth of 1, 2 or 3 keeps the search to a few dozen expansions.
+      out += "go depth " + std::to_string(1 + line.size() % 3);
+      return out;
+    }
+    if (t == "perft" || t == "testepd" || t == "sts" || t == "t" || t == "T" || t == "testperft") {
+      out += t + " " + std::to_string(line.size() % 3 + 1);
+      return out;
+    }
+    out += t;
+    if (i + 1 < tokens.size()) out += ' ';
+  }
+  // Keep option values that cost time or threads small.
+  if (Contains(out, "cpus") || Contains(out, "threads") || Contains(out, "CPUS") || Contains(out, "THREADS"))
+    return "setoption name threads value " + std::to_string(line.size() % 3);
+  if (Contains(out, "robedepth") || Contains(out, "ROBEDEPTH"))
+    return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 5) - 1);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    std::freopen("/dev/null", "w", stdout);  // the engine's answers are not of interest here
+    SelectEvalLevel(2);
+    started = true;
+  }
+  CUci* uci = new CUci;
+  std::string script(reinterpret_cast<const char*>(data), size);
+  size_t begin = 0;
+  while (begin <= script.size()) {
+    size_t end = script.find('\n', begin);
+    if (end == std::string::npos) end = script.size();
+    const std::string line = Tame(script.substr(begin, end - begin));
+    if (!line.empty()) uci->ProcessLine(line);
+    begin = end + 1;
+  }
+  delete uci;
+  StopWorkers();
+  SelectEvalLevel(2);
+  return 0;
+}
