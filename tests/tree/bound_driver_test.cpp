@@ -167,7 +167,7 @@ TEST(BoundProbability, RefreshChanceAgainstTheTarget) {
 }
 
 TEST_F(BoundTreeTest, OpenValueAndProbabilityChoices) {
-  struct ChildSpec {
+  struct ChildShape {
     int value;
     int optimistic;
     double probability;
@@ -176,7 +176,7 @@ TEST_F(BoundTreeTest, OpenValueAndProbabilityChoices) {
   };
   struct Row {
     const char* name;
-    std::vector<ChildSpec> children;
+    std::vector<ChildShape> children;
     int openValue;
     int probability;
   };
@@ -210,9 +210,9 @@ TEST_F(BoundTreeTest, OpenValueAndProbabilityChoices) {
     SCOPED_TRACE(row.name);
     ClearTree();
     CNode* root = NewRoot();
-    for (const ChildSpec& spec : row.children) {
-      CNode* child = AddChild(root, spec.value, spec.optimistic, spec.probability, spec.resolved);
-      if (spec.replyResolved != kNone) AddChild(child, 0, 0, 0.0, spec.replyResolved);
+    for (const ChildShape& shape : row.children) {
+      CNode* child = AddChild(root, shape.value, shape.optimistic, shape.probability, shape.resolved);
+      if (shape.replyResolved != kNone) AddChild(child, 0, 0, 0.0, shape.replyResolved);
     }
     EXPECT_EQ(IndexOfChild(root, OpenValueChoice(root)), row.openValue);
     EXPECT_EQ(IndexOfChild(root, ProbabilityChoice(root)), row.probability);
@@ -496,7 +496,7 @@ constexpr char kOneMoveFen[] = "k7/8/8/8/8/8/1q6/K7 w - - ";
 constexpr char kCheckmatedFen[] = "R5k1/5ppp/8/8/8/8/8/7K b - - ";
 constexpr char kStalematedFen[] = "7k/5Q2/6K1/8/8/8/8/8 b - - ";
 
-// Long ago enough for any budget.
+// A clock reading past any time budget.
 constexpr int64_t kTimeIsUp = 1000000000;
 
 const CBoundSearcher* clockedSearcher = nullptr;
