@@ -41,8 +41,8 @@ std::string Tame(const std::string& line) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     if (t == "go") {
-      // A depth of 1, 2 or 3 keeps the search to a few dozen expansions.
-      out += "go depth " + std::to_string(1 + line.size() % 3);
+      // Depth 1 keeps either driver to a few dozen expansions.
+      out += "go depth 1";
       return out;
     }
     if (t == "perft" || t == "testepd" || t == "sts" || t == "t" || t == "T" || t == "testperft") {
