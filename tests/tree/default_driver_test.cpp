@@ -65,6 +65,9 @@ class DefaultDriverTest : public ::testing::Test {
   std::unique_ptr<CDefaultSearcher> searcher_ = std::make_unique<CDefaultSearcher>();
 };
 
+// Heavier searches for the slow suite.
+class DefaultDriverSlowTest : public DefaultDriverTest {};
+
 }  // namespace
 
 // --- rules on hand-made trees -------------------------------------------------
@@ -373,26 +376,91 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
   }
 }
 
-TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
-  struct Row {
-    const char* fen;
-    int depthLimit;
-    int probeDepth;
-  };
-  const Row rows[] = {
-      {kStartFen, 4, 1},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ", 2, 2},
-      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.fen);
-    StartWorkers(1);
-    ClearTree();
-    const std::string alone = MaskClock(Search(row.fen, row.depthLimit, row.probeDepth));
-    StartWorkers(4);
-    ClearTree();
-    const std::string pooled = MaskClock(Search(row.fen, row.depthLimit, row.probeDepth));
-    EXPECT_EQ(pooled, alone);
-    EXPECT_NE(alone.find("bestmove "), std::string::npos);
+TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
+  // A tree left by an earlier search: the start position two plies down,
+  // expanded, with both of its children closed.
+  CNode* oldRoot = AddNode(nullptr, "an earlier position");
+  CNode* reply = AddNode(oldRoot, "after its first move");
+  CNode* start = AddNode(reply, kStartFen, 0);
+  start->visits = 3;
+  reply->visits = 1;
+  currentRoot = oldRoot;
+  CBoard board;
+  board.SetupFromFen(kStartFen);
+  MoveList list;
+  board.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    char text[kNodeMoveTextSize];
+    board.MoveToText(list.moves[i], text);
+    const std::string move = text;
+    if (move != "e2e4" && move != "d2d4") continue;
+    CNode* child = AddNode(start, "closed", move == "d2d4" ? 20 : 10);
+    child->move = list.moves[i];
+    std::strcpy(child->moveText, text);
+    child->status = -1;
   }
+  ASSERT_EQ(start->status, 2);
+
+  const std::string output = MaskClock(Search(kStartFen, 0));
+  EXPECT_EQ(currentRoot, start);
+  EXPECT_EQ(start->status, -1);
+  EXPECT_EQ(searcher_->expansionCount, 0);
+  const std::string line = "info score cp 20 depth 1 nodes 0 time # nps # seldepth 1 hashfull 0 pv d2d4 \n";
+  EXPECT_EQ(output, line + line + "bestmove d2d4\n");
+}
+
+namespace {
+
+struct SameOutputRow {
+  const char* fen;
+  int depthLimit;
+  int probeDepth;
+};
+
+// Searches each row with one and with four workers and compares the lines,
+// clock figures aside.
+void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
+  for (const SameOutputRow& row : rows) {
+    SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
+                 std::to_string(row.probeDepth));
+    std::string outputs[2];
+    const int counts[2] = {1, 4};
+    for (int i = 0; i < 2; ++i) {
+      StartWorkers(counts[i]);
+      ClearTree();
+      searcher.depthLimit = row.depthLimit;
+      searcher.probeDepth = row.probeDepth;
+      searcher.timeBudget = 0;
+      CStdoutCapture capture;
+      DefaultSearch(searcher, row.fen);
+      outputs[i] = MaskClock(capture.Finish());
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_NE(outputs[0].find("bestmove "), std::string::npos);
+  }
+  StartWorkers(1);
+}
+
+}  // namespace
+
+TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
+  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+                                                       {kStartFen, 4, 1},
+                                                       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
+                                                       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
+                                                       {"4k3/8/8/8/8/8/4P3/4K2R w K - ", 5, 1},
+                                                   });
+}
+
+TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions) {
+  const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
+  const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
+  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+                                                       {kiwipete, 4, 1},
+                                                       {kiwipete, 2, 2},
+                                                       {italian, 8, 1},
+                                                       {italian, 2, 3},
+                                                       {kStartFen, 8, 2},
+                                                       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 8, 3},
+                                                   });
 }
