@@ -289,9 +289,11 @@ class CBoundRun {
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(searcher_);
   }
 
-  // A restart that made no expansion since the previous one would only repeat itself.
+  // A restart that made no expansion since the previous one would only repeat
+  // itself. The cap is checked here too: a best line that keeps running into the
+  // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
-    if (searcher_.expansionCount == restartMark_) return Phase::kFinal;
+    if (searcher_.expansionCount == restartMark_ || searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
     restartMark_ = searcher_.expansionCount;
     return Phase::kAlternatives;
   }

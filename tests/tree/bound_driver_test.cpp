@@ -720,6 +720,17 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
   }
 }
 
+TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition) {
+  // In this ending the best line soon runs into a repetition after every
+  // expansion; the clock would allow far more expansions than the cap.
+  clockedSearcher = searcher_.get();
+  timeUpAfterExpansions = 50000;
+  boundDriverClock = ExpansionClock;
+  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, 1000);
+  EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
+  EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);
+}
+
 namespace {
 
 struct RepeatRow {
