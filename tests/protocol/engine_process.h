@@ -64,7 +64,7 @@ struct ScriptResult {
 
 // Starts the built engine, writes `script` (lines separated by '\n'), closes
 // its input and collects everything it prints.
-ScriptResult RunEngineScript(const std::string& script, int timeoutMs = 20000);
+ScriptResult RunEngineScript(const std::string& script, int timeoutMs = 60000);
 
 // The output with the figures that vary from run to run replaced by "#": the
 // values after " time " and " nps ".

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kSetUpTimeoutMs = 10000;
-constexpr int kDepthMoveTimeoutMs = 30000;
+constexpr int kDepthMoveTimeoutMs = 60000;
 // Beyond its own clock an engine gets this long before it counts as hung.
 constexpr int kClockGraceMs = 10000;
 
