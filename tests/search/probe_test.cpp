@@ -1,0 +1,244 @@
+// Probe entry points: iterative deepening, the dispatch by probe depth, the
+// estimate for a side in check, the quiet evaluation, and deep probes over
+// varied positions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "search/transtable.h"
+#include "search_test_support.h"
+
+namespace {
+
+using search_test::SearchTest;
+
+constexpr int kInf = 32001;
+constexpr char kWinningCaptureFen[] = "4k3/8/8/3q4/4P3/8/8/4K3 w - -";
+constexpr char kMiddleGameFen[] = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
+
+class ProbeTest : public SearchTest {
+ protected:
+  // A second board on the same position, for computing what a probe should give.
+  CBoard& Reference(const std::string& fen) {
+    reference_ = std::make_unique<CBoard>();
+    EXPECT_TRUE(reference_->SetupFromFen(fen.c_str()));
+    reference_->ClearKeyHistory();
+    reference_->nodes = 0;
+    return *reference_;
+  }
+  int LegalMoves() {
+    MoveList list;
+    board_->GenerateAllMoves(list);
+    int legal = 0;
+    for (int i = 0; i < list.count; ++i) {
+      UndoInfo undo;
+      board_->MakeMove(list.moves[i], undo);
+      legal += board_->LastMoveWasLegal();
+      board_->UnmakeMove(list.moves[i], undo);
+    }
+    return legal;
+  }
+  std::unique_ptr<CBoard> reference_;
+};
+
+TEST_F(ProbeTest, IterativeDeepeningRunsEveryDepthUpToTheLimit) {
+  for (const char* fen : {kMiddleGameFen, search_test::kKiwipeteFen, search_test::kMateInTwoFen}) {
+    SCOPED_TRACE(fen);
+    board_ = std::make_unique<CBoard>();  // no table yet
+    CBoard& board = Setup(fen);
+    board.nodes = 12345;
+    board.maxIterationDepth = 4;
+    const int result = board.IterativeDeepening();
+    EXPECT_EQ(board.iterationDepth, 5);
+    EXPECT_EQ(board.ply, 0);
+
+    // The same iterations by hand on a fresh table of the first generation.
+    CBoard& manual = Reference(fen);
+    manual.transTable = new CTransTable(CTransTable::kSearchBucketCount);
+    manual.transTable->generation = 1;
+    int score = 0;
+    for (int depth = 1; depth <= 4; ++depth) {
+      manual.ClearKeyHistory();
+      score = manual.Search(depth, -kNoValue, kNoValue, 0);
+    }
+    EXPECT_EQ(result, -score);
+    EXPECT_EQ(board.nodes, manual.nodes);
+  }
+}
+
+TEST_F(ProbeTest, IterativeDeepeningKeepsOneTableAndAgesItsEntries) {
+  CBoard& board = Setup(kMiddleGameFen);
+  board.maxIterationDepth = 4;
+  board.IterativeDeepening();
+  CTransTable* table = board.transTable;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->bucketCount, CTransTable::kSearchBucketCount);
+  EXPECT_EQ(table->generation, 1);
+  const int expected[] = {2, 3, 4, 5, 6, 1};
+  for (int generation : expected) {
+    board.IterativeDeepening();
+    EXPECT_EQ(board.transTable, table);
+    EXPECT_EQ(table->generation, generation);
+  }
+}
+
+TEST_F(ProbeTest, MateScoresThroughIterativeDeepening) {
+  const std::pair<const char*, int> rows[] = {
+      {search_test::kCheckmatedFen, 31999},
+      {search_test::kMateInOneFen, -31998},
+      {search_test::kMateInTwoFen, -31996},
+      {search_test::kStalematedFen, 0},
+  };
+  for (const auto& [fen, expected] : rows) {
+    SCOPED_TRACE(fen);
+    CBoard& board = Setup(fen);
+    board.maxIterationDepth = 4;
+    EXPECT_EQ(board.IterativeDeepening(), expected);
+  }
+}
+
+// Each setting runs its own probe and returns minus its side-to-move value.
+TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
+  const int settings[] = {-1, 0, 1, 2, 3, 5};
+  for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, "4k3/8/8/3q4/4P3/8/8/4K3 b - -"}) {
+    for (int setting : settings) {
+      SCOPED_TRACE(std::string(fen) + " setting " + std::to_string(setting));
+      CBoard& board = Setup(fen);
+      board.probeDepthSetting = setting;
+      board.ply = 9;  // the dispatch starts every probe from an empty line
+      const int probe = board.ProbeSearch();
+      EXPECT_EQ(board.ply, 0);
+
+      CBoard& direct = Reference(fen);
+      int value;
+      if (setting == -1) {
+        value = direct.QuietEval();
+      } else if (setting == 0) {
+        value = direct.Quiesce(-kInf, kInf);
+      } else if (setting <= 3) {
+        value = direct.FixedDepthSearch(setting, -kInf, kInf);
+      } else {
+        direct.maxIterationDepth = setting;
+        value = -direct.IterativeDeepening();
+        EXPECT_EQ(board.maxIterationDepth, setting);
+      }
+      EXPECT_EQ(probe, -value);
+      EXPECT_NE(value, 0);
+    }
+  }
+}
+
+// Shallow probes add to the node counter; iterative deepening starts it over.
+TEST_F(ProbeTest, OnlyDeepProbesResetTheNodeCounter) {
+  constexpr int kEarlier = 1000000000;
+  for (int setting : {-1, 0, 2}) {
+    SCOPED_TRACE(setting);
+    CBoard& board = Setup(kMiddleGameFen);
+    board.nodes = kEarlier;
+    board.probeDepthSetting = setting;
+    board.ProbeSearch();
+    EXPECT_GE(board.nodes, kEarlier);
+  }
+  CBoard& board = Setup(kMiddleGameFen);
+  board.nodes = kEarlier;
+  board.probeDepthSetting = 4;
+  board.ProbeSearch();
+  EXPECT_GT(board.nodes, 0);
+  EXPECT_LT(board.nodes, kEarlier / 10);
+}
+
+TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
+  const std::pair<int, int> rows[] = {{-1, kMateScore}, {0, kMateScore}, {1, kMateScore},
+                                      {2, kMateScore},  {4, 31999},       {6, 31999}};
+  for (const auto& [setting, expected] : rows) {
+    SCOPED_TRACE(setting);
+    CBoard& board = Setup(search_test::kCheckmatedFen);
+    board.probeDepthSetting = setting;
+    EXPECT_EQ(board.ProbeSearch(), expected);
+  }
+}
+
+struct EstimateRow {
+  const char* fen;
+  int replies;
+  int bonus;  // 0: no legal reply, the estimate is a mate
+};
+
+TEST_F(ProbeTest, InCheckEstimateFromRepliesAndEvaluation) {
+  const EstimateRow rows[] = {
+      {search_test::kCheckmatedFen, 0, 0},
+      {search_test::kStalematedFen, 0, 0},
+      {"k7/8/8/8/8/8/8/R3K3 b - -", 2, 2600},
+      {"k7/8/8/8/8/8/2Q1Q3/R3K1Q1 b - -", 2, 2600},  // so far behind that the estimate is 0
+      {"4k3/8/8/8/8/8/8/4R1K1 b - -", 4, 2000},
+      {"4k3/8/8/8/8/8/3R4/4R1K1 b - -", 2, 2600},
+      {"4k3/8/8/8/8/8/8/4r1K1 w - -", 3, 2000},
+  };
+  for (const EstimateRow& row : rows) {
+    SCOPED_TRACE(row.fen);
+    CBoard& board = Setup(row.fen);
+    ASSERT_EQ(LegalMoves(), row.replies);
+    int expected = kMateScore;
+    if (row.replies > 0) {
+      expected = StandPat() + row.bonus;
+      if (expected < 0) expected = 0;
+    }
+    EXPECT_EQ(board.InCheckEstimate(), expected);
+  }
+  // The row far behind clamps, the others do not.
+  Setup("k7/8/8/8/8/8/2Q1Q3/R3K1Q1 b - -");
+  EXPECT_LT(StandPat() + 2600, 0);
+  EXPECT_EQ(board_->InCheckEstimate(), 0);
+}
+
+TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
+  for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, search_test::kKiwipeteFen, search_test::kStartFen}) {
+    SCOPED_TRACE(fen);
+    CBoard& board = Setup(fen);
+    const int value = board.QuietEval();
+    CBoard& direct = Reference(fen);
+    const int e = direct.Evaluate();
+    direct.BuildAttackMaps();
+    EXPECT_EQ(value, (direct.sideToMove == kBlack ? -e : e) + direct.BestCaptureGain() - direct.ThreatPenalty());
+  }
+  CBoard& board = Setup(kWinningCaptureFen);
+  EXPECT_GT(board.QuietEval(), StandPat() + 700) << "the hanging queen counts";
+
+  // In check it searches one ply from an empty line instead.
+  for (const char* fen : {search_test::kCheckmatedFen, "4k3/8/8/8/8/8/3R4/4R1K1 b - -"}) {
+    SCOPED_TRACE(fen);
+    CBoard& checked = Setup(fen);
+    checked.ply = 12;
+    const int value = checked.QuietEval();
+    EXPECT_EQ(checked.ply, 0);
+    EXPECT_EQ(value, Reference(fen).FixedDepthSearch(1, -kInf, kInf));
+  }
+}
+
+// Every probe of a varied set of positions ends with the line empty, inside
+// the key history, with a score on the mate scale.
+void ProbeEveryPosition(CBoard& board, int setting) {
+  for (const std::string& fen : search_test::PerftSuiteFens()) {
+    SCOPED_TRACE(fen);
+    ASSERT_TRUE(board.SetupFromFen(fen.c_str()));
+    CTransTable* table = board.transTable;
+    board.probeDepthSetting = setting;
+    const int score = board.ProbeSearch();
+    EXPECT_EQ(board.ply, 0);
+    EXPECT_LE(score, kMateScore);
+    EXPECT_GE(score, -kMateScore);
+    if (table != nullptr) {
+      EXPECT_EQ(board.transTable, table);
+    }
+    for (int i = 200; i < kKeyHistorySize; ++i) ASSERT_EQ(board.keyHistory[i], 0u) << i;
+  }
+}
+
+TEST_F(ProbeTest, DepthFiveProbesOfVariedPositions) { ProbeEveryPosition(*board_, 5); }
+
+class ProbeSlow : public ProbeTest {};
+
+TEST_F(ProbeSlow, DepthEightProbesOfVariedPositions) { ProbeEveryPosition(*board_, 8); }
+
+}  // namespace
