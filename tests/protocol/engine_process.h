@@ -38,6 +38,8 @@ class EngineProcess {
   int WaitExit(int timeoutMs);
   // Ends the process if it still runs.
   void Kill();
+  // The engine's process id (-1 before Start).
+  pid_t Pid() const { return pid_; }
 
   // True when the last read stopped on its deadline rather than on data or
   // end of output.
