@@ -4,6 +4,7 @@
 #include <string>
 
 #include "eval/params.h"
+#include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/uci.h"
 
@@ -19,6 +20,9 @@ int main() {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
+  // The first block of tree nodes is set up before any clock runs, so that a
+  // short first search is not charged with it.
+  AllocateNodeBlock();
   CUci* uci = new CUci;
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);

@@ -300,8 +300,10 @@ TEST(ProtocolSearch, ClockAndMoveTimeSearchesAnswer) {
   for (const SearchCase& driver : kDrivers) {
     for (const char* go : {"go movetime 50", "go wtime 1000 btime 1000 winc 10 binc 10", "go wtime 1000 btime 1000 searchmoves e2e4"}) {
       SCOPED_TRACE(std::string(driver.name) + ", " + go);
+      // Even the first short search of a fresh engine reports progress: the
+      // node pool is set up before any clock runs.
       ExpectSearchOutput(Output(std::string(driver.options) + "position startpos\n" + go + "\n"),
-                         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0);
+                         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 1);
     }
   }
 }
