@@ -1,6 +1,8 @@
 // The main alpha-beta search: principal-variation search over the board's
 // transposition table, with null move, internal iterative deepening,
 // futility pruning, late-move reductions, killers and a check extension.
+#include <algorithm>
+
 #include "board/board.h"
 #include "board/keys.h"
 #include "search/search_internal.h"
@@ -59,8 +61,9 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
   const bool inCheck = InCheck();
-  const int D = inCheck ? depth + 1 : depth;
-  if (D < 1 || ply > search::kSearchMaxPly) {
+  // A side in check searches one ply deeper.
+  const int effectiveDepth = inCheck ? depth + 1 : depth;
+  if (effectiveDepth < 1 || ply > search::kSearchMaxPly) {
     --nodes;  // quiescence counts this node itself
     return Quiesce(alpha, beta);
   }
@@ -69,7 +72,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
 
   uint32_t data = 0, hashMove = 0;
   table.Probe(key, data, hashMove);
-  if (zeroWindow && !inCheck && data != 0 && CTransTable::DataDepth(data) >= D) {
+  if (zeroWindow && !inCheck && data != 0 && CTransTable::DataDepth(data) >= effectiveDepth) {
     const int v = CTransTable::DataValue(data);
     switch (CTransTable::DataBound(data)) {
       case CTransTable::kLowerBound:
@@ -90,24 +93,23 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   }
 
   const int ownPieces = search::PieceCount(*this, sideToMove);
-  if (D > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
+  if (effectiveDepth > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
     // Pass: if the opponent still cannot reach beta, the node fails high.
     const int savedEnPassant = enPassantCell;
     sideToMove = Opponent(sideToMove);
     enPassantCell = 0;
-    const int nullDepth = D - kNullMoveReduction > 0 ? D - kNullMoveReduction : 0;
-    const int score = -Search(nullDepth, -beta, -beta + 1, 0);
+    const int score = -Search(std::max(effectiveDepth - kNullMoveReduction, 0), -beta, -beta + 1, 0);
     sideToMove = Opponent(sideToMove);
     enPassantCell = savedEnPassant;
     if (score >= beta) {
-      StoreResult(table, key, D, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
+      StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
       return beta;
     }
   }
 
-  if (D > kIidMinDepth && hashMove == 0) {
+  if (effectiveDepth > kIidMinDepth && hashMove == 0) {
     // Internal iterative deepening, only for the move it leaves in the table.
-    Search(D / 2, -beta, -beta + 1, 0);
+    Search(effectiveDepth / 2, -beta, -beta + 1, 0);
     uint32_t iidData = 0, iidMove = 0;
     table.Probe(key, iidData, iidMove);
     hashMove = iidMove;
@@ -132,8 +134,9 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   SortMoves(list);
 
   bool futile = false;
-  if (D < kFutilityDepth && !inCheck && zeroWindow) futile = QuickEvaluation(*this) + kFutilityMargin[D] < alpha;
-  const bool reductions = D > 1 && !inCheck && ownPieces > kReductionMinPieces;
+  if (effectiveDepth < kFutilityDepth && !inCheck && zeroWindow)
+    futile = QuickEvaluation(*this) + kFutilityMargin[effectiveDepth] < alpha;
+  const bool reductions = effectiveDepth > 1 && !inCheck && ownPieces > kReductionMinPieces;
 
   int legal = 0;
   bool raised = false;
@@ -156,11 +159,11 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     }
     int score;
     if (raised) {
-      score = -Search(D - 1 - reduction, -alpha - 1, -alpha, 1);
-      if (score > alpha) score = -Search(D - 1, -beta, -alpha, 1);
+      score = -Search(effectiveDepth - 1 - reduction, -alpha - 1, -alpha, 1);
+      if (score > alpha) score = -Search(effectiveDepth - 1, -beta, -alpha, 1);
     } else {
-      score = -Search(D - 1 - reduction, -beta, -alpha, 1);
-      if (score > alpha && reduction != 0) score = -Search(D - 1, -beta, -alpha, 1);
+      score = -Search(effectiveDepth - 1 - reduction, -beta, -alpha, 1);
+      if (score > alpha && reduction != 0) score = -Search(effectiveDepth - 1, -beta, -alpha, 1);
     }
     if (++legal == 1) bestMove = move;
     UnmakeMove(move, undo);
@@ -168,7 +171,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     if (score >= beta) {
       if (value == 0) table.AddKiller(sideToMove, ply, move);
       search::LeaveNode(*this);
-      StoreResult(table, key, D, CTransTable::kLowerBound, beta, move);
+      StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, move);
       return score;
     }
     if (score > alpha) {
@@ -182,6 +185,6 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   if (legal == 0) result = inCheck ? ply - kMateScore : 0;
   search::LeaveNode(*this);
   const uint32_t bound = beta - result < 2 ? CTransTable::kUpperBound : CTransTable::kExactBound;
-  StoreResult(table, key, D, bound, result, bestMove);
+  StoreResult(table, key, effectiveDepth, bound, result, bestMove);
   return result;
 }
