@@ -262,3 +262,16 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FenWrite, CodeThatIsNoPieceIsWrittenAsQuestionMark) {
+  CBoard board;
+  ASSERT_TRUE(board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -"));
+  board.cells[CellOfSquare(0)] = 3;  // neither a piece nor empty
+  char written[kFenBufferSize];
+  board.WriteFen(written);
+  EXPECT_STREQ(written, "4k3/8/8/8/8/8/8/?3K3 w - - ");
+}
+
+}  // namespace
