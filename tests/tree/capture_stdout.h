@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,8 +63,30 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Replaces the figures that depend on the clock.
+// The number that follows `field` (e.g. " time ") in a progress line, or -1.
+inline long FieldValue(const std::string& line, const std::string& field) {
+  const size_t at = line.find(field);
+  if (at == std::string::npos) return -1;
+  return std::strtol(line.c_str() + at + field.size(), nullptr, 10);
+}
+
+// Replaces the figures that depend on the clock (time and nps) with '#'.
 inline std::string MaskClock(const std::string& text) {
-  static const std::regex kClockFields(" (time|nps) -?[0-9]+");
-  return std::regex_replace(text, kClockFields, " $1 #");
+  std::string masked;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t time = text.find(" time ", at);
+    const size_t nps = text.find(" nps ", at);
+    const size_t field = time < nps ? time : nps;
+    if (field == std::string::npos) break;
+    const size_t start = field + (field == time ? 6 : 5);
+    size_t end = start;
+    if (end < text.size() && text[end] == '-') ++end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    masked.append(text, at, start - at);
+    masked.push_back('#');
+    at = end;
+  }
+  masked.append(text, at, std::string::npos);
+  return masked;
 }

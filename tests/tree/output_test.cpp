@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "capture_stdout.h"
@@ -63,11 +62,9 @@ TEST(ProgressLine, NodesPerSecondFromElapsedProcessorTime) {
   CStdoutCapture capture;
   PrintProgressLine(-40, 1, 3000, CpuMillis() - 1500, "g1f3 ");
   const std::string line = capture.Finish();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(line, match, std::regex("time ([0-9]+) nps ([0-9]+) ")));
-  const int elapsed = std::stoi(match[1]);
+  const long elapsed = FieldValue(line, " time ");
   EXPECT_GE(elapsed, 1500);
   EXPECT_LT(elapsed, 1600);
-  EXPECT_EQ(std::stoi(match[2]), 3000 * 1000 / elapsed);  // 2000 at exactly 1500 ms
+  EXPECT_EQ(FieldValue(line, " nps "), 3000 * 1000 / elapsed);  // 2000 at exactly 1500 ms
   EXPECT_NE(line.find("info score cp -40 depth 1 nodes 3000 "), std::string::npos);
 }
