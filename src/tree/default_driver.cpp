@@ -58,7 +58,7 @@ void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
     }
     if (IsMateValue(root->value)) break;
     CNode* leaf = SelectLeaf(root);
-    if (leaf->status != 0) break;
+    if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(searcher, leaf);
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
@@ -77,6 +77,7 @@ int ExplorationScore(int value, int parentVisits, int childVisits) {
 }
 
 CNode* SelectLeaf(CNode* root) {
+  if (root == nullptr) return nullptr;
   CNode* node = root;
   while (node->firstChild != nullptr) {
     CNode* chosen = nullptr;
@@ -99,6 +100,7 @@ CNode* SelectLeaf(CNode* root) {
 }
 
 void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+  if (node == nullptr) return;
   ++searcher.expansionCount;
   if (node->parent != nullptr && IsRepetition(node)) {
     CloseAsRepetition(node);
@@ -117,6 +119,7 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
 }
 
 void BackUpValues(CNode* leaf) {
+  if (leaf == nullptr) return;
   CNode* start = leaf->parent;
   // A repetition changes nothing at its parent's level worth carrying up.
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;

@@ -124,9 +124,9 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 }
 
 bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
-  if (root->firstChild != nullptr) return false;
-  board.SetupFromFen(root->position);
-  const int score = board.InCheck() ? -kMateScore : 0;
+  if (root != nullptr && root->firstChild != nullptr) return false;
+  int score = 0;
+  if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
   PrintProgressLine(score, 0, expansions, startTime, "");
   std::strcpy(bestMoveText, kNullMoveText);
   LogMessage("bestmove %s\n", bestMoveText);
@@ -134,9 +134,9 @@ bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int
 }
 
 void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText) {
-  board.SetupFromFen(root->position);
   const CNode* best = BestChild(root);
   if (best != nullptr) {
+    board.SetupFromFen(root->position);
     board.MoveToText(static_cast<Move>(best->move), bestMoveText);
   } else {
     std::strcpy(bestMoveText, kNullMoveText);

@@ -123,7 +123,7 @@ void* WorkerMain(void* slotPointer) {
 }
 
 void DispatchProbe(CNode* node, int mode, int depth) {
-  if (node->position[0] == '\0') return;
+  if (node == nullptr || node->position[0] == '\0') return;
   if (workerCount <= 1) {
     CWorker& slot = workers[0];
     slot.jobNode = node;
@@ -168,6 +168,7 @@ void WaitForIdleWorkers() {
 }
 
 void RunProbeJob(CWorker& slot) {
+  if (slot.jobNode == nullptr) return;
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
