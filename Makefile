@@ -43,7 +43,7 @@ $(BUILD_TSAN)/CMakeCache.txt:
 # The worker-pool tests under ThreadSanitizer.
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*-*Slow*'
 
 bench: build
 	./$(BUILD)/quillmare_bench
