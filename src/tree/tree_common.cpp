@@ -32,9 +32,20 @@ int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit) {
 
 int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(CpuMillis() - startTime); }
 
+namespace {
+
+// A node that was expanded: it has children, or it was found without a legal
+// move. A closed leaf with a count (a repetition marked by the bound-based
+// driver) was never expanded.
+bool WasExpanded(const CNode* node) {
+  return node->visits != 0 && (node->firstChild != nullptr || node->status != -1);
+}
+
+}  // namespace
+
 bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren) {
   CNode* found = FindNodeByPosition(currentRoot, rootFen);
-  if (found != nullptr && found->visits != 0 && (!requireChildren || found->firstChild != nullptr)) {
+  if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = currentRoot;
     currentRoot = found;
     ReleaseTree(oldRoot);

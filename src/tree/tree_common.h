@@ -37,9 +37,10 @@ int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
 int32_t ElapsedMillis(int64_t startTime);
 
 // Makes the root of this search currentRoot. When the position occurs below
-// the old root in an expanded node (and, if `requireChildren`, one with
-// children), that node is kept with its subtree and everything else is
-// released; the result is then true. Otherwise the whole old tree is released,
+// the old root in an expanded node (one with a visit count that is not a
+// closed leaf; and, if `requireChildren`, one with children), that node is
+// kept with its subtree and everything else is released; the result is then
+// true. Otherwise the whole old tree is released,
 // a new unexpanded root holding `rootFen` becomes currentRoot, and the result
 // is false: the caller expands it.
 bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren);

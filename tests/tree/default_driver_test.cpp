@@ -333,6 +333,20 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   EXPECT_NE(SplitLines(output).front().find(" nodes 0 "), std::string::npos) << output;
 }
 
+TEST_F(DefaultDriverTest, ClosedLeafWithACountIsNotReused) {
+  // The bound-based driver counts a repetition leaf in its subtree sizes; such
+  // a node was never expanded and must not become a root without children.
+  CNode* oldRoot = AddNode(nullptr, "an earlier position");
+  CNode* repeated = AddNode(AddNode(oldRoot, "after its first move"), kStartFen, 0);
+  repeated->visits = 1;
+  repeated->status = -1;
+  currentRoot = oldRoot;
+  const std::string output = Search(kStartFen, 3);
+  EXPECT_EQ(searcher_->expansionCount, 2) << "a new root, expanded";
+  EXPECT_EQ(currentRoot->status, 20);
+  EXPECT_EQ(output.find("bestmove 0000"), std::string::npos) << output;
+}
+
 TEST_F(DefaultDriverTest, SamePositionTwiceBuildsANewTree) {
   Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2);
