@@ -2,7 +2,7 @@
 // lines fed to one engine front end. So that a run stays short, the harness
 // reshapes what would search for long or leave the process: `go` becomes a
 // small depth-limited search, perft depths, worker counts and probe depths are
-// capped, `quit` is dropped, and file paths cannot leave the scratch directory.
+// capped, a few searches per input are allowed, `quit` is dropped, and file paths cannot leave the scratch directory.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,6 +33,10 @@ std::vector<std::string> Tokens(const std::string& line) {
 
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// Searches one input may start; later `go` lines are dropped.
+constexpr int kSearchesPerInput = 3;
+int searchesLeft = 0;
+
 // The line as the harness lets it reach the engine, or "" to drop it.
 std::string Tame(const std::string& line) {
   if (Contains(line, "quit") || Contains(line, "/")) return "";
@@ -41,6 +45,8 @@ std::string Tame(const std::string& line) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     if (t == "go") {
+      if (searchesLeft == 0) return "";
+      --searchesLeft;
       // Depth 1 keeps either driver to a few dozen expansions.
       out += "go depth 1";
       return out;
@@ -69,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SelectEvalLevel(2);
     started = true;
   }
+  searchesLeft = kSearchesPerInput;
   CUci* uci = new CUci;
   std::string script(reinterpret_cast<const char*>(data), size);
   size_t begin = 0;
