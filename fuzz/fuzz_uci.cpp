@@ -1,8 +1,9 @@
 // Fuzz target: the UCI command loop as a whole. Each input is a script of
 // lines fed to one engine front end. So that a run stays short, the harness
 // reshapes what would search for long or leave the process: `go` becomes a
-// small depth-limited search, perft depths, worker counts and probe depths are
-// capped, a few searches per input are allowed, `quit` is dropped, and file paths cannot leave the scratch directory.
+// small depth-limited search (a few per input), perft depths, worker counts and
+// probe depths are capped, `quit` is dropped, and file paths cannot leave the
+// scratch directory.
 #include <cstdint>
 #include <cstdio>
 #include <string>
