@@ -170,27 +170,31 @@ void CEpd::WriteSummary() {
   CloseIfOpen(input);
 }
 
-bool CEpd::TestPosition() {
+namespace {
+
+// Searches `fen` with one driver, by depth (value <= 9) or by milliseconds,
+// adds its expansions to `nodesTotal` and copies its move into `answer`.
+template <class Searcher>
+void SearchForAnswer(Searcher& searcher, void (*driver)(Searcher&, const char*), int value, const char* fen,
+                     int64_t& nodesTotal, char* answer, int answerSize) {
   const bool byDepth = value <= kEpdLargestDepth;
+  searcher.expansionCount = 0;
+  searcher.depthLimit = byDepth ? value : 0;
+  searcher.timeBudget = byDepth ? 0 : value;
+  searcher.bestMoveText[0] = '\0';
+  driver(searcher, fen);
+  nodesTotal += searcher.expansionCount;
+  CopyCut(answer, answerSize, searcher.bestMoveText, searcher.bestMoveText + sizeof searcher.bestMoveText);
+}
+
+}  // namespace
+
+bool CEpd::TestPosition() {
   char answer[sizeof mctsSearcher.bestMoveText + 1];
   if (useDefaultDriver) {
-    mctsSearcher.expansionCount = 0;
-    mctsSearcher.depthLimit = byDepth ? value : 0;
-    mctsSearcher.timeBudget = byDepth ? 0 : value;
-    mctsSearcher.bestMoveText[0] = '\0';
-    DefaultSearch(mctsSearcher, fenText);
-    nodesTotal += mctsSearcher.expansionCount;
-    CopyCut(answer, sizeof answer, mctsSearcher.bestMoveText,
-            mctsSearcher.bestMoveText + sizeof mctsSearcher.bestMoveText);
+    SearchForAnswer(mctsSearcher, DefaultSearch, value, fenText, nodesTotal, answer, sizeof answer);
   } else {
-    boundSearcher.expansionCount = 0;
-    boundSearcher.depthLimit = byDepth ? value : 0;
-    boundSearcher.timeBudget = byDepth ? 0 : value;
-    boundSearcher.bestMoveText[0] = '\0';
-    BoundSearch(boundSearcher, fenText);
-    nodesTotal += boundSearcher.expansionCount;
-    CopyCut(answer, sizeof answer, boundSearcher.bestMoveText,
-            boundSearcher.bestMoveText + sizeof boundSearcher.bestMoveText);
+    SearchForAnswer(boundSearcher, BoundSearch, value, fenText, nodesTotal, answer, sizeof answer);
   }
   return JudgeAnswer(answer);
 }
