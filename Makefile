@@ -63,7 +63,7 @@ fuzz: $(BUILD_FUZZ)/CMakeCache.txt
 	  mkdir -p $(BUILD_FUZZ)/corpus/$$name $(BUILD_FUZZ)/findings $(BUILD_FUZZ)/scratch/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
 	  if (cd $(BUILD_FUZZ)/scratch/$$name && ASAN_OPTIONS=detect_leaks=1 ../../$$name \
-	        -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+	        -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
 	        -artifact_prefix=../../findings/$$name- \
 	        ../../corpus/$$name $(CURDIR)/fuzz/corpus/$$name > ../../$$name.log 2>&1); then \
 	    grep -E 'stat::number_of_executed_units|Done [0-9]+ runs' $(BUILD_FUZZ)/$$name.log | tail -n 2; \

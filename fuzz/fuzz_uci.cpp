@@ -1,9 +1,9 @@
 // Fuzz target: the UCI command loop as a whole. Each input is a script of
 // lines fed to one engine front end. So that a run stays short, the harness
 // reshapes what would search for long or leave the process: `go` becomes a
-// small depth-limited search (a few per input), perft depths, worker counts and
-// probe depths are capped, `quit` is dropped, and file paths cannot leave the
-// scratch directory.
+// depth-limited search of a few expansions (a few per input), perft depths,
+// worker counts and probe depths are capped, `quit` is dropped, and file paths
+// cannot leave the scratch directory.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,7 +39,7 @@ constexpr int kSearchesPerInput = 3;
 int searchesLeft = 0;
 
 // The line as the harness lets it reach the engine, or "" to drop it.
-std::string Tame(const std::string& line) {
+std::string Tame(const std::string& line, bool defaultDriver) {
   if (Contains(line, "quit") || Contains(line, "/")) return "";
   std::vector<std::string> tokens = Tokens(line);
   std::string out;
@@ -48,8 +48,9 @@ std::string Tame(const std::string& line) {
     if (t == "go") {
       if (searchesLeft == 0) return "";
       --searchesLeft;
-      // Depth 1 keeps either driver to a few dozen expansions.
-      out += "go depth 1";
+      // The default driver stops after one expansion at depth 3, the
+      // bound-based one after 18 at depth 1.
+      out += defaultDriver ? "go depth 3" : "go depth 1";
       return out;
     }
     if (t == "perft" || t == "testepd" || t == "sts" || t == "t" || t == "T" || t == "testperft") {
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (begin <= script.size()) {
     size_t end = script.find('\n', begin);
     if (end == std::string::npos) end = script.size();
-    const std::string line = Tame(script.substr(begin, end - begin));
+    const std::string line = Tame(script.substr(begin, end - begin), uci->mctsAb);
     if (!line.empty()) uci->ProcessLine(line);
     begin = end + 1;
   }
