@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> SuitePositions() {
   const std::string here = __FILE__;
-  const std::string path = here.substr(0, here.rfind('/')) + "/../../shared/data/perftsuite.epd";
+  const std::string path = here.substr(0, here.rfind('/')) + "/../tests/data/suites/perftsuite.epd";
   std::vector<std::string> fens;
   std::ifstream in(path);
   std::string line;

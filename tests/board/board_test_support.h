@@ -27,7 +27,7 @@ struct PerftLine {
 // Lines of the shared perft suite: "fen ;D1 n ;D2 n ...".
 inline std::vector<PerftLine> LoadPerftSuite() {
   std::vector<PerftLine> lines;
-  std::ifstream in(std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd");
+  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
   std::string text;
   while (std::getline(in, text)) {
     const size_t semi = text.find(';');

@@ -14,7 +14,7 @@ namespace eval_test {
 // The FEN part of every line of the shared perft suite.
 inline std::vector<std::string> SuiteFens() {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd");
+  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
   std::string line;
   while (std::getline(in, line)) {
     const size_t semi = line.find(';');

@@ -87,7 +87,7 @@ TEST_F(DebugCommandsTest, TestPerftWithoutItsFileReportsNoLines) {
 }
 
 TEST_F(DebugCommandsTest, SimetryOfTheSymmetricEvaluationPrintsOnlyTheEnd) {
-  const std::string suite = std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd";
+  const std::string suite = std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd";
   StdoutCapture out;
   DebugSimetry(board_, suite.c_str());
   EXPECT_EQ(out.Finish(), "end of test\n");

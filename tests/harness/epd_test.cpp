@@ -247,7 +247,7 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
 }
 
 TEST(EpdSlow, WinAtChessRunsToTheEndWithEachDriver) {
-  const std::string suite = std::string(QUILLMARE_SHARED_DATA_DIR) + "/win_at_chess_test.epd";
+  const std::string suite = std::string(QUILLMARE_SUITE_DIR) + "/win_at_chess_test.epd";
   for (const bool defaultDriver : {true, false}) {
     SCOPED_TRACE(defaultDriver);
     TempWorkingDirectory directory;

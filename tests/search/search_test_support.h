@@ -28,7 +28,7 @@ inline constexpr char kMateInTwoFen[] = "2k5/8/8/8/8/8/R7/1R4K1 w - -";
 // The first field group of every line of the shared perft suite.
 inline std::vector<std::string> PerftSuiteFens() {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(QUILLMARE_SHARED_DATA_DIR) + "/perftsuite.epd");
+  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
   std::string line;
   while (std::getline(in, line)) {
     const size_t semi = line.find(';');
