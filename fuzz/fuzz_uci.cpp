@@ -39,7 +39,9 @@ constexpr int kSearchesPerInput = 3;
 int searchesLeft = 0;
 
 // The line as the harness lets it reach the engine, or "" to drop it.
-std::string Tame(const std::string& line, bool defaultDriver) {
+std::string Tame(const std::string& rawLine, bool defaultDriver) {
+  // The engine reads a line only up to its first NUL byte; so does the harness.
+  const std::string line = rawLine.substr(0, rawLine.find('\0'));
   if (Contains(line, "quit") || Contains(line, "/")) return "";
   std::vector<std::string> tokens = Tokens(line);
   std::string out;
