@@ -4,6 +4,7 @@
 // depth-limited search of a few expansions (a few per input), perft depths,
 // worker counts and probe depths are capped, `quit` is dropped, and file paths
 // cannot leave the scratch directory.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -62,10 +63,12 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
     out += t;
     if (i + 1 < tokens.size()) out += ' ';
   }
-  // Keep option values that cost time or threads small.
-  if (Contains(out, "cpus") || Contains(out, "threads") || Contains(out, "CPUS") || Contains(out, "THREADS"))
+  // Keep option values that cost time or threads small (option names ignore case).
+  std::string lower = out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (Contains(lower, "cpus") || Contains(lower, "threads"))
     return "setoption name threads value " + std::to_string(line.size() % 3);
-  if (Contains(out, "robedepth") || Contains(out, "ROBEDEPTH"))
+  if (Contains(lower, "probedepth"))
     return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 5) - 1);
   return out;
 }
