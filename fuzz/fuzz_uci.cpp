@@ -82,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SelectEvalLevel(2);
     started = true;
   }
+  // Files the debug commands write start empty for every input, so that
+  // appended dumps cannot pile up across runs.
+  for (const char* file : {"tree.txt", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
   searchesLeft = kSearchesPerInput;
   CUci* uci = new CUci;
   std::string script(reinterpret_cast<const char*>(data), size);
