@@ -57,17 +57,13 @@ bool TimeIsUp(const CBoundSearcher& searcher) { return Elapsed(searcher) >= sear
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
-bool IsRootMateValue(int32_t value) { return value > kTreeMateBound || value < -kTreeMateBound; }
 
 // A leaf closed as a repetition of an earlier position: a draw, exact.
 bool IsClosedRepetition(const CNode* node) { return node->value == 0 && node->optimistic == 0 && node->status == -1; }
 
-void CloseAsRepetition(CNode* node) {
-  node->value = 0;
-  node->optimistic = 0;
-  node->pessimistic = 0;
-  node->probability = 0.0;
-  node->status = -1;
+// A repetition is a draw whose value is exact.
+void CloseAsResolvedRepetition(CNode* node) {
+  CloseAsRepetition(node);
   node->resolved = 1;
 }
 
@@ -163,7 +159,7 @@ void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child)) {
-      CloseAsRepetition(child);
+      CloseAsResolvedRepetition(child);
       continue;
     }
     child->probedValue = kNoValue;
@@ -375,7 +371,7 @@ class CBoundRun {
         PrintProgress();
         reported_ = best;
       }
-      if (IsRootMateValue(root_->value)) return Phase::kFinal;
+      if (IsTreeMateValue(root_->value)) return Phase::kFinal;
 
       searcher_.targetValue = (searcher_.otherOptimistic + best->value) / 2;
       const double otherChance = SetRootProbabilities(best);
@@ -538,7 +534,7 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
   ++searcher.expansionCount;
   if (node->parent != nullptr && IsRepetition(node)) {
     ++node->visits;
-    CloseAsRepetition(node);
+    CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
     if (TargetSeenFrom(*node, searcher.targetValue, searcher.rootSide) < 0) node->probability = 1.0;
     UpdateSubtreeCounts(node);

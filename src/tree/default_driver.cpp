@@ -18,15 +18,6 @@ constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
 
-bool IsMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
-
-void CloseAsRepetition(CNode* node) {
-  node->value = 0;
-  node->optimistic = 0;
-  node->pessimistic = 0;
-  node->probability = 0.0;
-  node->status = -1;
-}
 
 // Children that repeat an earlier position are drawn and closed; all others
 // get a placeholder value and are handed to the workers.
@@ -56,7 +47,7 @@ void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
       PrintSearchInfo(searcher);
       reported = searcher.bestRootChild;
     }
-    if (IsMateValue(root->value)) break;
+    if (IsTreeMateValue(root->value)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(searcher, leaf);

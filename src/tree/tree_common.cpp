@@ -30,6 +30,14 @@ int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit) {
   return timeBudget;
 }
 
+void CloseAsRepetition(CNode* node) {
+  node->value = 0;
+  node->optimistic = 0;
+  node->pessimistic = 0;
+  node->probability = 0.0;
+  node->status = -1;
+}
+
 int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(CpuMillis() - startTime); }
 
 namespace {

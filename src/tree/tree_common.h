@@ -26,6 +26,12 @@ constexpr char kNullMoveText[] = "0000";
 // Lowest tree value, below every score, as the start of a search over children.
 constexpr int kBelowEveryScore = -999999;
 
+// True for a tree value beyond kTreeMateBound on either side.
+inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+
+// Closes a node that repeats an earlier position: a draw, with both bounds 0.
+void CloseAsRepetition(CNode* node);
+
 // --- start of a search -------------------------------------------------------
 
 // The budget a search actually uses: a depth limit or no budget at all give

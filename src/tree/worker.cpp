@@ -186,7 +186,7 @@ void RunProbeJob(CWorker& slot) {
   if (slot.jobMode == 0) return;
 
   const int value = node.value;
-  if (value > kTreeMateBound || value < -kTreeMateBound) {
+  if (IsTreeMateValue(value)) {
     node.optimistic = value;
   } else if (board.InCheck()) {
     node.optimistic = board.InCheckEstimate();
