@@ -16,19 +16,7 @@ constexpr int Cell(const char* name) { return CellAt(name[1] - '1', name[0] - 'a
 constexpr uint64_t Bit(int index) { return uint64_t{1} << index; }
 constexpr int kWhiteMap = 0, kBlackMap = 1;
 
-class AttackMapTest : public DefaultEvalTest {
- protected:
-  void SetUp() override {
-    DefaultEvalTest::SetUp();
-    board_ = std::make_unique<CBoard>();
-  }
-  const CBoard& Build(const char* fen) {
-    board_->SetupFromFen(fen);
-    board_->BuildAttackMaps();
-    return *board_;
-  }
-  std::unique_ptr<CBoard> board_;
-};
+class AttackMapTest : public AttackMapsFixture {};
 
 // Expected map contents at single cells: `present` bits set, `absent` bits clear.
 struct CellRow {

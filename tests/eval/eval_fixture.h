@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "board/board.h"
 #include "eval/params.h"
 
 // The weights as the program starts with them, taken before any test runs.
@@ -26,4 +28,19 @@ class DefaultEvalTest : public ::testing::Test {
  protected:
   void SetUp() override { RestoreDefaultEvaluation(); }
   void TearDown() override { RestoreDefaultEvaluation(); }
+};
+
+// A board whose attack maps are built for each position a test sets up.
+class AttackMapsFixture : public DefaultEvalTest {
+ protected:
+  void SetUp() override {
+    DefaultEvalTest::SetUp();
+    board_ = std::make_unique<CBoard>();
+  }
+  const CBoard& Build(const char* fen) {
+    board_->SetupFromFen(fen);
+    board_->BuildAttackMaps();
+    return *board_;
+  }
+  std::unique_ptr<CBoard> board_;
 };

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "board/board.h"
+#include "../suite_files.h"
 
 namespace eval_test {
 
-// The FEN part of every line of the shared perft suite.
-inline std::vector<std::string> SuiteFens() {
-  std::vector<std::string> fens;
-  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t semi = line.find(';');
-    if (!line.empty()) fens.push_back(line.substr(0, semi));
-  }
-  return fens;
-}
+// The FEN part of every line of the perft suite.
+inline std::vector<std::string> SuiteFens() { return suite_files::PerftSuiteFens(); }
 
 // Plays one random legal move; false when there is none.
 inline bool PlayRandomMove(CBoard& board, std::mt19937& random) {

@@ -84,19 +84,7 @@ TEST(ExchangeGain, AgreesWithTheEveryBitRecursion) {
   }
 }
 
-class CaptureAndThreatTest : public DefaultEvalTest {
- protected:
-  void SetUp() override {
-    DefaultEvalTest::SetUp();
-    board_ = std::make_unique<CBoard>();
-  }
-  const CBoard& Build(const char* fen) {
-    board_->SetupFromFen(fen);
-    board_->BuildAttackMaps();
-    return *board_;
-  }
-  std::unique_ptr<CBoard> board_;
-};
+class CaptureAndThreatTest : public AttackMapsFixture {};
 
 TEST_F(CaptureAndThreatTest, BestCaptureAndThreatOnPositions) {
   struct Row {

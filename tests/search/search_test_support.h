@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "eval/params.h"
+#include "../suite_files.h"
 
 namespace search_test {
 
@@ -25,17 +26,7 @@ inline constexpr char kStalematedFen[] = "7k/5Q2/6K1/8/8/8/8/8 b - -";
 // White mates in two: Ra7 Kd8 Rb8.
 inline constexpr char kMateInTwoFen[] = "2k5/8/8/8/8/8/R7/1R4K1 w - -";
 
-// The first field group of every line of the shared perft suite.
-inline std::vector<std::string> PerftSuiteFens() {
-  std::vector<std::string> fens;
-  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t semi = line.find(';');
-    if (semi != std::string::npos) fens.push_back(line.substr(0, semi));
-  }
-  return fens;
-}
+using suite_files::PerftSuiteFens;
 
 inline std::string MoveText(const CBoard& board, Move move) {
   char text[8] = {};
