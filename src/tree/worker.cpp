@@ -179,7 +179,9 @@ void RunProbeJob(CWorker& slot) {
   board.probeDepthSetting = depth;
 
   if (node.probedValue == kNoValue) {
+    board.nodes = 0;
     const int value = board.ProbeSearch();
+    slot.probeNodes += board.nodes;
     node.value = value;
     node.probedValue = value;
   }

@@ -16,6 +16,8 @@ struct CWorker {
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
   int32_t jobDepth = 0;  // 0 = automatic
   CBoard board;
+  // Probe nodes searched on this slot since start-up (the bench signature).
+  int64_t probeNodes = 0;
   std::atomic<uint8_t> running{0};
   std::atomic<uint8_t> idle{1};
   std::atomic<uint8_t> jobPosted{0};

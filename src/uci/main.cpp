@@ -6,6 +6,7 @@
 #include "eval/params.h"
 #include "tree/node.h"
 #include "tree/worker.h"
+#include "uci/bench_signature.h"
 #include "uci/uci.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int kStartEvalLevel = 2;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Input is read only through the stream and output written only through
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
@@ -23,6 +24,11 @@ int main() {
   // The first block of tree nodes is set up before any clock runs, so that a
   // short first search is not charged with it.
   AllocateNodeBlock();
+  // `quillmare bench [workers]`: the deterministic node-count signature.
+  if (argc > 1 && std::string(argv[1]) == "bench") {
+    PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
+    return 0;
+  }
   CUci* uci = new CUci;
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);

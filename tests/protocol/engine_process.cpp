@@ -34,7 +34,7 @@ EngineProcess::~EngineProcess() {
   CloseFd(fromEngine_);
 }
 
-bool EngineProcess::Start(const std::string& path) {
+bool EngineProcess::Start(const std::string& path, const std::vector<std::string>& arguments) {
   // A write to an engine that has already exited must fail, not kill the tests.
   signal(SIGPIPE, SIG_IGN);
   int input[2];
@@ -49,8 +49,10 @@ bool EngineProcess::Start(const std::string& path) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  const int status = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int status = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(input[0]);
   close(output[1]);

@@ -15,8 +15,9 @@ class EngineProcess {
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
 
-  // Starts the engine at `path`; false when it cannot be started.
-  bool Start(const std::string& path);
+  // Starts the engine at `path` with the command-line `arguments`; false when
+  // it cannot be started.
+  bool Start(const std::string& path, const std::vector<std::string>& arguments = {});
   // Writes `line` and a newline.
   bool Send(const std::string& line);
   // Writes the bytes as they are.

@@ -1,0 +1,134 @@
+#include "uci/bench_signature.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "tree/game_history.h"
+#include "tree/node.h"
+#include "tree/searchers.h"
+#include "tree/worker.h"
+
+namespace {
+
+// Opening, middlegames with both castlings, a tactical position, endgames.
+const char* const kBenchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ",
+    "r2q1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - ",
+    "2rq1rk1/pb1nbppp/1p2pn2/2ppN3/3P1B2/2PBP3/PP1N1PPP/R2QK2R b KQ - ",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - ",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ",
+    "6k1/5pp1/4p2p/8/2R5/6P1/r4P1P/6K1 b - - ",
+};
+
+// The searches per probe depth. Deeper probes cost far more per expansion, so
+// they get smaller trees and fewer positions: depth limit 1 is 36 expansions
+// after the root's for the default driver, 3 is the root's expansion and one
+// more; a bound depth of 0 leaves that driver out.
+struct BenchLimit {
+  int32_t probeDepth;
+  int32_t defaultDepth;
+  int32_t boundDepth;
+  int32_t positionCount;
+};
+constexpr BenchLimit kBenchLimits[] = {{1, 1, 1, 8}, {2, 3, 1, 2}, {3, 3, 0, 2}};
+
+// Sends standard output to /dev/null while the searches print their lines.
+class CSilencedStdout {
+ public:
+  CSilencedStdout() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+      dup2(devNull, STDOUT_FILENO);
+      close(devNull);
+    }
+  }
+  ~CSilencedStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+  }
+  CSilencedStdout(const CSilencedStdout&) = delete;
+  CSilencedStdout& operator=(const CSilencedStdout&) = delete;
+
+ private:
+  int saved_;
+};
+
+void ForgetTree() {
+  ReleaseTree(currentRoot);
+  currentRoot = nullptr;
+}
+
+int64_t ProbeNodesSoFar() {
+  int64_t total = 0;
+  for (const CWorker& slot : workers) total += slot.probeNodes;
+  return total;
+}
+
+}  // namespace
+
+BenchSignature RunBenchSignature(int workerCount) {
+  BenchSignature result;
+  StartWorkers(workerCount);
+  auto defaultSearcher = std::make_unique<CDefaultSearcher>();
+  auto boundSearcher = std::make_unique<CBoundSearcher>();
+  const int savedProbeDepth = ProcessProbeDepth;
+  const int64_t probeNodesBefore = ProbeNodesSoFar();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CSilencedStdout silence;
+    GameHistory.clear();
+    for (const BenchLimit& limit : kBenchLimits) {
+      ProcessProbeDepth = limit.probeDepth;
+      for (int p = 0; p < limit.positionCount; ++p) {
+        const char* fen = kBenchPositions[p];
+        // Every search starts from a fresh tree so that the order of the
+        // searches does not matter.
+        ForgetTree();
+        defaultSearcher->probeDepth = limit.probeDepth;
+        defaultSearcher->depthLimit = limit.defaultDepth;
+        defaultSearcher->timeBudget = 0;
+        DefaultSearch(*defaultSearcher, fen);
+        result.expansions += defaultSearcher->expansionCount;
+        ++result.searches;
+        if (limit.boundDepth == 0) continue;
+
+        ForgetTree();
+        boundSearcher->depthLimit = limit.boundDepth;
+        boundSearcher->timeBudget = 0;
+        BoundSearch(*boundSearcher, fen);
+        result.expansions += boundSearcher->expansionCount;
+        ++result.searches;
+      }
+    }
+    ForgetTree();
+  }
+  result.elapsedMillis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  result.probeNodes = ProbeNodesSoFar() - probeNodesBefore;
+  ProcessProbeDepth = savedProbeDepth;
+  StartWorkers(1);
+  return result;
+}
+
+void PrintBenchSignature(int workerCount) {
+  const BenchSignature signature = RunBenchSignature(workerCount);
+  const int64_t millis = signature.elapsedMillis > 0 ? signature.elapsedMillis : 1;
+  std::printf("Searches %d workers %d\n", signature.searches, workerCount);
+  std::printf("Expansions %lld\n", static_cast<long long>(signature.expansions));
+  std::printf("Probe nodes %lld\n", static_cast<long long>(signature.probeNodes));
+  std::printf("Time %lld ms\n", static_cast<long long>(millis));
+  std::printf("Nodes/second %lld\n", static_cast<long long>(signature.Total() * 1000 / millis));
+  std::printf("Bench: %lld\n", static_cast<long long>(signature.Total()));
+  std::fflush(stdout);
+}

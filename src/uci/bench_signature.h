@@ -1,0 +1,24 @@
+// `quillmare bench`: a fixed set of depth-limited searches under both drivers
+// whose node counts are the same on every machine and with any worker count.
+// A change that alters search behaviour changes the signature; every other
+// change must keep it.
+#pragma once
+
+#include <cstdint>
+
+struct BenchSignature {
+  int64_t expansions = 0;
+  int64_t probeNodes = 0;
+  int64_t elapsedMillis = 0;
+  int32_t searches = 0;
+  // The one number quoted in commit messages: expansions plus probe nodes.
+  int64_t Total() const { return expansions + probeNodes; }
+};
+
+// Runs every bench search on `workerCount` workers with the engine's standard
+// output silenced and returns the counts. Leaves the tree released and one
+// worker in force.
+BenchSignature RunBenchSignature(int workerCount);
+
+// Runs the searches and prints the report lines, the last one "Bench: N".
+void PrintBenchSignature(int workerCount);
