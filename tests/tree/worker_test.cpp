@@ -62,7 +62,7 @@ class WorkerTest : public ::testing::Test {
 
   static int64_t NodesSearched() {
     int64_t total = 0;
-    for (const CWorker& slot : workers) total += slot.board.nodes;
+    for (const CWorker& slot : workers) total += slot.probeNodes;
     return total;
   }
 
