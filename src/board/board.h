@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/square_sets.h"
 #include "board/types.h"
+#include "eval/pawn_cache.h"
 
 class CTransTable;
 
@@ -33,6 +35,8 @@ class CBoard {
   int32_t phase = 0;
   ScorePair material{}, pawns{}, development{}, bishopMobility{}, rooks{}, queenMobility{}, kingSafety{};
   int32_t endGame = 0;
+  // What stands where, read from the cells by EvaluateLevel1 for the mobility terms.
+  OccupancySets evalOccupancy{};
 
   // --- position (board/) ---------------------------------------------------
   int32_t cells[kCellCount];
@@ -63,6 +67,9 @@ class CBoard {
 
   // --- attack maps (eval/), [0] White, [1] Black ---------------------------
   uint64_t AttackMaps[2][kCellCount];
+
+  // --- pawn-structure cache of this board's evaluations (eval/) -----------
+  CPawnCache pawnCache;
 
   CBoard();
   ~CBoard();
@@ -124,7 +131,8 @@ class CBoard {
   int EvaluateLevel1();
   int EvaluateLevel2();
   void EvalMaterial();
-  void EvalPawns();
+  void EvalPawns();          // through the pawn cache
+  void EvalPawnsUncached();  // the same result, always computed
   void EvalDevelopment();
   void EvalBishopMobility();
   void EvalRooks();

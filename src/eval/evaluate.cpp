@@ -1,7 +1,6 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
 #include "board/board.h"
-#include "board/geometry.h"
 #include "eval/eval_internal.h"
 #include "eval/params.h"
 
@@ -45,27 +44,15 @@ int LockedCentrePawns(const CBoard& b) {
   return locked;
 }
 
-// Empty cells from `cell` along `step` up to the first occupied or off-board cell.
-inline int EmptyRun(const CBoard& b, int cell, int step, int& stopCell) {
-  int count = 0;
-  int to = cell + step;
-  while (b.cells[to] == kEmpty) {
-    ++count;
-    to += step;
-  }
-  stopCell = to;
-  return count;
+// Cells a bishop passes over: the empty part of its diagonal reach.
+inline int BishopMobility(int cell, const OccupancySets& sets) {
+  return CountSquares(DiagonalReach(SquareOfCell(cell), sets.occupied) & ~sets.occupied);
 }
 
-// Reachable cells of a rook or queen: the empty run plus a capture at its end.
-inline int SliderMobility(const CBoard& b, int cell, const int* steps, int enemy) {
-  int count = 0;
-  for (const int* step = steps; *step != 0; ++step) {
-    int stop;
-    count += EmptyRun(b, cell, *step, stop);
-    count += ColourOf(b.cells[stop]) == enemy;
-  }
-  return count;
+// Reachable cells of a rook or queen: the empty run of each line plus the
+// cell at its end when an enemy piece stands there.
+inline int SliderMobility(SquareSet reach, const OccupancySets& sets, SquareSet enemy) {
+  return CountSquares(reach & (~sets.occupied | enemy));
 }
 
 // A side's development score: negative for pieces still to bring out.
@@ -144,6 +131,7 @@ int CBoard::EvaluateLevel0() {
 }
 
 int CBoard::EvaluateLevel1() {
+  evalOccupancy = ReadOccupancy(cells);
   EvalMaterial();
   EvalPawns();
   EvalDevelopment();
@@ -233,11 +221,7 @@ void CBoard::EvalBishopMobility() {
     const int colour = side == 0 ? kWhite : kBlack;
     const int32_t* list = PieceList(colour, kListBishop);
     const int count = side == 0 ? whiteCount : blackCount;
-    for (int i = 0; i < count; ++i)
-      for (const int* step = kBishopSteps; *step != 0; ++step) {
-        int stop;
-        reach[side] += EmptyRun(*this, list[i], *step, stop);
-      }
+    for (int i = 0; i < count; ++i) reach[side] += BishopMobility(list[i], evalOccupancy);
   }
   const int difference = reach[0] - reach[1];
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
@@ -270,7 +254,8 @@ void CBoard::EvalRooks() {
       mg += Weight(kParamSevenRank);
       eg += Weight(kParamSevenRankEG);
     }
-    mobility += SliderMobility(*this, cell, kRookSteps, kBlack);
+    mobility += SliderMobility(OrthogonalReach(SquareOfCell(cell), evalOccupancy.occupied), evalOccupancy,
+                               evalOccupancy.black);
   }
 
   const int32_t* black = PieceList(kBlack, kListRook);
@@ -293,7 +278,8 @@ void CBoard::EvalRooks() {
       mg -= Weight(kParamSevenRank);
       eg -= Weight(kParamSevenRankEG);
     }
-    mobility -= SliderMobility(*this, cell, kRookSteps, kWhite);
+    mobility -= SliderMobility(OrthogonalReach(SquareOfCell(cell), evalOccupancy.occupied), evalOccupancy,
+                               evalOccupancy.white);
   }
 
   rooks = {mg + Weight(kParamRookMob) * mobility, eg + Weight(kParamRookMobEG) * mobility};
@@ -301,12 +287,17 @@ void CBoard::EvalRooks() {
 
 void CBoard::EvalQueenMobility() {
   int mobility = 0;
+  const SquareSet occupied = evalOccupancy.occupied;
+  auto reach = [occupied](int cell) {
+    const int square = SquareOfCell(cell);
+    return DiagonalReach(square, occupied) | OrthogonalReach(square, occupied);
+  };
   const int32_t* white = PieceList(kWhite, kListQueen);
   for (int i = 0, n = ListCount(kWhite, kListQueen); i < n; ++i)
-    mobility += SliderMobility(*this, white[i], kQueenSteps, kBlack);
+    mobility += SliderMobility(reach(white[i]), evalOccupancy, evalOccupancy.black);
   const int32_t* black = PieceList(kBlack, kListQueen);
   for (int i = 0, n = ListCount(kBlack, kListQueen); i < n; ++i)
-    mobility -= SliderMobility(*this, black[i], kQueenSteps, kWhite);
+    mobility -= SliderMobility(reach(black[i]), evalOccupancy, evalOccupancy.white);
   queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 

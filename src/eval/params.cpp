@@ -63,6 +63,14 @@ ParamEntry ParamTable[kParamCount] = {
     {"PUndefend", 0},        {"_EndFeatures", 0},
 };
 
+std::atomic<uint32_t> weightGeneration{1};
+
+// Count 0 is never used: it marks a cache that has not been filled yet.
+void NoteWeightsChanged() {
+  if (weightGeneration.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+    weightGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 int FindParam(const char* name) {
   for (int i = 0; i < kParamCount; ++i)
     if (std::strcmp(ParamTable[i].name, name) == 0) return i;
@@ -111,6 +119,7 @@ void LoadParamFile(const char* path) {
   char piece[kPieceBufferSize];
   while (std::fgets(piece, sizeof piece, file) != nullptr) ReadParamLine(piece);
   std::fclose(file);
+  NoteWeightsChanged();
   std::printf("parameters file successfully loaded\n");
   std::fflush(stdout);
 }

@@ -79,7 +79,41 @@ void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, b
 
 }  // namespace
 
+namespace {
+
+uint64_t PawnSet(const CBoard& b, int colour) {
+  uint64_t set = 0;
+  const int32_t* pawns = b.PieceList(colour, kListPawn);
+  for (int i = 0, n = b.ListCount(colour, kListPawn); i < n; ++i) set |= SquareBit(SquareOfCell(pawns[i]));
+  return set;
+}
+
+}  // namespace
+
+// The term and the flags depend only on the two pawn sets (and the weights),
+// so a structure met before is copied from the cache.
 void CBoard::EvalPawns() {
+  const uint64_t white = PawnSet(*this, kWhite), black = PawnSet(*this, kBlack);
+  CPawnCacheEntry& entry = pawnCache.Slot(white, black, WeightGeneration());
+  if (CPawnCache::Holds(entry, white, black)) {
+    pawns = {entry.mg, entry.eg};
+    for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag)
+      for (int f = 0; f < kFiles; ++f) filePawnFlags[flag][f] = (entry.fileFlags[flag] >> f) & 1;
+    return;
+  }
+  EvalPawnsUncached();
+  entry.whitePawns = white;
+  entry.blackPawns = black;
+  entry.mg = pawns.mg;
+  entry.eg = pawns.eg;
+  for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) {
+    int bits = 0;
+    for (int f = 0; f < kFiles; ++f) bits |= (filePawnFlags[flag][f] != 0) << f;
+    entry.fileFlags[flag] = static_cast<uint8_t>(bits);
+  }
+}
+
+void CBoard::EvalPawnsUncached() {
   const int whiteCount = ListCount(kWhite, kListPawn), blackCount = ListCount(kBlack, kListPawn);
   FileFacts white, black;
   CollectFiles<true>(PieceList(kWhite, kListPawn), whiteCount, white);

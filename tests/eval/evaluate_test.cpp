@@ -33,7 +33,10 @@ class EvaluationTest : public DefaultEvalTest {
     Setup(fen).EvaluateLevel1();
     return *board_;
   }
-  static void Set(int index, int value) { ParamTable[index].value = static_cast<int16_t>(value); }
+  static void Set(int index, int value) {
+    ParamTable[index].value = static_cast<int16_t>(value);
+    NoteWeightsChanged();
+  }
 
   std::unique_ptr<CBoard> board_;
 };
