@@ -92,6 +92,27 @@ bool CBoard::IsAttacked(int cell, int side) const {
   return false;
 }
 
+bool CBoard::LastMoveWasLegal(Move move, bool moverWasInCheck) const {
+  const int mover = Opponent(sideToMove);
+  const int king = KingCell(mover);
+  const int from = FromCell(move);
+  if (moverWasInCheck || IsEnPassant(move) || KindOf(cells[ToCell(move)]) == kKing || king == 0)
+    return LastMoveWasLegal();
+  // Before the move nothing attacked the king; afterwards only the origin has
+  // emptied, so only a slider behind it on the king's line can attack now.
+  const int difference = kDiffOffset + from - king;
+  const int lines = attackTable[difference] & (kAttackBishop | kAttackRook);
+  if (lines == 0) return true;
+  const int step = directionTable[difference];
+  int at = king + step;
+  while (cells[at] == kEmpty) at += step;
+  const int piece = cells[at];
+  if (ColourOf(piece) != sideToMove) return true;
+  // A bishop or queen on a diagonal, a rook or queen on a file or rank.
+  if ((KindOf(piece) & (lines | kAttackQueen)) == 0) return true;
+  return LastMoveWasLegal();
+}
+
 void CBoard::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
   MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
 }

@@ -5,10 +5,11 @@ void CBoard::Perft(int depth) {
   if (depth <= 0) return;
   MoveList list;
   GenerateAllMoves(list);
+  const bool inCheck = InCheck();
   for (int i = 0; i < list.count; ++i) {
     UndoInfo undo;
     MakeMove(list.moves[i], undo);
-    if (LastMoveWasLegal()) {
+    if (LastMoveWasLegal(list.moves[i], inCheck)) {
       if (depth == 1)
         ++perftCounter;
       else

@@ -153,7 +153,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    if (!LastMoveWasLegal()) {
+    if (!LastMoveWasLegal(move, inCheck)) {
       UnmakeMove(move, undo);
       continue;
     }

@@ -8,6 +8,7 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   ++nodes;
   search::EnterNode(*this, positionKey);
 
+  const bool inCheck = InCheck();
   MoveList list;
   GenerateAllMoves(list);
   ScoreCaptures(list);
@@ -22,7 +23,7 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    if (!LastMoveWasLegal()) {
+    if (!LastMoveWasLegal(move, inCheck)) {
       UnmakeMove(move, undo);
       continue;
     }
@@ -42,5 +43,5 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   }
   search::LeaveNode(*this);
   if (legal > 0) return alpha;
-  return InCheck() ? -kMateScore : 0;
+  return inCheck ? -kMateScore : 0;
 }

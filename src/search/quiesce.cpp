@@ -84,7 +84,7 @@ int CBoard::Quiesce(int alpha, int beta) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    const bool isLegal = LastMoveWasLegal();
+    const bool isLegal = LastMoveWasLegal(move, inCheck);
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);
