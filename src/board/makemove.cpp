@@ -44,6 +44,42 @@ inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int 
   b.egTotal += values[toSquare][1] - values[fromSquare][1];
 }
 
+// The cell, slot and list part of ShiftPiece alone: unmaking a move takes the
+// key and the totals back from its record instead.
+inline void ReturnPiece(CBoard& b, int fromCell, int toCell, int code) {
+  const int slot = b.listSlots[fromCell];
+  b.cells[fromCell] = kEmpty;
+  b.listSlots[fromCell] = -1;
+  b.cells[toCell] = code;
+  b.listSlots[toCell] = slot;
+  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
+}
+
+// The list part of RemovePiece: the gap is closed so the others keep their order.
+inline void LiftPiece(CBoard& b, int cell) {
+  const int code = b.cells[cell];
+  const int slot = b.listSlots[cell];
+  b.cells[cell] = kEmpty;
+  b.listSlots[cell] = -1;
+  int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
+  --count;
+  int32_t* list = &b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
+  for (int i = slot; i < count; ++i) {
+    list[i] = list[i + 1];
+    b.listSlots[list[i]] = i;
+  }
+  list[count] = 0;
+}
+
+// The list part of PlacePiece: the piece goes to the end of its list.
+inline void DropPiece(CBoard& b, int cell, int code) {
+  b.cells[cell] = code;
+  int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
+  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
+  b.listSlots[cell] = count;
+  ++count;
+}
+
 }  // namespace
 
 void CBoard::RemovePiece(int cell) {
@@ -82,6 +118,8 @@ void CBoard::MovePiece(int fromCell, int toCell, int code) {
 
 void CBoard::MakeMove(Move move, UndoInfo& undo) {
   const int mover = sideToMove;
+  const uint64_t keyBefore = positionKey;
+  const int32_t mgBefore = mgTotal, egBefore = egTotal;
   undo.captured = 0;
   undo.capturedCell = 0;
   undo.capturedPiece = 0;
@@ -123,23 +161,32 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
     const RookJourney rook = CastlingRook(to);
     MovePiece(rook.from, rook.to, mover | kRook);
   }
+  undo.keyChange = positionKey ^ keyBefore;
+  undo.mgChange = mgTotal - mgBefore;
+  undo.egChange = egTotal - egBefore;
 }
 
+// The pieces go back by the same moves, removals and placements as before (so
+// the lists come out in the same order), while the key and the totals take
+// back the change recorded by MakeMove: XOR and addition undo exactly what the
+// move did, even when a search replaced a key of 0 by a side key in between.
 void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
-  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
-  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
+  const int from = FromCell(move), to = ToCell(move);
   const int piece = cells[to];
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
-    MovePiece(rook.to, rook.from, undo.sideToMove | kRook);
+    ReturnPiece(*this, rook.to, rook.from, undo.sideToMove | kRook);
   }
   if (undo.promoted) {
-    RemovePiece(to);
-    PlacePiece(from, undo.sideToMove | kPawn);
+    LiftPiece(*this, to);
+    DropPiece(*this, from, undo.sideToMove | kPawn);
   } else {
-    ShiftPiece(*this, to, from, toSquare, fromSquare, piece);
+    ReturnPiece(*this, to, from, piece);
   }
-  if (undo.captured) PlacePiece(undo.capturedCell, undo.capturedPiece);
+  if (undo.captured) DropPiece(*this, undo.capturedCell, undo.capturedPiece);
+  positionKey ^= undo.keyChange;
+  mgTotal -= undo.mgChange;
+  egTotal -= undo.egChange;
   sideToMove = undo.sideToMove;
   castlingRights = undo.castlingRights;
   enPassantCell = undo.enPassantCell;

@@ -117,6 +117,11 @@ struct UndoInfo {
   int32_t castlingRights;
   int32_t enPassantCell;
   uint8_t promoted;
+  // What the move did to the position key (XOR) and to the two piece-square
+  // totals (added), so that unmaking it takes exactly that back.
+  uint64_t keyChange;
+  int32_t mgChange;
+  int32_t egChange;
 };
 
 // Mate and "no value" markers used by every search.
