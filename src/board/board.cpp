@@ -37,11 +37,19 @@ void CBoard::ClearBoard() {
   mgTotal = 0;
   egTotal = 0;
   positionKey = 0;
+  occupiedSquares = 0;
+  colourSquares[0] = colourSquares[1] = 0;
+  pawnSquares[0] = pawnSquares[1] = 0;
 }
 
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
 void CBoard::RebuildPieceLists() {
+  const OccupancySets sets = ReadOccupancy(cells);
+  occupiedSquares = sets.occupied;
+  colourSquares[kWhite & 1] = sets.white;
+  colourSquares[kBlack & 1] = sets.black;
+  pawnSquares[0] = pawnSquares[1] = 0;
   for (int s = 0; s < 64; ++s) {
     const int cell = CellOfSquare(s);
     const int code = cells[cell];
@@ -57,5 +65,6 @@ void CBoard::RebuildPieceLists() {
     listSlots[cell] = count;
     pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
     ++count;
+    if (KindOf(code) == kPawn) pawnSquares[code & 1] |= SquareBit(s);
   }
 }

@@ -57,6 +57,12 @@ class CBoard {
   int32_t probeDepthSetting = 1;
   int32_t mgTotal = 0;
   int32_t egTotal = 0;
+  // The placement again as sets of squares, kept with the cells by set-up and
+  // make/unmake: every non-empty cell, each colour's pieces and each colour's
+  // listed pawns, [0] Black and [1] White as the piece lists.
+  SquareSet occupiedSquares = 0;
+  SquareSet colourSquares[2] = {0, 0};
+  SquareSet pawnSquares[2] = {0, 0};
 
   // --- search fields (search/) ---------------------------------------------
   int32_t ply = 0;

@@ -29,7 +29,15 @@ inline RookJourney CastlingRook(int kingTo) {
 }
 
 // MovePiece with the squares already known, as they are when decoded from a move.
+// The square sets follow every piece that moves, leaves or arrives.
+inline void ToggleSquares(CBoard& b, int code, SquareSet squares) {
+  b.occupiedSquares ^= squares;
+  b.colourSquares[code & 1] ^= squares;
+  if (KindOf(code) == kPawn) b.pawnSquares[code & 1] ^= squares;
+}
+
 inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+  ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
   b.listSlots[fromCell] = -1;
@@ -47,6 +55,7 @@ inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int 
 // The cell, slot and list part of ShiftPiece alone: unmaking a move takes the
 // key and the totals back from its record instead.
 inline void ReturnPiece(CBoard& b, int fromCell, int toCell, int code) {
+  ToggleSquares(b, code, SquareBit(SquareOfCell(fromCell)) | SquareBit(SquareOfCell(toCell)));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
   b.listSlots[fromCell] = -1;
@@ -58,6 +67,7 @@ inline void ReturnPiece(CBoard& b, int fromCell, int toCell, int code) {
 // The list part of RemovePiece: the gap is closed so the others keep their order.
 inline void LiftPiece(CBoard& b, int cell) {
   const int code = b.cells[cell];
+  ToggleSquares(b, code, SquareBit(SquareOfCell(cell)));
   const int slot = b.listSlots[cell];
   b.cells[cell] = kEmpty;
   b.listSlots[cell] = -1;
@@ -73,6 +83,7 @@ inline void LiftPiece(CBoard& b, int cell) {
 
 // The list part of PlacePiece: the piece goes to the end of its list.
 inline void DropPiece(CBoard& b, int cell, int code) {
+  ToggleSquares(b, code, SquareBit(SquareOfCell(cell)));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
   b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
@@ -84,6 +95,7 @@ inline void DropPiece(CBoard& b, int cell, int code) {
 
 void CBoard::RemovePiece(int cell) {
   const int code = cells[cell];
+  ToggleSquares(*this, code, SquareBit(SquareOfCell(cell)));
   const int slot = listSlots[cell];
   cells[cell] = kEmpty;
   listSlots[cell] = -1;
@@ -102,6 +114,7 @@ void CBoard::RemovePiece(int cell) {
 }
 
 void CBoard::PlacePiece(int cell, int code) {
+  ToggleSquares(*this, code, SquareBit(SquareOfCell(cell)));
   cells[cell] = code;
   int32_t& count = listCounts[kPieceIndex.countIndex[code]];
   pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;

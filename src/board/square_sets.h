@@ -1,7 +1,7 @@
 // Sets of squares as 64-bit words (bit s = square s, a1 = 0, h8 = 63) and the
 // precomputed rays that turn "walk until the first occupied cell" into a few
-// word operations. They are read-only views of the mailbox: the board keeps
-// no set of its own, so a set is taken from the cells when it is needed.
+// word operations. The board keeps its sets beside the mailbox; reading them
+// from the cells is what set-up does and what the tests check them against.
 #pragma once
 
 #include <array>
@@ -60,6 +60,40 @@ constexpr RayTables BuildRayTables() {
 }
 
 inline constexpr RayTables kRays = BuildRayTables();
+
+// Squares a knight or a king on a square attacks. Ascending square order is
+// the order of the step lists, which run from the most negative difference up.
+struct StepTables {
+  std::array<SquareSet, 64> knight{};
+  std::array<SquareSet, 64> king{};
+};
+
+constexpr StepTables BuildStepTables() {
+  StepTables t{};
+  constexpr int knightRows[8] = {-2, -2, -1, -1, 1, 1, 2, 2}, knightColumns[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
+  for (int s = 0; s < 64; ++s)
+    for (int i = 0; i < 8; ++i) {
+      const int row = (s >> 3) + knightRows[i], column = (s & 7) + knightColumns[i];
+      if (row >= 0 && row < 8 && column >= 0 && column < 8) t.knight[s] |= SquareBit(8 * row + column);
+      const int kingRow = (s >> 3) + kRayRowStep[i], kingColumn = (s & 7) + kRayColumnStep[i];
+      if (kingRow >= 0 && kingRow < 8 && kingColumn >= 0 && kingColumn < 8)
+        t.king[s] |= SquareBit(8 * kingRow + kingColumn);
+    }
+  return t;
+}
+
+inline constexpr StepTables kSteps = BuildStepTables();
+
+// The first occupied square along a direction, or -1 when the ray is empty.
+template <int Direction>
+inline int FirstBlocker(int square, SquareSet occupied) {
+  const SquareSet blockers = kRays.beyond[Direction][square] & occupied;
+  if (blockers == 0) return -1;
+  if constexpr (Direction < kRaySouthWest)
+    return __builtin_ctzll(blockers);
+  else
+    return 63 - __builtin_clzll(blockers);
+}
 
 // The squares a slider on `square` reaches along one direction: every empty
 // square up to and including the first occupied one (none beyond the edge).

@@ -131,7 +131,7 @@ int CBoard::EvaluateLevel0() {
 }
 
 int CBoard::EvaluateLevel1() {
-  evalOccupancy = ReadOccupancy(cells);
+  evalOccupancy = {occupiedSquares, colourSquares[kWhite & 1], colourSquares[kBlack & 1]};
   EvalMaterial();
   EvalPawns();
   EvalDevelopment();

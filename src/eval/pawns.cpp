@@ -79,21 +79,10 @@ void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, b
 
 }  // namespace
 
-namespace {
-
-uint64_t PawnSet(const CBoard& b, int colour) {
-  uint64_t set = 0;
-  const int32_t* pawns = b.PieceList(colour, kListPawn);
-  for (int i = 0, n = b.ListCount(colour, kListPawn); i < n; ++i) set |= SquareBit(SquareOfCell(pawns[i]));
-  return set;
-}
-
-}  // namespace
-
 // The term and the flags depend only on the two pawn sets (and the weights),
 // so a structure met before is copied from the cache.
 void CBoard::EvalPawns() {
-  const uint64_t white = PawnSet(*this, kWhite), black = PawnSet(*this, kBlack);
+  const uint64_t white = pawnSquares[kWhite & 1], black = pawnSquares[kBlack & 1];
   CPawnCacheEntry& entry = pawnCache.Slot(white, black, WeightGeneration());
   if (CPawnCache::Holds(entry, white, black)) {
     pawns = {entry.mg, entry.eg};
