@@ -122,12 +122,15 @@ class CBoard {
   void UnmakeMove(Move move, const UndoInfo& undo);
   // Legality test after MakeMove: the side that just moved is not in check.
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
-  // The same answer after MakeMove(move), cheaper when the mover was not in
-  // check before it (`moverWasInCheck` false) and moved neither its king nor
-  // en passant: then only the line from its king through the vacated origin
-  // can have opened, and the full test runs only when that line ends on an
-  // enemy slider.
-  bool LastMoveWasLegal(Move move, bool moverWasInCheck) const;
+  // The attackers of the side to move's king, for the test below.
+  CheckState Checks() const;
+  // The same answer as LastMoveWasLegal() after MakeMove(move), given the
+  // mover's Checks() before the move, cheaper when the mover moved neither
+  // its king nor en passant: a single checker must have been taken or
+  // blocked, and then only the line from the king through the vacated origin
+  // can have opened; the full test runs only when that line ends on an enemy
+  // slider, or in double check.
+  bool LastMoveWasLegal(Move move, const CheckState& before) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters

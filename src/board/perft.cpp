@@ -5,11 +5,11 @@ void CBoard::Perft(int depth) {
   if (depth <= 0) return;
   MoveList list;
   GenerateAllMoves(list);
-  const bool inCheck = InCheck();
+  const CheckState check = Checks();
   for (int i = 0; i < list.count; ++i) {
     UndoInfo undo;
     MakeMove(list.moves[i], undo);
-    if (LastMoveWasLegal(list.moves[i], inCheck)) {
+    if (LastMoveWasLegal(list.moves[i], check)) {
       if (depth == 1)
         ++perftCounter;
       else

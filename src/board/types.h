@@ -124,6 +124,13 @@ struct UndoInfo {
   int32_t egChange;
 };
 
+// What attacks the side to move's king, counted once per node (as the attack
+// test counts attackers) so that the legality of each of its moves is cheap.
+struct CheckState {
+  int32_t checkers = 0;     // 0: not in check
+  int32_t checkerCell = 0;  // the attacker when there is exactly one
+};
+
 // Mate and "no value" markers used by every search.
 constexpr int kMateScore = 32000;
 constexpr int kNoValue = 999999;

@@ -19,7 +19,7 @@ struct CPawnCacheEntry {
 
 class CPawnCache {
  public:
-  static constexpr int kIndexBits = 11;
+  static constexpr int kIndexBits = 12;
   static constexpr int kEntryCount = 1 << kIndexBits;
 
   // The one entry these pawn sets can live in; it holds them when

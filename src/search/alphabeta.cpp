@@ -60,7 +60,8 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   const uint64_t key = LookupKey(*this);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
-  const bool inCheck = InCheck();
+  const CheckState check = Checks();
+  const bool inCheck = check.checkers > 0;
   // A side in check searches one ply deeper.
   const int effectiveDepth = inCheck ? depth + 1 : depth;
   if (effectiveDepth < 1 || ply > search::kSearchMaxPly) {
@@ -153,7 +154,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    if (!LastMoveWasLegal(move, inCheck)) {
+    if (!LastMoveWasLegal(move, check)) {
       UnmakeMove(move, undo);
       continue;
     }

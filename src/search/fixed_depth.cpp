@@ -8,7 +8,8 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   ++nodes;
   search::EnterNode(*this, positionKey);
 
-  const bool inCheck = InCheck();
+  const CheckState check = Checks();
+  const bool inCheck = check.checkers > 0;
   MoveList list;
   GenerateAllMoves(list);
   ScoreCaptures(list);
@@ -23,7 +24,7 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    if (!LastMoveWasLegal(move, inCheck)) {
+    if (!LastMoveWasLegal(move, check)) {
       UnmakeMove(move, undo);
       continue;
     }

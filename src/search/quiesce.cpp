@@ -72,7 +72,8 @@ void search::GenerateCaptures(const CBoard& board, MoveList& list) {
 int CBoard::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
-  const bool inCheck = InCheck();
+  const CheckState check = Checks();
+  const bool inCheck = check.checkers > 0;
   const int standPat = search::FromSideToMove(*this, Evaluate());
   if (ply >= search::kQuiesceMaxPly) return standPat;
   if (ply > 0 && search::IsRepeated(*this, positionKey)) return 0;
@@ -100,7 +101,7 @@ int CBoard::Quiesce(int alpha, int beta) {
     }
     UndoInfo undo;
     MakeMove(move, undo);
-    const bool isLegal = LastMoveWasLegal(move, inCheck);
+    const bool isLegal = LastMoveWasLegal(move, check);
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);

@@ -32,13 +32,14 @@ class LegalityWalk {
   void Walk(CBoard& board, int depth, const std::string& root) {
     MoveList list;
     board.GenerateAllMoves(list);
-    const bool inCheck = board.InCheck();
+    const CheckState check = board.Checks();
+    EXPECT_EQ(check.checkers > 0, board.InCheck());
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
       UndoInfo undo;
       board.MakeMove(move, undo);
       const bool full = board.LastMoveWasLegal();
-      const bool fast = board.LastMoveWasLegal(move, inCheck);
+      const bool fast = board.LastMoveWasLegal(move, check);
       ++compared;
       if (full != fast) {
         ADD_FAILURE() << "below " << root << ": move " << move << " full " << full << " fast " << fast;
