@@ -8,11 +8,37 @@ namespace {
 
 constexpr int kLastRow[3] = {0, 7, 0};  // [colour]: the row where a pawn promotes
 
-inline void AddSquareValues(CBoard& board, int code, int square, int sign) {
-  const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
-  board.mgTotal += sign * values[0];
-  board.egTotal += sign * values[1];
-}
+// What a move does to the position key and to the two piece-square totals,
+// summed while its pieces move and written to the board once.
+struct KeyAndTotals {
+  uint64_t key = 0;
+  int32_t mg = 0;
+  int32_t eg = 0;
+  void Add(int code, int square) {
+    key ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    mg += values[0];
+    eg += values[1];
+  }
+  void Remove(int code, int square) {
+    key ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    mg -= values[0];
+    eg -= values[1];
+  }
+  void Shift(int code, int fromSquare, int toSquare) {
+    const int keyOffset = kPieceIndex.keyOffset[code];
+    key ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
+    const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
+    mg += values[toSquare][0] - values[fromSquare][0];
+    eg += values[toSquare][1] - values[fromSquare][1];
+  }
+  void ApplyTo(CBoard& b) const {
+    b.positionKey ^= key;
+    b.mgTotal += mg;
+    b.egTotal += eg;
+  }
+};
 
 // The rook's journey for a castling king arriving on `kingTo`.
 struct RookJourney {
@@ -28,7 +54,6 @@ inline RookJourney CastlingRook(int kingTo) {
   }
 }
 
-// MovePiece with the squares already known, as they are when decoded from a move.
 // The square sets follow every piece that moves, leaves or arrives.
 inline void ToggleSquares(CBoard& b, int code, SquareSet squares) {
   b.occupiedSquares ^= squares;
@@ -36,7 +61,9 @@ inline void ToggleSquares(CBoard& b, int code, SquareSet squares) {
   if (KindOf(code) == kPawn) b.pawnSquares[code & 1] ^= squares;
 }
 
-inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+// The board part of moving a piece (cells, slots, list entry, sets); the
+// piece keeps its list slot.
+inline void ShiftOnBoard(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
   ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
@@ -45,29 +72,12 @@ inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int 
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
   b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
-  const int keyOffset = kPieceIndex.keyOffset[code];
-  b.positionKey ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
-  const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
-  b.mgTotal += values[toSquare][0] - values[fromSquare][0];
-  b.egTotal += values[toSquare][1] - values[fromSquare][1];
 }
 
-// The cell, slot and list part of ShiftPiece alone: unmaking a move takes the
-// key and the totals back from its record instead.
-inline void ReturnPiece(CBoard& b, int fromCell, int toCell, int code) {
-  ToggleSquares(b, code, SquareBit(SquareOfCell(fromCell)) | SquareBit(SquareOfCell(toCell)));
-  const int slot = b.listSlots[fromCell];
-  b.cells[fromCell] = kEmpty;
-  b.listSlots[fromCell] = -1;
-  b.cells[toCell] = code;
-  b.listSlots[toCell] = slot;
-  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
-}
-
-// The list part of RemovePiece: the gap is closed so the others keep their order.
-inline void LiftPiece(CBoard& b, int cell) {
-  const int code = b.cells[cell];
-  ToggleSquares(b, code, SquareBit(SquareOfCell(cell)));
+// The board part of taking a piece off: the gap in its list is closed so the
+// others keep their order.
+inline void LiftPiece(CBoard& b, int cell, int code, int square) {
+  ToggleSquares(b, code, SquareBit(square));
   const int slot = b.listSlots[cell];
   b.cells[cell] = kEmpty;
   b.listSlots[cell] = -1;
@@ -81,9 +91,9 @@ inline void LiftPiece(CBoard& b, int cell) {
   list[count] = 0;
 }
 
-// The list part of PlacePiece: the piece goes to the end of its list.
-inline void DropPiece(CBoard& b, int cell, int code) {
-  ToggleSquares(b, code, SquareBit(SquareOfCell(cell)));
+// The board part of putting a piece on: it goes to the end of its list.
+inline void DropPiece(CBoard& b, int cell, int code, int square) {
+  ToggleSquares(b, code, SquareBit(square));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
   b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
@@ -95,44 +105,31 @@ inline void DropPiece(CBoard& b, int cell, int code) {
 
 void CBoard::RemovePiece(int cell) {
   const int code = cells[cell];
-  ToggleSquares(*this, code, SquareBit(SquareOfCell(cell)));
-  const int slot = listSlots[cell];
-  cells[cell] = kEmpty;
-  listSlots[cell] = -1;
-  int32_t& count = listCounts[kPieceIndex.countIndex[code]];
-  --count;
   const int square = SquareOfCell(cell);
-  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
-  AddSquareValues(*this, code, square, -1);
-  // Close the gap so the remaining pieces keep their order.
-  int32_t* list = &pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
-  for (int i = slot; i < count; ++i) {
-    list[i] = list[i + 1];
-    listSlots[list[i]] = i;
-  }
-  list[count] = 0;
+  LiftPiece(*this, cell, code, square);
+  KeyAndTotals change;
+  change.Remove(code, square);
+  change.ApplyTo(*this);
 }
 
 void CBoard::PlacePiece(int cell, int code) {
-  ToggleSquares(*this, code, SquareBit(SquareOfCell(cell)));
-  cells[cell] = code;
-  int32_t& count = listCounts[kPieceIndex.countIndex[code]];
-  pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
-  listSlots[cell] = count;
-  ++count;
   const int square = SquareOfCell(cell);
-  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
-  AddSquareValues(*this, code, square, 1);
+  DropPiece(*this, cell, code, square);
+  KeyAndTotals change;
+  change.Add(code, square);
+  change.ApplyTo(*this);
 }
 
 void CBoard::MovePiece(int fromCell, int toCell, int code) {
-  ShiftPiece(*this, fromCell, toCell, SquareOfCell(fromCell), SquareOfCell(toCell), code);
+  const int fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
+  ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
+  KeyAndTotals change;
+  change.Shift(code, fromSquare, toSquare);
+  change.ApplyTo(*this);
 }
 
 void CBoard::MakeMove(Move move, UndoInfo& undo) {
   const int mover = sideToMove;
-  const uint64_t keyBefore = positionKey;
-  const int32_t mgBefore = mgTotal, egBefore = egTotal;
   undo.captured = 0;
   undo.capturedCell = 0;
   undo.capturedPiece = 0;
@@ -152,31 +149,42 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
     if (cells[to - 1] == enemyPawn || cells[to + 1] == enemyPawn) enPassantCell = (from + to) / 2;
   }
 
+  KeyAndTotals change;
   // En passant takes the pawn one row behind the destination.
   const int capturedCell = IsEnPassant(move) ? (to ^ 16) : to;
-  if (cells[capturedCell] != kEmpty) {
+  if (const int captured = cells[capturedCell]; captured != kEmpty) {
     undo.captured = 1;
     undo.capturedCell = capturedCell;
-    undo.capturedPiece = cells[capturedCell];
-    RemovePiece(capturedCell);
+    undo.capturedPiece = captured;
+    const int square = SquareOfCell(capturedCell);
+    LiftPiece(*this, capturedCell, captured, square);
+    change.Remove(captured, square);
   }
 
   const int piece = cells[from];
   if (KindOf(piece) == kPawn && RowOfCell(to) == kLastRow[mover]) {
     undo.promoted = 1;
-    RemovePiece(from);
-    PlacePiece(to, mover | PromotionKind(move));
+    const int promoted = mover | PromotionKind(move);
+    LiftPiece(*this, from, piece, fromSquare);
+    change.Remove(piece, fromSquare);
+    DropPiece(*this, to, promoted, toSquare);
+    change.Add(promoted, toSquare);
   } else {
-    ShiftPiece(*this, from, to, fromSquare, toSquare, piece);
+    ShiftOnBoard(*this, from, to, fromSquare, toSquare, piece);
+    change.Shift(piece, fromSquare, toSquare);
   }
 
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
-    MovePiece(rook.from, rook.to, mover | kRook);
+    const int rookCode = mover | kRook;
+    const int rookFrom = SquareOfCell(rook.from), rookTo = SquareOfCell(rook.to);
+    ShiftOnBoard(*this, rook.from, rook.to, rookFrom, rookTo, rookCode);
+    change.Shift(rookCode, rookFrom, rookTo);
   }
-  undo.keyChange = positionKey ^ keyBefore;
-  undo.mgChange = mgTotal - mgBefore;
-  undo.egChange = egTotal - egBefore;
+  change.ApplyTo(*this);
+  undo.keyChange = change.key;
+  undo.mgChange = change.mg;
+  undo.egChange = change.eg;
 }
 
 // The pieces go back by the same moves, removals and placements as before (so
@@ -184,19 +192,21 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
 void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
-  const int from = FromCell(move), to = ToCell(move);
+  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
-    ReturnPiece(*this, rook.to, rook.from, undo.sideToMove | kRook);
+    ShiftOnBoard(*this, rook.to, rook.from, SquareOfCell(rook.to), SquareOfCell(rook.from), undo.sideToMove | kRook);
   }
   if (undo.promoted) {
-    LiftPiece(*this, to);
-    DropPiece(*this, from, undo.sideToMove | kPawn);
+    LiftPiece(*this, to, piece, toSquare);
+    DropPiece(*this, from, undo.sideToMove | kPawn, fromSquare);
   } else {
-    ReturnPiece(*this, to, from, piece);
+    ShiftOnBoard(*this, to, from, toSquare, fromSquare, piece);
   }
-  if (undo.captured) DropPiece(*this, undo.capturedCell, undo.capturedPiece);
+  if (undo.captured)
+    DropPiece(*this, undo.capturedCell, undo.capturedPiece, SquareOfCell(undo.capturedCell));
   positionKey ^= undo.keyChange;
   mgTotal -= undo.mgChange;
   egTotal -= undo.egChange;
