@@ -182,6 +182,7 @@ void SearchForAnswer(Searcher& searcher, void (*driver)(Searcher&, const char*),
   searcher.depthLimit = byDepth ? value : 0;
   searcher.timeBudget = byDepth ? 0 : value;
   searcher.bestMoveText[0] = '\0';
+  ReserveNodeBlock();
   driver(searcher, fen);
   nodesTotal += searcher.expansionCount;
   CopyCut(answer, answerSize, searcher.bestMoveText, searcher.bestMoveText + sizeof searcher.bestMoveText);

@@ -104,6 +104,10 @@ void AllocateNodeBlock() {
   NodePool.freeCount += kNodeBlockSize;
 }
 
+void ReserveNodeBlock() {
+  if (NodePool.newestBlock == nullptr) AllocateNodeBlock();
+}
+
 CNode* AcquireNode() {
   if (NodePool.freeHead == nullptr) AllocateNodeBlock();
   CNode* node = NodePool.freeHead;

@@ -30,6 +30,10 @@ struct CNode {
 extern CNode* currentRoot;
 
 void AllocateNodeBlock();
+// Obtains the first block of nodes unless the pool holds one already. A search
+// that starts with an empty pool would otherwise be charged with it, so the
+// callers of the drivers do this before their clocks start.
+void ReserveNodeBlock();
 CNode* AcquireNode();
 void ReleaseTree(CNode* node);
 CNode* FindNodeByPosition(CNode* root, const char* position);

@@ -64,6 +64,9 @@ GoParameters CUci::ReadGoParameters() {
 }
 
 void CUci::HandleGo() {
+  // The tree's first block of nodes is obtained at the first search, before
+  // its clock starts, so that a process that never searches does not pay for it.
+  ReserveNodeBlock();
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);

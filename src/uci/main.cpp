@@ -21,11 +21,9 @@ int main(int argc, char** argv) {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
-  // The first block of tree nodes is set up before any clock runs, so that a
-  // short first search is not charged with it.
-  AllocateNodeBlock();
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
+    ReserveNodeBlock();  // before the clock, as a `go` does
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }
