@@ -43,6 +43,10 @@ class CEpd {
   CBoundSearcher boundSearcher;
   CDefaultSearcher mctsSearcher;
 
+  // The runner is meant to be specialised (tests replace the file and search
+  // steps), so it is destroyed through its base.
+  virtual ~CEpd() = default;
+
   // The whole test over the file.
   virtual void RunTest();
   // Opens the EPD file and the report files and writes the report header;

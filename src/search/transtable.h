@@ -16,7 +16,6 @@ class CTransTable {
 
   static_assert(sizeof(Entry) == 16, "four entries must fill one 64-byte bucket");
 
-  static constexpr int32_t kDefaultBucketCount = 2097151;
   // The size every searching board uses (about 4 MB).
   static constexpr int32_t kSearchBucketCount = 65535;
   static constexpr int kEntriesPerBucket = 4;
@@ -41,8 +40,7 @@ class CTransTable {
   int32_t killerCounter = 0;
   int32_t generation = 0;
 
-  // A table of the default size; `buckets` gives a table already resized.
-  CTransTable() : CTransTable(kDefaultBucketCount) {}
+  // A table of `buckets` zeroed buckets.
   explicit CTransTable(int32_t buckets);
   ~CTransTable();
   CTransTable(const CTransTable&) = delete;

@@ -39,7 +39,12 @@ CNode* DrainFreeList() {
 
 class NodePoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearTree(); }
+  void SetUp() override {
+    ClearTree();
+    // A block up front, as the engine has at start-up, so that the counts of
+    // a test do not depend on the tests that ran before it in the process.
+    if (FreeNodeCount() == 0) AllocateNodeBlock();
+  }
   void TearDown() override { ClearTree(); }
 };
 
