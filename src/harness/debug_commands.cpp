@@ -2,16 +2,15 @@
 // test, the tree dump, one-ply probes, the evaluation breakdown and the EPD runs.
 #include "harness/debug_commands.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
 #include "tree/dump.h"
 #include "tree/node.h"
-#include "tree/output.h"
 
 namespace {
 
@@ -29,15 +28,6 @@ constexpr char kTreeFile[] = "tree.txt";
 constexpr char kTodoFile[] = "todo.txt";
 constexpr int kTodoValue = 4;
 constexpr int kStsFiles = 14;
-
-// Decimal text as string-to-integer reads it: no digits give 0; values beyond
-// the 32-bit range are held at its ends.
-int ParseDecimal(const char* text) {
-  const long parsed = std::strtol(text, nullptr, 10);
-  if (parsed > INT_MAX) return INT_MAX;
-  if (parsed < INT_MIN) return INT_MIN;
-  return static_cast<int>(parsed);
-}
 
 void RunEpdFile(CEpd& epd, const char* path, int value, bool mctsAb) {
   epd.filePath = path;

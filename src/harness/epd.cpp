@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "harness/file_lines.h"
-#include "tree/output.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ bool CEpd::JudgeAnswer(const char* answer) const {
   if (answer[0] == '\0') return false;
   bool listed = false;
   for (const auto& expected : expectedMoves) {
-    if (std::strcmp(answer, expected) == 0) listed = true;
+    if (Equals(answer, expected)) listed = true;
   }
   return bestMoveMode == 1 ? listed : !listed;
 }

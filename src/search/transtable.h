@@ -47,7 +47,9 @@ class CTransTable {
   CTransTable& operator=(const CTransTable&) = delete;
 
   // Releases the old block and starts over with `buckets` zeroed buckets,
-  // zeroed killers, killer counter and generation.
+  // zeroed killers, killer counter and generation. When the memory cannot be
+  // had it says so in an info string and leaves a table of no buckets, which
+  // finds and keeps nothing (the killers still work).
   void Resize(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.
   void NextGeneration() { generation = generation >= kGenerations ? 1 : generation + 1; }
@@ -98,8 +100,10 @@ class CTransTable {
 
  private:
   // The entry holding `key`, else a claimed victim from an older search
-  // (highest tag first, empty entries last), else null.
+  // (highest tag first, empty entries last), else null; always null for a
+  // table whose allocation failed.
   Entry* SelectSlot(uint64_t key) {
+    if (bucketCount == 0) return nullptr;
     Entry* bucket = entries + kEntriesPerBucket * (key % static_cast<uint64_t>(bucketCount));
     for (int i = 0; i < kEntriesPerBucket; ++i)
       if (bucket[i].key == key) return &bucket[i];

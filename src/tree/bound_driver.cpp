@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/output.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tree/output.h"
+#include "core/output.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "board/types.h"
+#include "core/text.h"
 
 CNode* currentRoot = nullptr;
 
@@ -131,7 +132,7 @@ CNode* FindNodeByPosition(CNode* root, const char* position) {
   // the parent links instead of recursing.
   CNode* node = root->firstChild;
   while (node != nullptr) {
-    if (std::strcmp(node->position, position) == 0) return node;
+    if (Equals(node->position, position)) return node;
     if (node->firstChild != nullptr) {
       node = node->firstChild;
       continue;

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/output.h"
+#include "core/text.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ constexpr int kFewMovesForDepth3 = 9;
 constexpr int kFewMovesForDepth2 = 18;
 constexpr int kNullBoundBase = 5000;
 constexpr int kNullBoundStep = 70;
-
-// Copies a NUL-terminated text, cut to fit `size` characters with its NUL.
-void CopyText(char* destination, const char* source, int size) {
-  int i = 0;
-  for (; i < size - 1 && source[i] != '\0'; ++i) destination[i] = source[i];
-  destination[i] = '\0';
-}
 
 }  // namespace
 

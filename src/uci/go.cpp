@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
 
@@ -13,8 +14,6 @@ namespace {
 // Share of the clock a move may use, and the milliseconds kept back besides.
 constexpr double kClockShare = 0.95;
 constexpr double kClockReserve = 1.0;
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The parameter named by `keyword`, or null for any other token.
 int32_t* ParameterField(GoParameters& parameters, const char* keyword) {

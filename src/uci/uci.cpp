@@ -2,15 +2,15 @@
 // except `go` (go.cpp) and `debug` (debug_dispatch.cpp).
 #include "uci/uci.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "eval/params.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
 #include "tree/worker.h"
 
 namespace {
@@ -22,30 +22,7 @@ std::string tokenBuffer;
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 }  // namespace
-
-int32_t ParseDecimal(const char* text) {
-  constexpr int64_t kLimit = static_cast<int64_t>(INT32_MAX) + 1;
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  int64_t magnitude = 0;
-  while (*text >= '0' && *text <= '9') {
-    magnitude = magnitude * 10 + (*text++ - '0');
-    if (magnitude > kLimit) magnitude = kLimit;
-  }
-  if (negative) return static_cast<int32_t>(-magnitude);
-  return static_cast<int32_t>(magnitude >= kLimit ? INT32_MAX : magnitude);
-}
-
-bool EqualsIgnoreCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
 
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "core/text.h"
 #include "tree/searchers.h"
 
 // The start position, without move counters.
@@ -63,15 +64,6 @@ class CUci {
   // Consumes every token left on the line.
   void DiscardRestOfLine();
 };
-
-// Decimal integer as the protocol reads numbers: leading blanks and one sign
-// allowed, digits until the first non-digit, no digits give 0. Values beyond
-// 32 bits saturate.
-int32_t ParseDecimal(const char* text);
-
-// ASCII comparison ignoring case (option names, "name"/"value", some debug
-// subcommands).
-bool EqualsIgnoreCase(const char* a, const char* b);
 
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "capture_stdout.h"
+#include "core/output.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 #include "tree_builder.h"

@@ -1,11 +1,11 @@
 // Protocol output and the processor-time clock every time figure uses.
-#include "tree/output.h"
+#include "core/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
-#include "board/types.h"
+#include "core/score.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// Protocol output and processor-time clock. The tree drivers are the lowest layer
-// that prints, so the output routine lives here; the command loop and the test
-// harness above use it too.
+// Protocol output, the processor-time clock and the mate display: the bottom
+// layer, so that every layer prints, times and shows scores the same way.
 #pragma once
 
 #include <cstdint>
