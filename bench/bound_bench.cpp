@@ -55,7 +55,7 @@ void DropTree() {
 void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
   StartWorkers(static_cast<int>(state.range(0)));
   GameHistory.clear();
-  ProcessProbeDepth = 1;
+  leafProbeDepth = ProbeDepth::FromOption(1);
   DropTree();
   ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
   auto searcher = std::make_unique<CBoundSearcher>();

@@ -54,6 +54,7 @@ void ForgetTree() {
 void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
   StartWorkers(static_cast<int>(state.range(0)));
   GameHistory.clear();
+  leafProbeDepth = ProbeDepth::FromOption(1);
   ForgetTree();
   ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
   auto searcher = std::make_unique<CDefaultSearcher>();
@@ -64,7 +65,6 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kTreeBenchPositions) {
           searcher->depthLimit = depthLimits[d];
-          searcher->probeDepth = 1;
           searcher->timeBudget = 0;
           DefaultSearch(*searcher, fen);
           expansions += searcher->expansionCount;

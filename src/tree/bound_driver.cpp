@@ -7,7 +7,9 @@
 
 #include "core/output.h"
 #include "tree/game_history.h"
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 int64_t (*boundDriverClock)() = CpuMillis;
@@ -166,7 +168,7 @@ void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
     child->value = -kMateScore;  // placeholder while the probe runs
     child->optimistic = -node->pessimistic;
     child->pessimistic = -node->optimistic;
-    DispatchProbe(child, mode, ProcessProbeDepth);
+    DispatchProbe(child, mode);
   }
   WaitForIdleWorkers();
 }
@@ -177,7 +179,7 @@ void ProbeMissingBounds(const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
     if (searcher.depthLimit == 0 && TimeIsUp(searcher)) break;
-    DispatchProbe(child, kBoundProbe, ProcessProbeDepth);
+    DispatchProbe(child, kBoundProbe);
   }
   WaitForIdleWorkers();
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/output.h"
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int kValueOnlyProbe = 0;
 
 // Children that repeat an earlier position are drawn and closed; all others
 // get a placeholder value and are handed to the workers.
-void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+void ProbeChildren(CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child)) {
       child->value = 0;
@@ -32,7 +34,7 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
     }
   }
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe);
   }
   WaitForIdleWorkers();
 }
@@ -105,7 +107,7 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     node->value = searcher.InCheck() ? kMateScore : 0;
     return;
   }
-  ProbeChildren(searcher, node);
+  ProbeChildren(node);
   node->value = -BestChild(node)->value;
 }
 

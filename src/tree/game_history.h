@@ -7,7 +7,3 @@
 #include <vector>
 
 extern std::vector<std::string> GameHistory;
-
-// Probe depth handed to the workers by the bound-based driver; set by the
-// option `probedepth`, 1 at start-up.
-extern int ProcessProbeDepth;

@@ -8,6 +8,15 @@ constexpr int kNodePositionSize = 92;
 constexpr int kNodeMoveTextSize = 8;
 constexpr int kNodeBlockSize = 700000;
 
+// A tree value beyond this is a mate score: it ends the search at the root and
+// loses one point per ply as it is carried up.
+constexpr int kTreeMateBound = 31950;
+// Lowest tree value, below every score, as the start of a search over children.
+constexpr int kBelowEveryScore = -999999;
+
+// True for a tree value beyond kTreeMateBound on either side.
+inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+
 struct CNode {
   CNode* parent;
   CNode* firstChild;

@@ -12,7 +12,6 @@ class CDefaultSearcher : public CBoard {
   int32_t expansionCount = 0;
   int32_t timeBudget = 0;
   char bestMoveText[12] = {};
-  int32_t probeDepth = 1;
   int32_t depthLimit = 0;
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;

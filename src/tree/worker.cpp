@@ -6,13 +6,18 @@
 #include <sched.h>
 
 #include "board/types.h"
-#include "tree/tree_common.h"
 
 CWorker workers[kWorkerSlots];
 int32_t workerCount = 1;
 bool poolStarted = false;
+ProbeDepth leafProbeDepth;
 
 namespace {
+
+constexpr int kFewMovesForDepth3 = 9;
+constexpr int kFewMovesForDepth2 = 18;
+constexpr int kNullBoundBase = 5000;
+constexpr int kNullBoundStep = 70;
 
 // Slots that own a live thread (and an initialised mutex and condition).
 int threadsStarted = 0;
@@ -68,6 +73,25 @@ int NullMoveProbe(CBoard& board) {
 
 }  // namespace
 
+int AutomaticProbeDepth(int parentLegalMoves) {
+  if (parentLegalMoves <= kFewMovesForDepth3) return 3;
+  if (parentLegalMoves <= kFewMovesForDepth2) return 2;
+  return 1;
+}
+
+int CompressNullMoveBound(int score) {
+  if (score > kTreeMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
+  if (score < -kTreeMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
+  return score;
+}
+
+int32_t ProbeDepth::SettingFor(const CNode& node) const {
+  if (!automatic) return setting;
+  // Without a parent the number of moves before the node is unknown: the
+  // default one-ply probe is used.
+  return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
+}
+
 void StartWorkers(int count) {
   EndThreads();
   workerCount = count < 1 ? 1 : count > kWorkerSlots ? kWorkerSlots : count;
@@ -122,8 +146,9 @@ void* WorkerMain(void* slotPointer) {
   }
 }
 
-void DispatchProbe(CNode* node, int mode, int depth) {
+void DispatchProbe(CNode* node, int mode) {
   if (node == nullptr || node->position[0] == '\0') return;
+  const int32_t depth = leafProbeDepth.SettingFor(*node);
   if (workerCount <= 1) {
     CWorker& slot = workers[0];
     slot.jobNode = node;
@@ -134,7 +159,7 @@ void DispatchProbe(CNode* node, int mode, int depth) {
   }
   if (!poolStarted) StartWorkers(workerCount);
   if (workerCount <= 1) {  // no thread could be started
-    DispatchProbe(node, mode, depth);
+    DispatchProbe(node, mode);
     return;
   }
   CWorker* slot = nullptr;
@@ -172,11 +197,7 @@ void RunProbeJob(CWorker& slot) {
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
-  // Without a parent the number of moves before the node is unknown: the
-  // default one-ply probe is used.
-  int depth = slot.jobDepth;
-  if (depth == 0) depth = node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
-  board.probeDepthSetting = depth;
+  board.probeDepthSetting = slot.jobDepth;
 
   if (node.probedValue == kNoValue) {
     board.nodes = 0;

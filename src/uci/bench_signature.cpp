@@ -82,20 +82,19 @@ BenchSignature RunBenchSignature(int workerCount) {
   StartWorkers(workerCount);
   auto defaultSearcher = std::make_unique<CDefaultSearcher>();
   auto boundSearcher = std::make_unique<CBoundSearcher>();
-  const int savedProbeDepth = ProcessProbeDepth;
+  const ProbeDepth savedProbeDepth = leafProbeDepth;
   const int64_t probeNodesBefore = ProbeNodesSoFar();
   const auto start = std::chrono::steady_clock::now();
   {
     CSilencedStdout silence;
     GameHistory.clear();
     for (const BenchLimit& limit : kBenchLimits) {
-      ProcessProbeDepth = limit.probeDepth;
+      leafProbeDepth = ProbeDepth::FromOption(limit.probeDepth);
       for (int p = 0; p < limit.positionCount; ++p) {
         const char* fen = kBenchPositions[p];
         // Every search starts from a fresh tree so that the order of the
         // searches does not matter.
         ForgetTree();
-        defaultSearcher->probeDepth = limit.probeDepth;
         defaultSearcher->depthLimit = limit.defaultDepth;
         defaultSearcher->timeBudget = 0;
         DefaultSearch(*defaultSearcher, fen);
@@ -116,7 +115,7 @@ BenchSignature RunBenchSignature(int workerCount) {
   result.elapsedMillis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   result.probeNodes = ProbeNodesSoFar() - probeNodesBefore;
-  ProcessProbeDepth = savedProbeDepth;
+  leafProbeDepth = savedProbeDepth;
   StartWorkers(1);
   return result;
 }

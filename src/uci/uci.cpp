@@ -27,7 +27,6 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.
   frontEndBoard.SetupFromFen(kStartPositionFen);
-  mctsAbSearcher.probeDepth = 1;
   mctsAbSearcher.depthLimit = 0;
   boundSearcher.depthLimit = 0;
 }
@@ -159,12 +158,9 @@ void CUci::HandleSetOption() {
     case Option::kWorkers:
       StartWorkers(ParseDecimal(value));
       break;
-    case Option::kProbeDepth: {
-      const int32_t depth = ParseDecimal(value);
-      mctsAbSearcher.probeDepth = depth;
-      ProcessProbeDepth = depth;
+    case Option::kProbeDepth:
+      leafProbeDepth = ProbeDepth::FromOption(ParseDecimal(value));
       break;
-    }
     case Option::kParamFile: {
       const std::string path = value;
       LoadParamFile(path.c_str());

@@ -242,7 +242,6 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
     EXPECT_GT(epd.nodesResult, 0);
     const int depthLimit = row.defaultDriver ? epd.mctsSearcher.depthLimit : epd.boundSearcher.depthLimit;
     EXPECT_EQ(depthLimit, row.depthLimit);
-    EXPECT_EQ(epd.mctsSearcher.probeDepth, 1);
   }
 }
 

@@ -13,7 +13,10 @@
 #include "capture_stdout.h"
 #include "core/output.h"
 #include "tree/game_history.h"
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
+#include "tree/worker.h"
 #include "tree/worker.h"
 #include "tree_builder.h"
 
@@ -510,12 +513,12 @@ class BoundSearchTest : public BoundTreeTest {
   void SetUp() override {
     BoundTreeTest::SetUp();
     StartWorkers(1);
-    ProcessProbeDepth = 1;
+    leafProbeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
     boundDriverClock = CpuMillis;
     StartWorkers(1);
-    ProcessProbeDepth = 1;
+    leafProbeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
   }
 
@@ -745,7 +748,7 @@ class BoundRepeatTest : public BoundSearchTest {
  protected:
   void ExpectRepeatable(const RepeatRow& row) {
     SCOPED_TRACE(testing::Message() << row.fen << " depth " << row.depthLimit << " probe " << row.probeDepth);
-    ProcessProbeDepth = row.probeDepth;
+    leafProbeDepth = ProbeDepth::FromOption(row.probeDepth);
     std::string outputs[3];
     std::string moves[3];
     const int workerCounts[3] = {1, 1, 4};

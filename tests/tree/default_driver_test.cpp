@@ -9,7 +9,10 @@
 #include "capture_stdout.h"
 #include "core/output.h"
 #include "tree/game_history.h"
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
+#include "tree/worker.h"
 #include "tree/worker.h"
 #include "tree_builder.h"
 
@@ -33,7 +36,7 @@ class DefaultDriverTest : public ::testing::Test {
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
     searcher_->depthLimit = depthLimit;
-    searcher_->probeDepth = probeDepth;
+    leafProbeDepth = ProbeDepth::FromOption(probeDepth);
     searcher_->timeBudget = timeBudget;
     CStdoutCapture capture;
     DefaultSearch(*searcher_, fen);
@@ -443,7 +446,7 @@ void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std:
       StartWorkers(counts[i]);
       ClearTree();
       searcher.depthLimit = row.depthLimit;
-      searcher.probeDepth = row.probeDepth;
+      leafProbeDepth = ProbeDepth::FromOption(row.probeDepth);
       searcher.timeBudget = 0;
       CStdoutCapture capture;
       DefaultSearch(searcher, row.fen);

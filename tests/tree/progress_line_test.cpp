@@ -5,7 +5,10 @@
 
 #include "capture_stdout.h"
 #include "core/output.h"
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
+#include "tree/worker.h"
 
 TEST(ProgressLine, PrintsEveryFieldInOrder) {
   CStdoutCapture capture;

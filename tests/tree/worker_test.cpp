@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
 #include "tree_builder.h"
 
 namespace {
@@ -27,10 +27,12 @@ class WorkerTest : public ::testing::Test {
   void SetUp() override {
     StartWorkers(1);
     ClearTree();
+    leafProbeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
     StartWorkers(1);
     ClearTree();
+    leafProbeDepth = ProbeDepth::FromOption(1);
   }
 
   // A root holding `fen` with one child per legal move, none probed yet.
@@ -49,8 +51,9 @@ class WorkerTest : public ::testing::Test {
       child->value = -kMateScore;
       child->optimistic = kNoValue;
     }
+    leafProbeDepth = ProbeDepth::FromOption(depth);
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
-      DispatchProbe(child, mode, depth);
+      DispatchProbe(child, mode);
     }
     WaitForIdleWorkers();
     std::vector<ProbeResult> results;
@@ -107,17 +110,18 @@ TEST(WorkerRules, NullMoveMateScoresAreCompressedAboveOrdinaryScores) {
 TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
   struct Row {
     int parentStatus;
-    int jobDepth;
+    int optionValue;
     int probeDepth;
   };
   const Row rows[] = {{9, 0, 3}, {10, 0, 2}, {18, 0, 2}, {19, 0, 1}, {19, 2, 2}, {9, -1, -1}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.parentStatus * 10 + row.jobDepth);
+    SCOPED_TRACE(row.parentStatus * 10 + row.optionValue);
     CNode* parent = AddNode(nullptr, "parent");
     CNode* child = AddNode(parent, kStartFen);
     parent->status = row.parentStatus;
     child->probedValue = kNoValue;
-    DispatchProbe(child, 0, row.jobDepth);
+    leafProbeDepth = ProbeDepth::FromOption(row.optionValue);
+    DispatchProbe(child, 0);
     EXPECT_EQ(workers[0].board.probeDepthSetting, row.probeDepth);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
@@ -132,7 +136,7 @@ TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
   currentRoot = root;
   CNode* child = AddNode(root, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");
   child->probedValue = kNoValue;
-  DispatchProbe(child, 0, 1);
+  DispatchProbe(child, 0);
   // No wait needed: the value is there when the dispatch returns.
   EXPECT_NE(child->probedValue, kNoValue);
   EXPECT_EQ(child->value, child->probedValue);
@@ -144,7 +148,7 @@ TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
   CNode* empty = AddNode(root, "");
   empty->probedValue = kNoValue;
   empty->value = 17;
-  DispatchProbe(empty, 1, 1);
+  DispatchProbe(empty, 1);
   EXPECT_EQ(empty->value, 17);
   EXPECT_EQ(empty->optimistic, kNoValue);
 }
@@ -162,7 +166,7 @@ TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
     CNode* node = AddNode(nullptr, kStartFen, row.value);
     node->probedValue = row.value;
     const int64_t nodesBefore = workers[0].board.nodes;
-    DispatchProbe(node, 1, 1);
+    DispatchProbe(node, 1);
     EXPECT_EQ(node->value, row.value);
     EXPECT_EQ(node->optimistic, row.optimistic);
     EXPECT_EQ(workers[0].board.nodes, nodesBefore);
@@ -175,7 +179,7 @@ TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   const char* inCheck = "4k3/8/8/8/8/8/4Q3/4K3 b - - ";
   CNode* checked = AddNode(nullptr, inCheck);
   checked->probedValue = kNoValue;
-  DispatchProbe(checked, 1, 1);
+  DispatchProbe(checked, 1);
   board_->SetupFromFen(inCheck);
   EXPECT_EQ(checked->optimistic, board_->InCheckEstimate());
   EXPECT_EQ(checked->value, checked->probedValue);
@@ -185,7 +189,7 @@ TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   // moving twice, White mates, and the bound lands in the compressed band.
   CNode* threatened = AddNode(nullptr, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
   threatened->probedValue = kNoValue;
-  DispatchProbe(threatened, 1, 1);
+  DispatchProbe(threatened, 1);
   EXPECT_LT(threatened->value, kTreeMateBound);
   EXPECT_GE(threatened->optimistic, 5000);
   EXPECT_LE(threatened->optimistic, 8500);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tree/game_history.h"
+#include "tree/worker.h"
 #include "uci/uci.h"
 
 namespace {
@@ -57,7 +58,7 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void TearDown() override {
     GameHistory.clear();
-    ProcessProbeDepth = 1;
+    leafProbeDepth = ProbeDepth::FromOption(1);
   }
   std::string BoardText() const {
     char text[kFenBufferSize];
@@ -76,7 +77,8 @@ class CommandLoopTest : public ::testing::Test {
 TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(BoardText(), kStartText);
   EXPECT_TRUE(uci->mctsAb);
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 1);
+  EXPECT_FALSE(leafProbeDepth.automatic);
+  EXPECT_EQ(leafProbeDepth.setting, 1);
 }
 
 TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryMove) {
@@ -204,15 +206,17 @@ TEST_F(CommandLoopTest, SetOptionRules) {
   }
 }
 
-TEST_F(CommandLoopTest, ProbeDepthReachesBothDrivers) {
+TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
   Run({"setoption name ProbeDepth value 4"});
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 4);
-  EXPECT_EQ(ProcessProbeDepth, 4);
+  EXPECT_FALSE(leafProbeDepth.automatic);
+  EXPECT_EQ(leafProbeDepth.setting, 4);
   Run({"setoption name probedepth value -1"});
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, -1);
-  EXPECT_EQ(ProcessProbeDepth, -1);
+  EXPECT_EQ(leafProbeDepth.setting, -1);
   Run({"setoption name probedepth value"});
-  EXPECT_EQ(ProcessProbeDepth, -1);
+  EXPECT_EQ(leafProbeDepth.setting, -1);
+  // 0 is the automatic depth, not quiescence.
+  Run({"setoption name probedepth value 0"});
+  EXPECT_TRUE(leafProbeDepth.automatic);
 }
 
 TEST_F(CommandLoopTest, QuietCommandsPrintNothingAndChangeNothing) {
