@@ -27,33 +27,33 @@ bool WasExpanded(const CNode* node) {
 
 }  // namespace
 
-bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren) {
-  CNode* found = FindNodeByPosition(currentRoot, rootFen);
+bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
+  CNode* found = FindNodeByPosition(pool.currentRoot, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
-    CNode* oldRoot = currentRoot;
-    currentRoot = found;
-    ReleaseTree(oldRoot);
+    CNode* oldRoot = pool.currentRoot;
+    pool.currentRoot = found;
+    pool.ReleaseTree(oldRoot);
     return true;
   }
-  ReleaseTree(currentRoot);
-  CNode* root = AcquireNode();
+  pool.ReleaseTree(pool.currentRoot);
+  CNode* root = pool.Acquire();
   CopyText(root->position, rootFen, kNodePositionSize);
-  currentRoot = root;
+  pool.currentRoot = root;
   return false;
 }
 
-bool IsRepetition(const CNode* node) {
+bool IsRepetition(const CNode* node, const GameHistory& history) {
   const std::string_view position(node->position);
   for (const CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
     if (position == ancestor->position) return true;
   }
-  for (auto entry = GameHistory.rbegin(); entry != GameHistory.rend(); ++entry) {
+  for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
     if (position == *entry) return true;
   }
   return false;
 }
 
-int CreateChildren(CBoard& board, CNode* node) {
+int CreateChildren(CNodePool& pool, CBoard& board, CNode* node) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -66,7 +66,7 @@ int CreateChildren(CBoard& board, CNode* node) {
     UndoInfo undo;
     board.MakeMove(move, undo);
     if (board.LastMoveWasLegal()) {
-      CNode* child = AcquireNode();
+      CNode* child = pool.Acquire();
       child->parent = node;
       child->sideToMove = board.sideToMove;
       child->move = move;

@@ -6,4 +6,4 @@
 #include <string>
 #include <vector>
 
-extern std::vector<std::string> GameHistory;
+using GameHistory = std::vector<std::string>;

@@ -52,17 +52,41 @@ struct CWorker {
   pthread_mutex_t lock;
 };
 
-extern CWorker workers[kWorkerSlots];
-extern int32_t workerCount;
-extern bool poolStarted;
-// The probe depth of every job; the `probedepth` option sets it, 1 at start-up.
-extern ProbeDepth leafProbeDepth;
+// The pool of worker slots and the probe depth every job uses. The threads are
+// started on demand and ended (joined) by Start and Stop, and when the pool goes.
+class CWorkerPool {
+ public:
+  CWorkerPool() = default;
+  ~CWorkerPool() { Stop(); }
+  CWorkerPool(const CWorkerPool&) = delete;
+  CWorkerPool& operator=(const CWorkerPool&) = delete;
 
-void StartWorkers(int count);
-void* WorkerMain(void* slot);
-// Probes `node` (mode 0 its value, 1 its value and optimistic bound) at
-// leafProbeDepth, on the caller's thread with one worker, else on a free slot.
-void DispatchProbe(CNode* node, int mode);
-void WaitForIdleWorkers();
+  // Ends the running threads, then works with `count` workers (held to
+  // 1 ... kWorkerSlots); with more than one, one thread per slot is started,
+  // or as many as the system grants (one thread alone is not used).
+  void Start(int count);
+  // Probes `node` (mode 0 its value, 1 its value and optimistic bound) at
+  // probeDepth, on the caller's thread with one worker, else on a free slot.
+  void Dispatch(CNode* node, int mode);
+  // Returns once every slot has finished its job.
+  void WaitForIdle();
+  // Ends and joins every thread; the worker count stays, and the next
+  // dispatch starts the threads again.
+  void Stop() { EndThreads(); }
+  // Probe nodes searched on every slot so far.
+  int64_t ProbeNodes() const;
+
+  CWorker slots[kWorkerSlots];
+  int32_t workerCount = 1;
+  bool started = false;
+  // The probe depth of every job; the `probedepth` option sets it, 1 at start-up.
+  ProbeDepth probeDepth;
+
+ private:
+  void EndThreads();
+  // Slots that own a live thread (and an initialised mutex and condition).
+  int threadsStarted_ = 0;
+};
+
+// Runs the job posted to a slot on the calling thread.
 void RunProbeJob(CWorker& slot);
-void StopWorkers();

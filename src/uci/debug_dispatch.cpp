@@ -64,7 +64,7 @@ void CUci::HandleDebug() {
     const Argument path = ReadArgument(*this);
     DebugSimetry(frontEndBoard, path.Get());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
-    DebugDumpTree();
+    DebugDumpTree(engine.nodePool.currentRoot);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard);
   } else if (EqualsIgnoreCase(name, "opt")) {
@@ -72,12 +72,12 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
-    DebugTestEpd(value.Get(), path.Get(), mctsAb);
+    DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
-    DebugRunTodo(mctsAb);
+    DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
-    DebugSts(value.Get(), mctsAb);
+    DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);
   }

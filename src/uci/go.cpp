@@ -7,8 +7,6 @@
 #include "tree/searchers.h"
 #include "uci/uci.h"
 
-char goFenText[kFenBufferSize];
-
 namespace {
 
 // Share of the clock a move may use, and the milliseconds kept back besides.
@@ -65,17 +63,20 @@ GoParameters CUci::ReadGoParameters() {
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
-  frontEndBoard.WriteFen(goFenText);
+  char rootFen[kFenBufferSize];
+  frontEndBoard.WriteFen(rootFen);
 
-  if (mctsAb) {
+  if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
-    mctsAbSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
-    DefaultSearch(mctsAbSearcher, goFenText);
+    CDefaultSearcher& searcher = engine.defaultSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    DefaultSearch(engine, searcher, rootFen);
   } else {
-    boundSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) boundSearcher.timeBudget = budget;
-    BoundSearch(boundSearcher, goFenText);
+    CBoundSearcher& searcher = engine.boundSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
 }
