@@ -18,7 +18,7 @@
 namespace {
 
 // Shades: a value of this many centipawns is most of the way to the end of the scale.
-constexpr double kShadeScale = 250.0;
+constexpr double kShadeScale = 150.0;
 // Grey levels of the scale: Black winning, level, White winning.
 constexpr int kShadeBlackWins = 0x30;
 constexpr int kShadeLevel = 0xB4;
