@@ -91,8 +91,9 @@ void DebugDrawTree(const char* countToken, bool boundDriver) {
       LogMessage("info string %s and %s written, %d nodes\n", kDotFile, kSvgFile, drawing.drawnNodes);
       break;
     case Rendering::kNoDot:
-      LogMessage("info string %s written, %d nodes; Graphviz's dot is not on the path: render it with dot -Tsvg %s -o %s\n",
-                 kDotFile, drawing.drawnNodes, kDotFile, kSvgFile);
+      LogMessage(
+          "info string %s written, %d nodes; Graphviz's dot is not on the path: render it with dot -Tsvg %s -o %s\n",
+          kDotFile, drawing.drawnNodes, kDotFile, kSvgFile);
       break;
     case Rendering::kFailed:
       LogMessage("info string %s written, %d nodes; dot could not render it, no %s\n", kDotFile, drawing.drawnNodes,

@@ -53,7 +53,8 @@ class ScopedPath {
 
 int NodeStatements(const std::string& dot) {
   const std::regex statement("\n  n[0-9]+ \\[label=");
-  return static_cast<int>(std::distance(std::sregex_iterator(dot.begin(), dot.end(), statement), std::sregex_iterator()));
+  const std::sregex_iterator first(dot.begin(), dot.end(), statement);
+  return static_cast<int>(std::distance(first, std::sregex_iterator()));
 }
 
 std::string Draw(const char* countToken, bool boundDriver) {
