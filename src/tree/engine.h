@@ -18,4 +18,6 @@ struct CEngine {
   CBoundSearcher boundSearcher;
   // Which driver `go` and the EPD runs use (option mcts_ab).
   bool mctsAb = true;
+  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
+  bool treeFromBoundDriver = false;
 };

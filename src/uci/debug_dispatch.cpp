@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "harness/debug_commands.h"
+#include "harness/draw_command.h"
 #include "uci/uci.h"
 
 namespace {
@@ -65,6 +66,9 @@ void CUci::HandleDebug() {
     DebugSimetry(frontEndBoard, path.Get());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
     DebugDumpTree(engine.nodePool.currentRoot);
+  } else if (EqualsIgnoreCase(name, "drawtree")) {
+    const Argument count = ReadArgument(*this);
+    DebugDrawTree(engine.nodePool.currentRoot, count.Get(), engine.treeFromBoundDriver);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard);
   } else if (EqualsIgnoreCase(name, "opt")) {
@@ -72,11 +76,14 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
+    engine.treeFromBoundDriver = !engine.mctsAb;
     DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
+    engine.treeFromBoundDriver = !engine.mctsAb;
     DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
+    engine.treeFromBoundDriver = !engine.mctsAb;
     DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);

@@ -65,6 +65,7 @@ void CUci::HandleGo() {
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);
+  engine.treeFromBoundDriver = !engine.mctsAb;
 
   if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
