@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
 
 namespace {
 
@@ -54,38 +51,28 @@ class CMutedStdout {
   int saved_;
 };
 
-void DropSearchTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-}
-
 void BM_MiddlegameSearch(benchmark::State& state) {
   const int probeDepth = static_cast<int>(state.range(0));
-  StartWorkers(1);
-  GameHistory.clear();
-  const int savedProbeDepth = ProcessProbeDepth;
-  ProcessProbeDepth = probeDepth;
-  DropSearchTree();
-  ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto engine = std::make_unique<CEngine>();
+  engine->workerPool.Start(1);
+  engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
+  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
+  CDefaultSearcher& searcher = engine->defaultSearcher;
   int64_t expansions = 0;
-  const int64_t nodesBefore = workers[0].probeNodes;
+  const int64_t nodesBefore = engine->workerPool.ProbeNodes();
   {
     CMutedStdout mute;
     for (auto _ : state) {
       for (const char* fen : kMiddlegames) {
-        DropSearchTree();  // the same work for every search
-        searcher->depthLimit = DepthLimitFor(probeDepth);
-        searcher->probeDepth = probeDepth;
-        searcher->timeBudget = 0;
-        DefaultSearch(*searcher, fen);
-        expansions += searcher->expansionCount;
+        engine->nodePool.ForgetTree();  // the same work for every search
+        searcher.depthLimit = DepthLimitFor(probeDepth);
+        searcher.timeBudget = 0;
+        DefaultSearch(*engine, searcher, fen);
+        expansions += searcher.expansionCount;
       }
     }
   }
-  const int64_t probeNodes = workers[0].probeNodes - nodesBefore;
-  DropSearchTree();
-  ProcessProbeDepth = savedProbeDepth;
+  const int64_t probeNodes = engine->workerPool.ProbeNodes() - nodesBefore;
   state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
   state.counters["probe nodes/s"] = benchmark::Counter(static_cast<double>(probeNodes), benchmark::Counter::kIsRate);
   state.counters["expansions"] =

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/score.h"  // the mate and "no value" markers
+
 // ---------------------------------------------------------------------------
 // Board geometry. The board is a 16 x 12 mailbox; the 64 playing cells sit at
 // cell = 36 + 16 * row + column, so every king or knight step from a playing
@@ -130,10 +132,6 @@ struct CheckState {
   int32_t checkers = 0;     // 0: not in check
   int32_t checkerCell = 0;  // the attacker when there is exactly one
 };
-
-// Mate and "no value" markers used by every search.
-constexpr int kMateScore = 32000;
-constexpr int kNoValue = 999999;
 
 // Length of a FEN text buffer (WriteFen writes at most 82 characters + NUL).
 constexpr int kFenBufferSize = 100;

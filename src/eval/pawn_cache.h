@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 struct CPawnCacheEntry {
   uint64_t whitePawns;
@@ -21,6 +22,12 @@ class CPawnCache {
  public:
   static constexpr int kIndexBits = 12;
   static constexpr int kEntryCount = 1 << kIndexBits;
+
+  // The entries are obtained once, with the board, and not filled before the
+  // first evaluation, so the boards of idle worker slots cost no memory.
+  CPawnCache() : entries_(new CPawnCacheEntry[kEntryCount]) {}
+  CPawnCache(const CPawnCache&) = delete;
+  CPawnCache& operator=(const CPawnCache&) = delete;
 
   // The one entry these pawn sets can live in; it holds them when
   // `Holds(entry, white, black)`. The cache is emptied first when it was
@@ -37,10 +44,10 @@ class CPawnCache {
  private:
   // A set of all 64 squares marks an empty entry: no side has 64 pawns.
   void Clear(uint32_t generation) {
-    std::memset(entries_, 0xFF, sizeof entries_);
+    std::memset(entries_.get(), 0xFF, kEntryCount * sizeof(CPawnCacheEntry));
     generation_ = generation;
   }
 
   uint32_t generation_ = 0;  // 0: never filled
-  CPawnCacheEntry entries_[kEntryCount];
+  std::unique_ptr<CPawnCacheEntry[]> entries_;
 };

@@ -1,11 +1,10 @@
 // Program entry: prepare the evaluation, then read UCI commands line by line
 // from standard input until it ends.
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "eval/params.h"
-#include "tree/node.h"
-#include "tree/worker.h"
 #include "uci/bench_signature.h"
 #include "uci/uci.h"
 
@@ -23,14 +22,13 @@ int main(int argc, char** argv) {
   SelectEvalLevel(kStartEvalLevel);
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
-    ReserveNodeBlock();  // before the clock, as a `go` does
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }
-  CUci* uci = new CUci;
+  // The command loop owns the engine; it is too large for the stack.
+  auto uci = std::make_unique<CUci>();
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);
-  delete uci;
-  StopWorkers();
+  // The engine goes with the loop: its worker threads are ended and joined.
   return 0;
 }
