@@ -20,11 +20,12 @@ struct CPawnCacheEntry {
 
 class CPawnCache {
  public:
-  static constexpr int kIndexBits = 12;
+  static constexpr int kIndexBits = 14;
   static constexpr int kEntryCount = 1 << kIndexBits;
 
-  // The entries are obtained once, with the board, and not filled before the
-  // first evaluation, so the boards of idle worker slots cost no memory.
+  // 16384 entries (512 KB) hold the structures of a whole search. They are
+  // obtained once, with the board, and not filled before its first
+  // evaluation, so the boards of idle worker slots cost no memory.
   CPawnCache() : entries_(new CPawnCacheEntry[kEntryCount]) {}
   CPawnCache(const CPawnCache&) = delete;
   CPawnCache& operator=(const CPawnCache&) = delete;

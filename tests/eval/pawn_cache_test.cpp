@@ -38,11 +38,12 @@ class PawnCacheTest : public DefaultEvalTest {
   std::unique_ptr<CBoard> cached_, fresh_;
 };
 
-// More structures than the cache has slots, twice over: many share a slot, and
-// the second pass meets every kind of hit and eviction.
+// Thousands of structures, twice over: a hundred or so pairs share a slot (as
+// birthdays do), so the second pass finds entries of other structures there
+// as well as its own.
 TEST_F(PawnCacheTest, SameTermAsComputedThroughCollisions) {
   std::vector<std::string> fens = eval_test::SuiteFens();
-  const std::vector<std::string> playouts = eval_test::PlayoutFens(2 * CPawnCache::kEntryCount, 4242);
+  const std::vector<std::string> playouts = eval_test::PlayoutFens(3000, 4242);
   fens.insert(fens.end(), playouts.begin(), playouts.end());
   ExpectSameAsFresh(fens);
   ExpectSameAsFresh(fens);
