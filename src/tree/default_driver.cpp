@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "search/search_stop.h"
 #include "tree/output.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
@@ -20,7 +21,8 @@ constexpr int kValueOnlyProbe = 0;
 
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers.
+// get a placeholder value and are handed to the workers. Once the search is
+// stopped no further probe is handed out.
 void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child)) {
@@ -31,7 +33,7 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
     if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
   }
   WaitForIdleWorkers();
@@ -98,6 +100,7 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     return;
   }
   searcher.SetupFromFen(node->position);
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
   if (CreateChildren(searcher, node) == 0) {
@@ -106,7 +109,14 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     return;
   }
   ProbeChildren(searcher, node);
-  node->value = -BestChild(node)->value;
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(searcher, node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -116,13 +126,7 @@ void BackUpValues(CNode* leaf) {
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
   for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->firstChild == nullptr) continue;
-    int value = -BestChild(ancestor)->value;
-    if (value > kTreeMateBound) {
-      --value;
-    } else if (value < -kTreeMateBound) {
-      ++value;
-    }
-    ancestor->value = value;
+    ancestor->value = ParentValue(BestChild(ancestor)->value);
   }
 }
 
@@ -136,19 +140,29 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
+  if (search::SearchStopped()) return true;
   if (searcher.expansionCount > kExpansionCap) return true;
   if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
 void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = CpuMillis();
+  searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
   CNode* root = currentRoot;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
+      RunMainLoop(searcher, root);
+    } else {
+      // The root's expansion spent the budget: its best child is still reported.
+      searcher.bestRootChild = BestChild(root);
+      PrintSearchInfo(searcher);
+    }
+    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  }
+  search::DisarmSearchStop();
 }
