@@ -83,6 +83,7 @@ void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
+  treeFromBoundDriver = !mctsAb;
 
   if (mctsAb) {
     // In depth mode the driver sets its own budget.
