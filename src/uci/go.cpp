@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
-
-char goFenText[kFenBufferSize];
 
 namespace {
 
@@ -16,8 +15,6 @@ constexpr double kClockReserve = 1.0;
 // A timed search with nothing to spend still expands the root (0 would mean
 // "no budget given" to the drivers).
 constexpr int32_t kSmallestTimedBudget = 1;
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The parameter named by `keyword`, or null for any other token.
 int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
@@ -82,18 +79,21 @@ GoParameters CUci::ReadGoParameters() {
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
-  frontEndBoard.WriteFen(goFenText);
-  treeFromBoundDriver = !mctsAb;
+  char rootFen[kFenBufferSize];
+  frontEndBoard.WriteFen(rootFen);
+  engine.treeFromBoundDriver = !engine.mctsAb;
 
-  if (mctsAb) {
+  if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
-    mctsAbSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
-    DefaultSearch(mctsAbSearcher, goFenText);
+    CDefaultSearcher& searcher = engine.defaultSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    DefaultSearch(engine, searcher, rootFen);
   } else {
-    boundSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) boundSearcher.timeBudget = budget;
-    BoundSearch(boundSearcher, goFenText);
+    CBoundSearcher& searcher = engine.boundSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
 }
