@@ -2,15 +2,15 @@
 // command loop (null when the line ended before them) and prints its report.
 #pragma once
 
-#include "board/board.h"
+#include "board/position.h"
 
-void DebugPerft(CBoard& board, const char* depthToken);
-void DebugTestPerft(CBoard& board);
-void DebugSimetry(CBoard& board, const char* path);
+void DebugPerft(Position& board, const char* depthToken);
+void DebugTestPerft(Position& board);
+void DebugSimetry(Position& board, const char* path);
 void DebugDumpTree();
-void DebugSel(CBoard& board);
-void DebugOpt(CBoard& board);
-void DebugEval(CBoard& board);
+void DebugSel(const Position& board);
+void DebugOpt(Position& board);
+void DebugEval(const Position& board);
 void DebugTestEpd(const char* valueToken, const char* path, bool mctsAb);
 void DebugRunTodo(bool mctsAb);  // `t`: todo.txt with value 4
 void DebugSts(const char* valueToken, bool mctsAb);

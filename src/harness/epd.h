@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/searchers.h"
 
 constexpr int kEpdLineSize = 768;      // a line is read 767 characters at a time
@@ -19,7 +19,7 @@ class CEpd {
  public:
   int32_t solvedResult = 0;  // copied by WriteSummary, read by the sts command
   int64_t nodesResult = 0;
-  CBoard positionBoard;  // converts the expected moves of each line
+  Position positionBoard;  // converts the expected moves of each line
   int32_t value = 0;
   const char* filePath = nullptr;  // no test runs without a file
   bool useDefaultDriver = true;    // false: the bound-based driver

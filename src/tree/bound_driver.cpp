@@ -461,7 +461,7 @@ class CBoundRun {
   void FinalMove() {
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
-    AnnounceBestMove(searcher_, root_, searcher_.bestMoveText);
+    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText);
   }
 
   CBoundSearcher& searcher_;
@@ -524,7 +524,9 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
   const int32_t v = node.value;
   const int32_t o = node.optimistic;
   // The ratio is taken only where the target lies between value and bound, so o != v.
-  const auto ratio = [&] { return ClampProbability(static_cast<double>(targetValue - o) / static_cast<double>(v - o)); };
+  const auto ratio = [&] {
+    return ClampProbability(static_cast<double>(targetValue - o) / static_cast<double>(v - o));
+  };
   if (targetValue >= v) return o > targetValue ? ratio() : 0.0;
   return o < targetValue ? ratio() : 1.0;
 }
@@ -542,16 +544,16 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.SetupFromFen(node->position);
+  searcher.position.SetupFromFen(node->position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
-  node->sideToMove = searcher.sideToMove;
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    const int32_t value = searcher.InCheck() ? kMateScore : 0;
+    const int32_t value = searcher.position.InCheck() ? kMateScore : 0;
     node->value = value;
     node->optimistic = value;
     node->pessimistic = value;
@@ -636,7 +638,8 @@ void BoundSearch(CBoundSearcher& searcher, const char* rootFen) {
   if (!ReuseOrCreateRoot(rootFen, true)) BoundExpand(searcher, currentRoot);
   CNode* root = currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
+  if (AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText))
+    return;
 
   const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
   searcher.alternativesLimit = limits.alternativesLimit;

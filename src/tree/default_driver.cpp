@@ -97,12 +97,12 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     CloseAsRepetition(node);
     return;
   }
-  searcher.SetupFromFen(node->position);
-  node->sideToMove = searcher.sideToMove;
+  searcher.position.SetupFromFen(node->position);
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
     return;
   }
   ProbeChildren(searcher, node);
@@ -148,7 +148,8 @@ void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
   CNode* root = currentRoot;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
+  if (AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText))
+    return;
   if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
 }

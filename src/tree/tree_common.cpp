@@ -77,7 +77,7 @@ bool IsRepetition(const CNode* node) {
   return false;
 }
 
-int CreateChildren(CBoard& board, CNode* node) {
+int CreateChildren(Position& board, CNode* node) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -142,7 +142,7 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
   PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv);
 }
 
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
   if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
@@ -152,7 +152,7 @@ bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int
   return true;
 }
 
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText) {
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
     board.SetupFromFen(root->position);

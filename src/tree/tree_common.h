@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/node.h"
 
 // A tree value beyond this is a mate score: it ends the search at the root and
@@ -62,7 +62,7 @@ bool IsRepetition(const CNode* node);
 // it holds it again afterwards. Each child gets its side to move, move, move
 // text and position, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
-int CreateChildren(CBoard& board, CNode* node);
+int CreateChildren(Position& board, CNode* node);
 
 // --- output -------------------------------------------------------------------
 
@@ -83,11 +83,11 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 // progress line scored -32000 or 0 with an empty variation, then
 // "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
 // Otherwise prints nothing and returns false.
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
 
 // The final step: the move of BestChild of the root into `bestMoveText`
 // (12 characters) and the "bestmove" line.
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText);
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText);
 
 // --- probe jobs ---------------------------------------------------------------
 

@@ -55,12 +55,13 @@ void EndThreads() {
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(CBoard& board) {
+int NullMoveProbe(SearchContext& context, int probeDepth) {
+  Position& board = context.position;
   const int savedSide = board.sideToMove;
   const int savedEnPassant = board.enPassantCell;
   board.sideToMove = Opponent(savedSide);
   board.enPassantCell = 0;
-  const int score = -board.ProbeSearch();
+  const int score = -context.ProbeSearch(probeDepth);
   board.sideToMove = savedSide;
   board.enPassantCell = savedEnPassant;
   return score;
@@ -170,18 +171,17 @@ void WaitForIdleWorkers() {
 void RunProbeJob(CWorker& slot) {
   if (slot.jobNode == nullptr) return;
   CNode& node = *slot.jobNode;
-  CBoard& board = slot.board;
-  board.SetupFromFen(node.position);
+  SearchContext& context = slot.context;
+  context.position.SetupFromFen(node.position);
   // Without a parent the number of moves before the node is unknown: the
   // default one-ply probe is used.
   int depth = slot.jobDepth;
   if (depth == 0) depth = node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
-  board.probeDepthSetting = depth;
 
   if (node.probedValue == kNoValue) {
-    board.nodes = 0;
-    const int value = board.ProbeSearch();
-    slot.probeNodes += board.nodes;
+    context.nodes = 0;
+    const int value = context.ProbeSearch(depth);
+    slot.probeNodes += context.nodes;
     node.value = value;
     node.probedValue = value;
   }
@@ -190,10 +190,10 @@ void RunProbeJob(CWorker& slot) {
   const int value = node.value;
   if (IsTreeMateValue(value)) {
     node.optimistic = value;
-  } else if (board.InCheck()) {
-    node.optimistic = board.InCheckEstimate();
+  } else if (context.position.InCheck()) {
+    node.optimistic = context.InCheckEstimate();
   } else {
-    node.optimistic = CompressNullMoveBound(NullMoveProbe(board));
+    node.optimistic = CompressNullMoveBound(NullMoveProbe(context, depth));
   }
 }
 

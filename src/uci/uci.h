@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/searchers.h"
 
 // The start position, without move counters.
@@ -29,7 +29,7 @@ class CUci {
   // The current input line; any length, any bytes (a NUL byte ends it).
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
-  CBoard frontEndBoard;
+  Position frontEndBoard;
   // Boards of the two best-first drivers.
   CBoundSearcher boundSearcher;
   CDefaultSearcher mctsAbSearcher;

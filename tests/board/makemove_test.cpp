@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board_test_support.h"
 
 using board_test::FenOf;
@@ -19,7 +19,7 @@ namespace {
 class MakeMoveTest : public ::testing::Test {
  protected:
   ScopedPieceSquareValues values_;
-  CBoard board_;
+  Position board_;
 
   // Plays a coordinate move that must exist in the generated list.
   Move Find(const char* text) {
@@ -94,7 +94,7 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
         board_.MakeMove(played[plies], undos[plies]);
         ExpectIncrementalStateExact();
         // The same position read from its own FEN has the same key and totals.
-        CBoard reread;
+        Position reread;
         reread.SetupFromFen(FenOf(board_).c_str());
         ASSERT_EQ(reread.positionKey, board_.positionKey) << FenOf(board_);
         ASSERT_EQ(reread.mgTotal, board_.mgTotal);

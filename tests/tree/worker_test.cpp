@@ -37,8 +37,8 @@ class WorkerTest : public ::testing::Test {
   CNode* RootWithChildren(const char* fen) {
     ClearTree();
     currentRoot = AddNode(nullptr, fen);
-    board_->SetupFromFen(fen);
-    CreateChildren(*board_, currentRoot);
+    context_->position.SetupFromFen(fen);
+    CreateChildren(context_->position, currentRoot);
     return currentRoot;
   }
 
@@ -72,7 +72,7 @@ class WorkerTest : public ::testing::Test {
     return running;
   }
 
-  std::unique_ptr<CBoard> board_ = std::make_unique<CBoard>();
+  std::unique_ptr<SearchContext> context_ = std::make_unique<SearchContext>();
 };
 
 }  // namespace
@@ -117,8 +117,13 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     CNode* child = AddNode(parent, kStartFen);
     parent->status = row.parentStatus;
     child->probedValue = kNoValue;
+    const int64_t nodesBefore = NodesSearched();
     DispatchProbe(child, 0, row.jobDepth);
-    EXPECT_EQ(workers[0].board.probeDepthSetting, row.probeDepth);
+    // The same probe run directly at the expected depth: same value, same nodes.
+    context_->position.SetupFromFen(kStartFen);
+    context_->nodes = 0;
+    EXPECT_EQ(child->probedValue, context_->ProbeSearch(row.probeDepth));
+    EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
     ReleaseTree(parent);
@@ -161,11 +166,11 @@ TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
     SCOPED_TRACE(row.name);
     CNode* node = AddNode(nullptr, kStartFen, row.value);
     node->probedValue = row.value;
-    const int64_t nodesBefore = workers[0].board.nodes;
+    const int64_t nodesBefore = workers[0].context.nodes;
     DispatchProbe(node, 1, 1);
     EXPECT_EQ(node->value, row.value);
     EXPECT_EQ(node->optimistic, row.optimistic);
-    EXPECT_EQ(workers[0].board.nodes, nodesBefore);
+    EXPECT_EQ(workers[0].context.nodes, nodesBefore);
     ReleaseTree(node);
   }
 }
@@ -176,8 +181,8 @@ TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   CNode* checked = AddNode(nullptr, inCheck);
   checked->probedValue = kNoValue;
   DispatchProbe(checked, 1, 1);
-  board_->SetupFromFen(inCheck);
-  EXPECT_EQ(checked->optimistic, board_->InCheckEstimate());
+  context_->position.SetupFromFen(inCheck);
+  EXPECT_EQ(checked->optimistic, context_->InCheckEstimate());
   EXPECT_EQ(checked->value, checked->probedValue);
   ReleaseTree(checked);
 

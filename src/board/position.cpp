@@ -1,5 +1,5 @@
-// CBoard construction, emptying the board and rebuilding the piece lists.
-#include "board/board.h"
+// Position construction, emptying the board and rebuilding the piece lists.
+#include "board/position.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@ constexpr int kKeepOnA1 = 13, kKeepOnE1 = 12, kKeepOnH1 = 14;
 constexpr int kKeepOnA8 = 7, kKeepOnE8 = 3, kKeepOnH8 = 11;
 }  // namespace
 
-CBoard::CBoard() {
+Position::Position() {
   for (int& mask : CastleMask) mask = kAllRights;
   CastleMask[kCellA1] = kKeepOnA1;
   CastleMask[kCellE1] = kKeepOnE1;
@@ -28,7 +28,7 @@ CBoard::CBoard() {
   InitAttackTables();
 }
 
-void CBoard::ClearBoard() {
+void Position::ClearBoard() {
   for (int& cell : cells) cell = kOffBoard;
   for (int s = 0; s < 64; ++s) cells[CellOfSquare(s)] = kEmpty;
   for (int& slot : listSlots) slot = -1;
@@ -41,7 +41,7 @@ void CBoard::ClearBoard() {
 
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
-void CBoard::RebuildPieceLists() {
+void Position::RebuildPieceLists() {
   for (int s = 0; s < 64; ++s) {
     const int cell = CellOfSquare(s);
     const int code = cells[cell];
