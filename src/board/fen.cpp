@@ -64,7 +64,10 @@ bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
   const int cell = CellOfSquare(s);
   if (board.cells[cell] != kEmpty) return false;
   board.cells[cell] = code;
-  if (!mirrored) board.positionKey ^= PieceKey(code, s);
+  if (mirrored)
+    board.keyBias ^= PieceKey(code, s);  // kept out of the running key
+  else
+    board.positionKey ^= PieceKey(code, s);
   const int ordinal = PieceOrdinal(code);
   board.mgTotal += PieceSquareTable[ordinal][s][0];
   board.egTotal += PieceSquareTable[ordinal][s][1];
@@ -144,6 +147,7 @@ bool ReadFen(Position& board, const char* text, bool mirrored) {
   if (board.enPassantCell != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell)) board.enPassantCell = 0;
   board.RebuildPieceLists();
   board.InitAttackTables();
+  QUILLMARE_ASSERT_CONSISTENT(board);
   return placedWell;
 }
 

@@ -123,6 +123,7 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
     const RookJourney rook = CastlingRook(to);
     MovePiece(rook.from, rook.to, mover | kRook);
   }
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }
 
 void Position::UnmakeMove(Move move, const UndoInfo& undo) {
@@ -143,4 +144,5 @@ void Position::UnmakeMove(Move move, const UndoInfo& undo) {
   sideToMove = undo.sideToMove;
   castlingRights = undo.castlingRights;
   enPassantCell = undo.enPassantCell;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }

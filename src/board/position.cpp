@@ -1,9 +1,11 @@
 // Position construction, emptying the board and rebuilding the piece lists.
 #include "board/position.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
+#include "board/keys.h"
 #include "board/piece_index.h"
 
 int32_t PieceSquareTable[12][64][2];
@@ -37,7 +39,68 @@ void Position::ClearBoard() {
   mgTotal = 0;
   egTotal = 0;
   positionKey = 0;
+  keyBias = 0;
 }
+
+void Position::SeedEmptyKey() {
+  if (positionKey != 0) return;
+  positionKey = KeyTable[kSideKeyBase + sideToMove];
+  keyBias ^= positionKey;
+}
+
+namespace {
+
+// Every man on the lists stands on a cell holding it, at its slot, with the
+// list entries past the count cleared.
+bool ListedMenStandOnTheirCells(const Position& p) {
+  constexpr int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
+  for (int colour : {kWhite, kBlack}) {
+    for (int kind = kListPawn; kind <= kListQueen; ++kind) {
+      const int code = kinds[kind] | colour;
+      const int count = p.ListCount(colour, kind);
+      if (count < 0 || count > kListCapacity[kind]) return false;
+      const int32_t* list = p.PieceList(colour, kind);
+      for (int i = 0; i < count; ++i)
+        if (p.cells[list[i]] != code || p.listSlots[list[i]] != i) return false;
+      for (int i = count; i < kListCapacity[kind]; ++i)
+        if (list[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Position::IsConsistent() const {
+  if (!ListedMenStandOnTheirCells(*this)) return false;
+  uint64_t key = 0;
+  int32_t mg = 0, eg = 0;
+  for (int s = 0; s < 64; ++s) {
+    const int cell = CellOfSquare(s);
+    const int code = cells[cell];
+    if (code == kEmpty) continue;
+    if (!IsPieceCode(code)) return false;
+    key ^= PieceKey(code, s);
+    mg += PieceSquareTable[PieceOrdinal(code)][s][0];
+    eg += PieceSquareTable[PieceOrdinal(code)][s][1];
+    if (KindOf(code) == kKing) {
+      if (cells[KingCell(ColourOf(code))] != code) return false;  // some king of this colour is listed
+      continue;
+    }
+    const int slot = listSlots[cell];
+    const int count = listCounts[kPieceIndex.countIndex[code]];
+    const bool listed =
+        slot >= 0 && slot < count && pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] == cell;
+    if (!listed && count < kPieceIndex.capacity[code]) return false;
+  }
+  return key == (positionKey ^ keyBias) && mg == mgTotal && eg == egTotal;
+}
+
+#ifdef QUILLMARE_CHECK_INVARIANTS
+void AbortOnInconsistency(const Position& position) {
+  if (!position.IsConsistent()) std::abort();
+}
+#endif
 
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).

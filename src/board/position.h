@@ -27,6 +27,9 @@ class Position {
   // Running piece-square totals of every man on the board, White minus Black.
   int32_t mgTotal = 0;
   int32_t egTotal = 0;
+  // What the running key differs by from the key of the placement: the men a
+  // mirrored set-up leaves out of the key, and the side key an empty key takes.
+  uint64_t keyBias = 0;
 
   Position();
 
@@ -37,6 +40,15 @@ class Position {
   int32_t ListCount(int colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
   int32_t& KingCell(int colour) { return pieceLists[colour & 1][kKingListIndex]; }
   int32_t KingCell(int colour) const { return pieceLists[colour & 1][kKingListIndex]; }
+  // A zero key (an empty or a mirrored placement) takes the side key of the
+  // side to move before a table lookup, so that the key of nothing is not 0.
+  void SeedEmptyKey();
+  // The running state agrees with the cells: every listed man stands on its
+  // cell at its slot, every man is listed (unless its list was already full
+  // at set-up), and the key and both totals recomputed from the cells equal
+  // the running ones.
+  bool IsConsistent() const;
+
   // True when the side to move's king is attacked.
   bool InCheck() const { return IsAttacked(KingCell(sideToMove), Opponent(sideToMove)); }
 
@@ -80,6 +92,15 @@ class Position {
   // The leaves of the legal move tree `depth` plies deep (0 for depth <= 0).
   int64_t Perft(int depth);
 };
+
+// Checked builds (sanitizers, fuzzing) stop at the first inconsistent
+// position; elsewhere the check costs nothing.
+#ifdef QUILLMARE_CHECK_INVARIANTS
+void AbortOnInconsistency(const Position& position);
+#define QUILLMARE_ASSERT_CONSISTENT(position) AbortOnInconsistency(position)
+#else
+#define QUILLMARE_ASSERT_CONSISTENT(position) ((void)0)
+#endif
 
 // Walks the legal moves of `position` in the generator's order: each move is
 // made, handed to `visit` on the position after it when it is legal, and

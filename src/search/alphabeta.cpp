@@ -23,7 +23,7 @@ constexpr int kReductionMinPieces = 1;
 
 // The table key: placement, castling rights and en-passant cell, not the side to move.
 uint64_t LookupKey(Position& board) {
-  if (board.positionKey == 0) board.positionKey = KeyTable[kSideKeyBase + board.sideToMove];
+  board.SeedEmptyKey();
   return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
          KeyTable[kEnPassantKeyBase + board.enPassantCell];
 }
