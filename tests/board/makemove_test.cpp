@@ -78,15 +78,9 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
       Snapshot snapshots[120];
       int plies = 0;
       for (; plies < 120; ++plies) {
-        MoveList list, legal;
-        board_.GenerateAllMoves(list);
+        MoveList legal;
         legal.count = 0;
-        for (int i = 0; i < list.count; ++i) {
-          UndoInfo undo;
-          board_.MakeMove(list.moves[i], undo);
-          if (board_.LastMoveWasLegal()) legal.moves[legal.count++] = list.moves[i];
-          board_.UnmakeMove(list.moves[i], undo);
-        }
+        ForEachLegalMove(board_, [&](Move move) { legal.moves[legal.count++] = move; });
         if (legal.count == 0) break;
         CheckEveryMoveRestores();
         snapshots[plies] = TakeSnapshot(board_);

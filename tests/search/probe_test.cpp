@@ -28,15 +28,8 @@ class ProbeTest : public SearchTest {
     return *reference_;
   }
   int LegalMoves() {
-    MoveList list;
-    board_->position.GenerateAllMoves(list);
     int legal = 0;
-    for (int i = 0; i < list.count; ++i) {
-      UndoInfo undo;
-      board_->position.MakeMove(list.moves[i], undo);
-      legal += board_->position.LastMoveWasLegal();
-      board_->position.UnmakeMove(list.moves[i], undo);
-    }
+    ForEachLegalMove(board_->position, [&](Move) { ++legal; });
     return legal;
   }
   std::unique_ptr<SearchContext> reference_;
