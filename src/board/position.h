@@ -10,12 +10,15 @@
 
 class Position {
  public:
+  // The side, the castling rights and the en-passant cell are kept apart:
+  // copied next to each other into UndoInfo, adjacent fields here were read
+  // by one wide load that waits on the two narrow stores of the last unmake.
   int32_t sideToMove = kWhite;
+  int32_t enPassantCell = 0;
   uint64_t positionKey = 0;
   int32_t cells[kCellCount];
   int32_t listSlots[kCellCount];
   int32_t castlingRights = 0;
-  int32_t enPassantCell = 0;
   int32_t directionTable[256];
   int32_t attackTable[256];
   // Piece lists, [0] Black and [1] White (index = colour & 1): pawns (8),
