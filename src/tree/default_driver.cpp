@@ -3,8 +3,11 @@
 
 #include <cmath>
 
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "core/output.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 namespace {
@@ -18,12 +21,11 @@ constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
 
-
 // Children that repeat an earlier position are drawn and closed; all others
 // get a placeholder value and are handed to the workers.
-void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+void ProbeChildren(CEngine& engine, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child)) {
+    if (IsRepetition(child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -32,29 +34,29 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
     }
   }
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe);
   }
-  WaitForIdleWorkers();
+  engine.workerPool.WaitForIdle();
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
-void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
+void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
   const CNode* reported = nullptr;
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (searcher.bestRootChild != reported) {
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
     if (IsTreeMateValue(root->value)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
-    ExpandNode(searcher, leaf);
+    ExpandNode(engine, searcher, leaf);
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
   }
-  PrintSearchInfo(searcher);
+  PrintSearchInfo(root, searcher);
 }
 
 }  // namespace
@@ -90,22 +92,22 @@ CNode* SelectLeaf(CNode* root) {
   return node;
 }
 
-void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return;
   }
   searcher.position.SetupFromFen(node->position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher.position, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
     return;
   }
-  ProbeChildren(searcher, node);
+  ProbeChildren(engine, node);
   node->value = -BestChild(node)->value;
 }
 
@@ -126,8 +128,8 @@ void BackUpValues(CNode* leaf) {
   }
 }
 
-void PrintSearchInfo(const CDefaultSearcher& searcher) {
-  PrintTreeProgress(currentRoot, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -141,15 +143,14 @@ bool SearchLimitReached(const CDefaultSearcher& searcher) {
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
   searcher.startTime = CpuMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
-  CNode* root = currentRoot;
-  if (AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText))
-    return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
+  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
+  CNode* root = engine.nodePool.currentRoot;
+  if (AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
+  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(engine, searcher, root);
   AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
 }
