@@ -1,6 +1,6 @@
 // Making and unmaking moves. Cells, list slots, piece lists, the position key
 // and both piece-square totals are all kept exact incrementally.
-#include "board/board.h"
+#include "board/position.h"
 #include "board/keys.h"
 #include "board/piece_index.h"
 
@@ -33,7 +33,7 @@ struct KeyAndTotals {
     mg += values[toSquare][0] - values[fromSquare][0];
     eg += values[toSquare][1] - values[fromSquare][1];
   }
-  void ApplyTo(CBoard& b) const {
+  void ApplyTo(Position& b) const {
     b.positionKey ^= key;
     b.mgTotal += mg;
     b.egTotal += eg;
@@ -55,7 +55,7 @@ inline RookJourney CastlingRook(int kingTo) {
 }
 
 // The square sets follow every piece that moves, leaves or arrives.
-inline void ToggleSquares(CBoard& b, int code, SquareSet squares) {
+inline void ToggleSquares(Position& b, int code, SquareSet squares) {
   b.occupiedSquares ^= squares;
   b.colourSquares[code & 1] ^= squares;
   if (KindOf(code) == kPawn) b.pawnSquares[code & 1] ^= squares;
@@ -63,7 +63,7 @@ inline void ToggleSquares(CBoard& b, int code, SquareSet squares) {
 
 // The board part of moving a piece (cells, slots, list entry, sets); the
 // piece keeps its list slot.
-inline void ShiftOnBoard(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+inline void ShiftOnBoard(Position& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
   ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
@@ -76,7 +76,7 @@ inline void ShiftOnBoard(CBoard& b, int fromCell, int toCell, int fromSquare, in
 
 // The board part of taking a piece off: the gap in its list is closed so the
 // others keep their order.
-inline void LiftPiece(CBoard& b, int cell, int code, int square) {
+inline void LiftPiece(Position& b, int cell, int code, int square) {
   ToggleSquares(b, code, SquareBit(square));
   const int slot = b.listSlots[cell];
   b.cells[cell] = kEmpty;
@@ -92,7 +92,7 @@ inline void LiftPiece(CBoard& b, int cell, int code, int square) {
 }
 
 // The board part of putting a piece on: it goes to the end of its list.
-inline void DropPiece(CBoard& b, int cell, int code, int square) {
+inline void DropPiece(Position& b, int cell, int code, int square) {
   ToggleSquares(b, code, SquareBit(square));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
@@ -103,7 +103,7 @@ inline void DropPiece(CBoard& b, int cell, int code, int square) {
 
 }  // namespace
 
-void CBoard::RemovePiece(int cell) {
+void Position::RemovePiece(int cell) {
   const int code = cells[cell];
   const int square = SquareOfCell(cell);
   LiftPiece(*this, cell, code, square);
@@ -112,7 +112,7 @@ void CBoard::RemovePiece(int cell) {
   change.ApplyTo(*this);
 }
 
-void CBoard::PlacePiece(int cell, int code) {
+void Position::PlacePiece(int cell, int code) {
   const int square = SquareOfCell(cell);
   DropPiece(*this, cell, code, square);
   KeyAndTotals change;
@@ -120,7 +120,7 @@ void CBoard::PlacePiece(int cell, int code) {
   change.ApplyTo(*this);
 }
 
-void CBoard::MovePiece(int fromCell, int toCell, int code) {
+void Position::MovePiece(int fromCell, int toCell, int code) {
   const int fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
   ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
   KeyAndTotals change;
@@ -128,7 +128,7 @@ void CBoard::MovePiece(int fromCell, int toCell, int code) {
   change.ApplyTo(*this);
 }
 
-void CBoard::MakeMove(Move move, UndoInfo& undo) {
+void Position::MakeMove(Move move, UndoInfo& undo) {
   const int mover = sideToMove;
   undo.captured = 0;
   undo.capturedCell = 0;
@@ -185,13 +185,14 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
   undo.keyChange = change.key;
   undo.mgChange = change.mg;
   undo.egChange = change.eg;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }
 
 // The pieces go back by the same moves, removals and placements as before (so
 // the lists come out in the same order), while the key and the totals take
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
-void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
+void Position::UnmakeMove(Move move, const UndoInfo& undo) {
   const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
@@ -213,4 +214,5 @@ void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
   sideToMove = undo.sideToMove;
   castlingRights = undo.castlingRights;
   enPassantCell = undo.enPassantCell;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }

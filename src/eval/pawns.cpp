@@ -1,13 +1,12 @@
 // Pawn structure: wing majorities, doubled, isolated, connected, passed and
 // backward pawns, and the per-file pawn flags read by the rook and king terms.
-#include "board/board.h"
 #include "eval/eval_internal.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 
 namespace {
 
 constexpr int kFiles = 8;
-constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
 constexpr int kMaxScoredDoubled = 4;
 
 // Per-file facts of one colour's pawns, indexed by file + 1 so that the
@@ -29,7 +28,7 @@ void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
 
 // Scores one colour's pawns from White's point of view (Black's count negative).
 template <bool White>
-void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
+void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
   constexpr int sign = White ? 1 : -1;
   constexpr int colour = White ? kWhite : kBlack;
   constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
@@ -81,8 +80,8 @@ void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, b
 
 // The term and the flags depend only on the two pawn sets (and the weights),
 // so a structure met before is copied from the cache.
-void CBoard::EvalPawns() {
-  const uint64_t white = pawnSquares[kWhite & 1], black = pawnSquares[kBlack & 1];
+void Evaluator::EvalPawns(const Position& position) {
+  const uint64_t white = position.pawnSquares[kWhite & 1], black = position.pawnSquares[kBlack & 1];
   CPawnCacheEntry& entry = pawnCache.Slot(white, black, WeightGeneration());
   if (CPawnCache::Holds(entry, white, black)) {
     pawns = {entry.mg, entry.eg};
@@ -90,7 +89,7 @@ void CBoard::EvalPawns() {
       for (int f = 0; f < kFiles; ++f) filePawnFlags[flag][f] = (entry.fileFlags[flag] >> f) & 1;
     return;
   }
-  EvalPawnsUncached();
+  EvalPawnsUncached(position);
   entry.whitePawns = white;
   entry.blackPawns = black;
   entry.mg = pawns.mg;
@@ -102,11 +101,11 @@ void CBoard::EvalPawns() {
   }
 }
 
-void CBoard::EvalPawnsUncached() {
-  const int whiteCount = ListCount(kWhite, kListPawn), blackCount = ListCount(kBlack, kListPawn);
+void Evaluator::EvalPawnsUncached(const Position& position) {
+  const int whiteCount = position.ListCount(kWhite, kListPawn), blackCount = position.ListCount(kBlack, kListPawn);
   FileFacts white, black;
-  CollectFiles<true>(PieceList(kWhite, kListPawn), whiteCount, white);
-  CollectFiles<false>(PieceList(kBlack, kListPawn), blackCount, black);
+  CollectFiles<true>(position.PieceList(kWhite, kListPawn), whiteCount, white);
+  CollectFiles<false>(position.PieceList(kBlack, kListPawn), blackCount, black);
 
   int mg = 0, eg = 0;
   int wingBalance[2] = {0, 0};  // queen's wing a-d, king's wing e-h
@@ -125,7 +124,7 @@ void CBoard::EvalPawnsUncached() {
   }
 
   const bool backwardTest = whiteCount >= 2 && blackCount >= 2;
-  ScorePawns<true>(*this, white, black, backwardTest, mg, eg);
-  ScorePawns<false>(*this, black, white, backwardTest, mg, eg);
+  ScorePawns<true>(position, white, black, backwardTest, mg, eg);
+  ScorePawns<false>(position, black, white, backwardTest, mg, eg);
   pawns = {mg, eg};
 }

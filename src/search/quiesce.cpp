@@ -1,9 +1,9 @@
 // Quiescence search: stand pat on the evaluation and resolve captures, or
 // every evasion when in check, until the position is quiet.
-#include "board/board.h"
 #include "board/geometry.h"
 #include "board/square_sets.h"
 #include "search/search_internal.h"
+#include "search/search_stop.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // Captures by the pieces of one slider list, each piece's directions in the
 // order of its step list (one capture at most per direction: the end of the ray).
 template <int... Directions>
-inline void SliderCaptures(const CBoard& board, MoveList& list, int listKind, SquareSet enemy) {
+inline void SliderCaptures(const Position& board, MoveList& list, int listKind, SquareSet enemy) {
   const int side = board.sideToMove;
   const SquareSet occupied = board.occupiedSquares;
   const int32_t* p = board.PieceList(side, listKind);
@@ -42,7 +42,7 @@ inline void StepperCaptures(MoveList& list, int cell, SquareSet attacked, Square
 
 }  // namespace
 
-void search::GenerateCaptures(const CBoard& board, MoveList& list) {
+void search::GenerateCaptures(const Position& board, MoveList& list) {
   list.count = 0;
   const int side = board.sideToMove, enemy = Opponent(side);
   const int32_t* cells = board.cells;
@@ -69,15 +69,16 @@ void search::GenerateCaptures(const CBoard& board, MoveList& list) {
   board.GenerateEnPassant(list);
 }
 
-int CBoard::Quiesce(int alpha, int beta) {
+int SearchContext::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
-  const CheckState check = Checks();
+  if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
+  const CheckState check = position.Checks();
   const bool inCheck = check.checkers > 0;
-  const int standPat = search::FromSideToMove(*this, Evaluate());
+  const int standPat = search::FromSideToMove(position, evaluator.Evaluate(position));
   if (ply >= search::kQuiesceMaxPly) return standPat;
-  if (ply > 0 && search::IsRepeated(*this, positionKey)) return 0;
-  search::EnterNode(*this, positionKey);
+  if (ply > 0 && search::IsRepeated(*this, position.positionKey)) return 0;
+  search::EnterNode(*this, position.positionKey);
   if (standPat >= beta && !inCheck) {
     search::LeaveNode(*this);
     return standPat;
@@ -86,34 +87,35 @@ int CBoard::Quiesce(int alpha, int beta) {
   int best = standPat > alpha ? standPat : alpha;
   MoveList list;
   if (inCheck)
-    GenerateAllMoves(list);
+    position.GenerateAllMoves(list);
   else
-    search::GenerateCaptures(*this, list);
+    search::GenerateCaptures(position, list);
   ScoreCaptures(list);
   SortMoves(list);
 
   int legal = 0;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
-    if (search::CapturesKing(*this, move)) {
+    if (search::CapturesKing(position, move)) {
       search::LeaveNode(*this);
       return kMateScore;
     }
     UndoInfo undo;
-    MakeMove(move, undo);
-    const bool isLegal = LastMoveWasLegal(move, check);
+    position.MakeMove(move, undo);
+    const bool isLegal = position.LastMoveWasLegal(move, check);
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);
       ++legal;
     }
-    UnmakeMove(move, undo);
+    position.UnmakeMove(move, undo);
     if (isLegal && score > best) {
       best = score;
       if (best >= beta) break;
     }
   }
   search::LeaveNode(*this);
-  if (inCheck && legal == 0) return -kMateScore;
+  // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
+  if (inCheck && legal == 0) return ply - kMateScore;
   return best;
 }

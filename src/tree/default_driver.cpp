@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/output.h"
+#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/limits.h"
@@ -22,7 +23,8 @@ constexpr int64_t kExpansionsPerDepthStep = 18;
 constexpr int kValueOnlyProbe = 0;
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers.
+// get a placeholder value and are handed to the workers. Once the search is
+// stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child, engine.gameHistory)) {
@@ -33,7 +35,7 @@ void ProbeChildren(CEngine& engine, CNode* node) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
     if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe);
   }
   engine.workerPool.WaitForIdle();
@@ -99,16 +101,24 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
     CloseAsRepetition(node);
     return;
   }
-  searcher.SetupFromFen(node->position);
-  node->sideToMove = searcher.sideToMove;
+  searcher.position.SetupFromFen(node->position);
+  const int32_t visitsBefore = node->visits;
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
     return;
   }
   ProbeChildren(engine, node);
-  node->value = -BestChild(node)->value;
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(engine.nodePool, node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -118,13 +128,7 @@ void BackUpValues(CNode* leaf) {
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
   for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->firstChild == nullptr) continue;
-    int value = -BestChild(ancestor)->value;
-    if (value > kTreeMateBound) {
-      --value;
-    } else if (value < -kTreeMateBound) {
-      ++value;
-    }
-    ancestor->value = value;
+    ancestor->value = ParentValue(BestChild(ancestor)->value);
   }
 }
 
@@ -138,19 +142,30 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
+  if (search::SearchStopped()) return true;
   if (searcher.expansionCount > kExpansionCap) return true;
   if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
 void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = CpuMillis();
+  searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(engine, searcher, root);
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+                         searcher.bestMoveText)) {
+    if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
+      RunMainLoop(engine, searcher, root);
+    } else {
+      // The root's expansion spent the budget: its best child is still reported.
+      searcher.bestRootChild = BestChild(root);
+      PrintSearchInfo(root, searcher);
+    }
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
+  }
+  search::DisarmSearchStop();
 }

@@ -2,10 +2,13 @@
 // children of an expanded node, and the repetition test.
 #include "tree/expansion.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/text.h"
+#include "search/search_context.h"
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -53,7 +56,7 @@ bool IsRepetition(const CNode* node, const GameHistory& history) {
   return false;
 }
 
-int CreateChildren(CNodePool& pool, CBoard& board, CNode* node) {
+int CreateChildren(CNodePool& pool, Position& board, CNode* node) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -89,3 +92,48 @@ int CreateChildren(CNodePool& pool, CBoard& board, CNode* node) {
   return count;
 }
 
+bool ChildValuesMissing(const CNode* node) {
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1 && child->probedValue == kNoValue) return true;
+  }
+  return false;
+}
+
+void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
+  pool.ReleaseTree(node->firstChild);  // the first child and all its siblings
+  node->firstChild = nullptr;
+  node->status = 0;
+  node->visits = visits;
+}
+
+namespace {
+
+// The probe-depth setting of a bare quiescence search.
+constexpr int kQuiescenceProbe = 0;
+
+bool HasLegalMove(Position& board) {
+  bool found = false;
+  ForEachLegalMove(board, [&found](Move) { found = true; });
+  return found;
+}
+
+// A child's value from a quiescence search of its position, from the side
+// that moved into it; quiescence sees no stalemate, so that is tested first.
+int QuickChildValue(SearchContext& context, const CNode& child) {
+  context.position.SetupFromFen(child.position);
+  if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
+  return context.ProbeSearch(kQuiescenceProbe);
+}
+
+}  // namespace
+
+void ValueCutChildren(CNode* node) {
+  const search::CUncutProbes uncut;
+  // Rare (only a root expansion cut by the deadline), so a context of its own.
+  auto context = std::make_unique<SearchContext>();
+  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status == -1 || child->probedValue != kNoValue) continue;
+    child->value = QuickChildValue(*context, *child);
+    child->probedValue = child->value;
+  }
+}

@@ -27,8 +27,9 @@ void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t start
   int32_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
   const int32_t nps = expansions * 1000 / elapsed;
-  LogMessage("info score cp %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", MateDisplay(score),
-             pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  const bool mate = IsMateScore(score);
+  LogMessage("info score %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", mate ? "mate" : "cp",
+             mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
 }
 
 
@@ -39,7 +40,7 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 }
 
 
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
   if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
@@ -50,7 +51,7 @@ bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int
 }
 
 
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText) {
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
     board.SetupFromFen(root->position);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/node.h"
 
 // The progress line shows at most this many moves of the principal variation.
@@ -19,8 +19,9 @@ constexpr char kNullMoveText[] = "0000";
 // number of moves.
 int PrincipalVariation(const CNode* root, char* text);
 
-// One progress line: `score` is a tree value (shown through MateDisplay),
-// depth and selective depth are both `pvMoves`, nodes is `expansions`.
+// One progress line: `score` is the value of a root move, shown as "mate N"
+// when it is a mate score and as "cp N" otherwise; depth and selective depth
+// are both `pvMoves`, nodes is `expansions`.
 void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
 
 // The progress line of the tree: scored by `scoreNode` (0 when there is none),
@@ -31,8 +32,8 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 // progress line scored -32000 or 0 with an empty variation, then
 // "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
 // Otherwise prints nothing and returns false.
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
 
 // The final step: the move of BestChild of the root into `bestMoveText`
 // (12 characters) and the "bestmove" line.
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText);
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "../suite_files.h"
 
 namespace {
@@ -29,7 +29,7 @@ class LegalityWalk {
   int64_t compared = 0;
 
   // Compares both tests on every move of every node down to `depth`.
-  void Walk(CBoard& board, int depth, const std::string& root) {
+  void Walk(Position& board, int depth, const std::string& root) {
     MoveList list;
     board.GenerateAllMoves(list);
     const CheckState check = board.Checks();
@@ -57,7 +57,7 @@ void WalkAll(int depth) {
   ASSERT_FALSE(fens.empty()) << "perft suite file not found";
   fens.insert(fens.end(), std::begin(kPinPositions), std::end(kPinPositions));
   LegalityWalk walk;
-  CBoard board;
+  Position board;
   for (const std::string& fen : fens) {
     board.SetupFromFen(fen.c_str());
     walk.Walk(board, depth, fen);

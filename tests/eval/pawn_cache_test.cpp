@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 #include "eval_positions.h"
@@ -18,24 +19,25 @@ class PawnCacheTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
     DefaultEvalTest::SetUp();
-    cached_ = std::make_unique<CBoard>();
-    fresh_ = std::make_unique<CBoard>();
+    cached_ = std::make_unique<EvalBoard>();
+    fresh_ = std::make_unique<EvalBoard>();
   }
-  // The cached board keeps its cache from one position to the next.
+  // The cached evaluator keeps its cache from one position to the next.
   void ExpectSameAsFresh(const std::vector<std::string>& fens) {
     for (const std::string& fen : fens) {
       SCOPED_TRACE(fen);
-      cached_->SetupFromFen(fen.c_str());
-      fresh_->SetupFromFen(fen.c_str());
-      cached_->EvalPawns();
-      fresh_->EvalPawnsUncached();
-      ASSERT_EQ(cached_->pawns.mg, fresh_->pawns.mg);
-      ASSERT_EQ(cached_->pawns.eg, fresh_->pawns.eg);
+      cached_->position.SetupFromFen(fen.c_str());
+      fresh_->position.SetupFromFen(fen.c_str());
+      cached_->evaluator.EvalPawns(cached_->position);
+      fresh_->evaluator.EvalPawnsUncached(fresh_->position);
+      const Evaluator &cached = cached_->evaluator, &fresh = fresh_->evaluator;
+      ASSERT_EQ(cached.pawns.mg, fresh.pawns.mg);
+      ASSERT_EQ(cached.pawns.eg, fresh.pawns.eg);
       for (int flag = 0; flag < 3; ++flag)
-        for (int f = 0; f < 8; ++f) ASSERT_EQ(cached_->filePawnFlags[flag][f], fresh_->filePawnFlags[flag][f]);
+        for (int f = 0; f < 8; ++f) ASSERT_EQ(cached.filePawnFlags[flag][f], fresh.filePawnFlags[flag][f]);
     }
   }
-  std::unique_ptr<CBoard> cached_, fresh_;
+  std::unique_ptr<EvalBoard> cached_, fresh_;
 };
 
 // Thousands of structures, twice over: a hundred or so pairs share a slot (as

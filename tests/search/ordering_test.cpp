@@ -42,9 +42,9 @@ TEST_F(OrderingTest, CaptureValuesByVictimAndAttacker) {
   };
   for (const ScoreRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
-    CBoard& board = Setup(row.fen);
+    SearchContext& board = Setup(row.fen);
     MoveList list;
-    board.GenerateAllMoves(list);
+    board.position.GenerateAllMoves(list);
     board.ScoreCaptures(list);
     const Move move = FindMove(board, row.move);
     ASSERT_NE(move, kNoMove);
@@ -88,7 +88,7 @@ TEST(SortMoves, ExactExchangeOrder) {
   for (const SortRow& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.scores));
     MoveList list = ScoredList(row.scores);
-    CBoard::SortMoves(list);
+    SearchContext::SortMoves(list);
     std::vector<int> moves;
     for (int i = 0; i < list.count; ++i) {
       moves.push_back(list.moves[i]);
@@ -107,34 +107,35 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
   fens.push_back("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
   fens.push_back("r3k2r/1P4P1/8/2n1q3/3P1N2/8/1p4p1/R3K2R b KQkq -");
   ASSERT_GT(fens.size(), 100u);
-  auto expectSameOrder = [&](CBoard& board) {
+  auto expectSameOrder = [&](SearchContext& board) {
     MoveList all, captures;
-    board.GenerateAllMoves(all);
+    board.position.GenerateAllMoves(all);
     std::vector<std::string> expected;
     for (int i = 0; i < all.count; ++i) {
       const Move m = all.moves[i];
-      if (IsEnPassant(m) || ColourOf(board.cells[ToCell(m)]) == Opponent(board.sideToMove))
+      if (IsEnPassant(m) || ColourOf(board.position.cells[ToCell(m)]) == Opponent(board.position.sideToMove))
         expected.push_back(search_test::MoveText(board, m));
     }
     captures.scores[0] = 77;
-    search::GenerateCaptures(board, captures);
+    search::GenerateCaptures(board.position, captures);
     EXPECT_EQ(MoveTexts(board, captures), expected);
     for (int i = 0; i < captures.count; ++i) EXPECT_EQ(captures.scores[i], 0);
   };
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
+    SearchContext& board = Setup(fen);
     expectSameOrder(board);
     // And one move later, where captures and lists have moved pieces around
     // (a king capture is never made: the searches stop before it).
+    Position& position = board.position;
     MoveList moves;
-    board.GenerateAllMoves(moves);
+    position.GenerateAllMoves(moves);
     for (int i = 0; i < moves.count; ++i) {
-      if (KindOf(board.cells[ToCell(moves.moves[i])]) == kKing) continue;
+      if (KindOf(position.cells[ToCell(moves.moves[i])]) == kKing) continue;
       UndoInfo undo;
-      board.MakeMove(moves.moves[i], undo);
-      if (board.LastMoveWasLegal()) expectSameOrder(board);
-      board.UnmakeMove(moves.moves[i], undo);
+      position.MakeMove(moves.moves[i], undo);
+      if (position.LastMoveWasLegal()) expectSameOrder(board);
+      position.UnmakeMove(moves.moves[i], undo);
     }
   }
 }
