@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/regular_file.h"
+
 // Order matters: the evaluation reads these by index (ParamIndex).
 ParamEntry ParamTable[kParamCount] = {
     {"_Pawn", 100},          {"_Knight", 301},         {"_Bishop", 295},
@@ -102,7 +104,9 @@ void ReadParamLine(const char* line) {
 }  // namespace
 
 void LoadParamFile(const char* path) {
-  FILE* file = std::fopen(path, "r");
+  // Only a regular file: a directory, a FIFO or a device such as /dev/zero
+  // would read as nothing or never end.
+  FILE* file = OpenRegularFile(path);
   if (file == nullptr) {
     std::printf("Error loading parameters file.\n");
     std::fflush(stdout);

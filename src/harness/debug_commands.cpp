@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "board/validate.h"
+#include "core/regular_file.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
 #include "tree/dump.h"
@@ -21,9 +22,9 @@ constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
 // A perft that finishes within the clock's resolution is timed as one second.
 constexpr long kZeroElapsedMillis = 1000;
-// Perft recurses once per ply; a deeper request could never finish and would
-// only exhaust the stack, so it is held here.
-constexpr int kMaxPerftDepth = 256;
+// The deepest perft accepted: already far beyond what finishes in a session;
+// a deeper request (up to a saturated 32-bit number) would run forever.
+constexpr int kMaxPerftDepth = 12;
 constexpr char kBatchPerftFile[] = "salida.epd";
 constexpr char kTreeFile[] = "tree.txt";
 constexpr char kTodoFile[] = "todo.txt";
@@ -60,11 +61,15 @@ void DebugPerft(CBoard& board, const char* depthToken) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
   }
+  const int depth = ParseDecimal(depthToken);
+  if (depth > kMaxPerftDepth) {
+    LogMessage("info string perft depth %d too deep\n", depth);
+    return;
+  }
   board.perftCounter = 0;
   const int64_t start = CpuMillis();
   board.InitAttackTables();
-  const int depth = ParseDecimal(depthToken);
-  board.Perft(depth < kMaxPerftDepth ? depth : kMaxPerftDepth);
+  board.Perft(depth);
   long elapsed = static_cast<long>(CpuMillis() - start);
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
   const long leaves = static_cast<long>(board.perftCounter);
@@ -74,7 +79,7 @@ void DebugPerft(CBoard& board, const char* depthToken) {
 void DebugTestPerft(CBoard& board) {
   const int64_t start = CpuMillis();
   long lines = 0;
-  if (FILE* file = std::fopen(kBatchPerftFile, "r")) {
+  if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
     board.InitAttackTables();
     char piece[kPieceSize];
     while (lines < kBatchPerftMaxLines && ReadLinePiece(file, piece, kPieceSize) >= 0) {
@@ -91,7 +96,7 @@ void DebugTestPerft(CBoard& board) {
 
 void DebugSimetry(CBoard& board, const char* path) {
   if (path == nullptr) return;
-  FILE* file = std::fopen(path, "r");
+  FILE* file = OpenRegularFile(path);
   if (file == nullptr) return;
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
