@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "board/board.h"
-#include "board/keys.h"
 #include "search/search_internal.h"
 #include "search/transtable.h"
 
@@ -20,13 +19,6 @@ constexpr int kLateMoveCount = 5;  // legal moves searched before quiet ones are
 constexpr int kFullPhase = 64;
 // A side with no more than this many pieces besides pawns is not reduced.
 constexpr int kReductionMinPieces = 1;
-
-// The table key: placement, castling rights and en-passant cell, not the side to move.
-uint64_t LookupKey(CBoard& board) {
-  if (board.positionKey == 0) board.positionKey = KeyTable[kSideKeyBase + board.sideToMove];
-  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
-         KeyTable[kEnPassantKeyBase + board.enPassantCell];
-}
 
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
 int QuickEvaluation(CBoard& board) {
@@ -57,7 +49,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     if (beta <= alpha) return beta;
   }
 
-  const uint64_t key = LookupKey(*this);
+  const uint64_t key = search::LookupKey(*this);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
   const bool inCheck = InCheck();

@@ -6,7 +6,8 @@
 int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   if (ply >= search::kFixedDepthMaxPly) return Quiesce(alpha, beta);
   ++nodes;
-  search::EnterNode(*this, positionKey);
+  // Recorded for the repetition tests of the quiescence below.
+  search::EnterNode(*this, search::LookupKey(*this));
 
   MoveList list;
   GenerateAllMoves(list);

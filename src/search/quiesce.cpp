@@ -59,8 +59,9 @@ int CBoard::Quiesce(int alpha, int beta) {
   const bool inCheck = InCheck();
   const int standPat = search::FromSideToMove(*this, Evaluate());
   if (ply >= search::kQuiesceMaxPly) return standPat;
-  if (ply > 0 && search::IsRepeated(*this, positionKey)) return 0;
-  search::EnterNode(*this, positionKey);
+  const uint64_t key = search::LookupKey(*this);
+  if (ply > 0 && search::IsRepeated(*this, key)) return 0;
+  search::EnterNode(*this, key);
   if (standPat >= beta && !inCheck) {
     search::LeaveNode(*this);
     return standPat;

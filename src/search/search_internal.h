@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/keys.h"
 
 namespace search {
 
@@ -21,6 +22,16 @@ static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPl
 
 // Windows of the probes and the root of the main search.
 constexpr int kProbeInfinity = kMateScore + 1;
+
+// The key the searches look positions up by and record on their line: the
+// placement, the castling rights, the en-passant cell and the side to move. A
+// placement key of 0 (a mirrored set-up computes none) is first replaced on the
+// board by a fixed key of its own.
+inline uint64_t LookupKey(CBoard& board) {
+  if (board.positionKey == 0) board.positionKey = KeyTable[kEmptyPositionKeyBase + board.sideToMove];
+  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
+         KeyTable[kEnPassantKeyBase + board.enPassantCell] ^ KeyTable[kSideKeyBase + board.sideToMove];
+}
 
 // True when `key` is one of the keys recorded on the current line.
 inline bool IsRepeated(const CBoard& board, uint64_t key) {
