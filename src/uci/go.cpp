@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tree/output.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
 
@@ -65,6 +66,11 @@ GoParameters CUci::ReadGoParameters() {
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
+  if (positionRefused) {
+    // No move of the board's position would be legal in the one the GUI sent.
+    LogMessage("info string invalid position\nbestmove 0000\n");
+    return;
+  }
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
 

@@ -35,6 +35,10 @@ class CUci {
   CDefaultSearcher mctsAbSearcher;
   // Which driver `go` and the EPD runs use.
   bool mctsAb = true;
+  // Set when the last `position` was refused (invalid position or illegal
+  // move): the board then is not the position the GUI sent, and `go` answers
+  // "bestmove 0000" until a `position` is accepted.
+  bool positionRefused = false;
 
   CUci();
   virtual ~CUci();
