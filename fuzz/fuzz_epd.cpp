@@ -3,12 +3,13 @@
 // the reading, splitting and move conversion are exercised.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "harness/epd.h"
 
 namespace {
 
-class CReadingOnlyEpd : public CEpd {
+class CReadingOnlyEpd final : public CEpd {
  public:
   bool TestPosition() override { return JudgeAnswer("e2e4"); }
 };
@@ -26,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  static CReadingOnlyEpd epd;
-  epd.filePath = path;
-  epd.value = 1;
-  epd.RunTest();
+  // A fresh runner per input: nothing read for one input is seen by the next.
+  auto epd = std::make_unique<CReadingOnlyEpd>();
+  epd->filePath = path;
+  epd->value = 1;
+  epd->RunTest();
   return 0;
 }

@@ -7,10 +7,13 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "eval/params.h"
+#include "tree/game_history.h"
+#include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/uci.h"
 
@@ -73,19 +76,37 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
   return out;
 }
 
+// The weights as the engine starts with them; a `paramfile` of an earlier input
+// must not change them for a later one.
+ParamEntry defaultParams[kParamCount];
+
+// Puts back everything that outlives one front end, so that every input runs
+// on the state of a freshly started engine: the weights, the evaluation level,
+// the probe depth of the bound-based driver, the worker pool, the search tree
+// and the game history, and the files the debug commands write.
+void ResetProcessState() {
+  StopWorkers();
+  workerCount = 1;
+  std::memcpy(ParamTable, defaultParams, sizeof defaultParams);
+  SelectEvalLevel(2);
+  ProcessProbeDepth = 1;
+  ReleaseTree(currentRoot);
+  currentRoot = nullptr;
+  GameHistory.clear();
+  for (const char* file : {"tree.txt", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
+  searchesLeft = kSearchesPerInput;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
     std::freopen("/dev/null", "w", stdout);  // the engine's answers are not of interest here
-    SelectEvalLevel(2);
+    std::memcpy(defaultParams, ParamTable, sizeof defaultParams);
     started = true;
   }
-  // Files the debug commands write start empty for every input, so that
-  // appended dumps cannot pile up across runs.
-  for (const char* file : {"tree.txt", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
-  searchesLeft = kSearchesPerInput;
+  ResetProcessState();
   CUci* uci = new CUci;
   std::string script(reinterpret_cast<const char*>(data), size);
   size_t begin = 0;
@@ -97,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     begin = end + 1;
   }
   delete uci;
-  StopWorkers();
-  SelectEvalLevel(2);
+  StopWorkers();  // no threads are left running between inputs
   return 0;
 }
