@@ -39,6 +39,8 @@ class CUci {
   // move): the board then is not the position the GUI sent, and `go` answers
   // "bestmove 0000" until a `position` is accepted.
   bool positionRefused = false;
+  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
+  bool treeFromBoundDriver = false;
 
   CUci();
   virtual ~CUci();
