@@ -78,8 +78,10 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Contains(lower, "cpus") || Contains(lower, "threads"))
     return "setoption name threads value " + std::to_string(line.size() % 3);
+  // Probe depth 3 with two workers made units of 10 to 30 s under the
+  // sanitizers; depth 2 runs the same fixed-depth code at a tenth of the cost.
   if (Contains(lower, "probedepth"))
-    return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 5) - 1);
+    return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 4) - 1);
   return out;
 }
 
