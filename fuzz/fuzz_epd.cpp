@@ -11,6 +11,7 @@ namespace {
 
 class CReadingOnlyEpd final : public CEpd {
  public:
+  explicit CReadingOnlyEpd(CEngine& engine) : CEpd(engine) {}
   bool TestPosition() override { return JudgeAnswer("e2e4"); }
 };
 
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
+  static CEngine engine;  // never searched on: the runner only reads
   // A fresh runner per input: nothing read for one input is seen by the next.
-  auto epd = std::make_unique<CReadingOnlyEpd>();
+  auto epd = std::make_unique<CReadingOnlyEpd>(engine);
   epd->filePath = path;
   epd->value = 1;
   epd->RunTest();

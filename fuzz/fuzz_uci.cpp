@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "eval/params.h"
-#include "tree/game_history.h"
-#include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/uci.h"
 
@@ -89,19 +87,22 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
 // must not change them for a later one.
 ParamEntry defaultParams[kParamCount];
 
-// Puts back everything that outlives one front end, so that every input runs
-// on the state of a freshly started engine: the weights, the evaluation level,
-// the probe depth of the bound-based driver, the worker pool, the search tree
-// and the game history, and the files the debug commands write.
-void ResetProcessState() {
-  StopWorkers();
-  workerCount = 1;
+// Puts back everything that outlives one input, so that every input runs on
+// the state of a freshly started engine: the weights and the evaluation level,
+// the options (driver, probe depth, workers), the search tree, the game
+// history, the position and its refusal, and the files the debug commands write.
+void ResetEngineState(CUci& uci) {
+  CEngine& engine = uci.engine;
+  engine.workerPool.Start(1);
+  engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
+  engine.mctsAb = true;
+  engine.treeFromBoundDriver = false;
+  engine.nodePool.ForgetTree();
+  engine.gameHistory.clear();
   std::memcpy(ParamTable, defaultParams, sizeof defaultParams);
   SelectEvalLevel(2);
-  ProcessProbeDepth = 1;
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-  GameHistory.clear();
+  uci.frontEndBoard.SetupFromFen(kStartPositionFen);
+  uci.positionRefused = false;
   for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
   searchesLeft = kSearchesPerInput;
 }
@@ -115,18 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(defaultParams, ParamTable, sizeof defaultParams);
     started = true;
   }
-  ResetProcessState();
-  CUci* uci = new CUci;
+  // One command loop for every input, so that its engine's node block is set
+  // up once; everything it keeps between commands is put back first.
+  static CUci* uci = new CUci;
+  ResetEngineState(*uci);
   std::string script(reinterpret_cast<const char*>(data), size);
   size_t begin = 0;
   while (begin <= script.size()) {
     size_t end = script.find('\n', begin);
     if (end == std::string::npos) end = script.size();
-    const std::string line = Tame(script.substr(begin, end - begin), uci->mctsAb);
+    const std::string line = Tame(script.substr(begin, end - begin), uci->engine.mctsAb);
     if (!line.empty()) uci->ProcessLine(line);
     begin = end + 1;
   }
-  delete uci;
-  StopWorkers();  // no threads are left running between inputs
+  uci->engine.workerPool.Stop();  // no threads are left running between inputs
   return 0;
 }
