@@ -15,20 +15,19 @@ struct KeyAndTotals {
   int32_t mg = 0;
   int32_t eg = 0;
   void Add(int code, int square) {
-    key ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+    key ^= PieceKey(code, square);
     const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
     mg += values[0];
     eg += values[1];
   }
   void Remove(int code, int square) {
-    key ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+    key ^= PieceKey(code, square);
     const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
     mg -= values[0];
     eg -= values[1];
   }
   void Shift(int code, int fromSquare, int toSquare) {
-    const int keyOffset = kPieceIndex.keyOffset[code];
-    key ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
+    key ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
     const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
     mg += values[toSquare][0] - values[fromSquare][0];
     eg += values[toSquare][1] - values[fromSquare][1];
