@@ -11,7 +11,6 @@ constexpr int kMaxIterations = 65;
 // Probe-depth settings that pick a probe other than the fixed-depth search.
 constexpr int kQuietEvalSetting = -1;
 constexpr int kQuiesceSetting = 0;
-constexpr int kFixedDepthLimit = 3;  // deeper settings run iterative deepening
 // Bonus of a side in check: few replies mean the check may be less dangerous than it looks.
 constexpr int kFewRepliesBonus = 2600, kManyRepliesBonus = 2000;
 constexpr int kFewReplies = 2;
@@ -42,7 +41,7 @@ int CBoard::IterativeDeepening() {
 int CBoard::ProbeSearch() {
   ClearKeyHistory();
   const int setting = probeDepthSetting;
-  if (setting > kFixedDepthLimit) {
+  if (ProbeUsesTable(setting)) {
     maxIterationDepth = setting;
     return IterativeDeepening();
   }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// Probe depths above this run iterative deepening, which needs a table.
+constexpr int kDeepestTablelessProbe = 3;
+inline bool ProbeUsesTable(int probeDepth) { return probeDepth > kDeepestTablelessProbe; }
+
 class CTransTable {
  public:
   struct Entry {
@@ -37,6 +41,9 @@ class CTransTable {
   int32_t bucketCount = 0;
   Entry* entries = nullptr;
   void* block = nullptr;
+  // Set when the block could not be allocated: the table then works on its
+  // one spare bucket, so the search goes on, only with a poor memory.
+  bool allocationFailed = false;
   uint32_t killers[kKillerSlots][kKillersPerSlot];
   int32_t killerCounter = 0;
   int32_t generation = 0;
@@ -49,8 +56,11 @@ class CTransTable {
   CTransTable& operator=(const CTransTable&) = delete;
 
   // Releases the old block and starts over with `buckets` zeroed buckets,
-  // zeroed killers, killer counter and generation.
-  void Resize(int32_t buckets);
+  // zeroed killers, killer counter and generation. False when the memory
+  // could not be had: the table is then one bucket, `allocationFailed` set.
+  bool Resize(int32_t buckets);
+  // Bytes of the bucket block of a table of `buckets` buckets.
+  static int64_t BlockBytes(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.
   void NextGeneration() { generation = generation >= kGenerations ? 1 : generation + 1; }
 
@@ -99,6 +109,8 @@ class CTransTable {
   }
 
  private:
+  alignas(kBucketAlignment) Entry spareBucket_[kEntriesPerBucket];
+
   // The entry holding `key`, else a claimed victim from an older search
   // (highest tag first, empty entries last), else null.
   Entry* SelectSlot(uint64_t key) {

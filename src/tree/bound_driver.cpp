@@ -7,6 +7,7 @@
 
 #include "tree/game_history.h"
 #include "tree/output.h"
+#include "tree/search_control.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 
@@ -49,11 +50,9 @@ constexpr int32_t kDescentSlack = 2;
 
 // --- small readings -------------------------------------------------------------
 
-int32_t Elapsed(const CBoundSearcher& searcher) {
-  return static_cast<int32_t>(boundDriverClock() - searcher.startTime);
+bool TimeIsUp(const CBoundSearcher& searcher) {
+  return TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, boundDriverClock());
 }
-
-bool TimeIsUp(const CBoundSearcher& searcher) { return Elapsed(searcher) >= searcher.timeBudget; }
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
@@ -177,6 +176,7 @@ void ProbeMissingBounds(const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
     if (searcher.depthLimit == 0 && TimeIsUp(searcher)) break;
+    if (searchControl.StopRequested()) break;
     DispatchProbe(child, kBoundProbe, ProcessProbeDepth);
   }
   WaitForIdleWorkers();
@@ -289,7 +289,9 @@ class CBoundRun {
   // itself. The cap is checked here too: a best line that keeps running into the
   // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
-    if (searcher_.expansionCount == restartMark_ || searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
+    if (searcher_.expansionCount == restartMark_ || GrowthMustEnd(searcher_.limits, searcher_.expansionCount)) {
+      return Phase::kFinal;
+    }
     restartMark_ = searcher_.expansionCount;
     return Phase::kAlternatives;
   }
@@ -381,6 +383,7 @@ class CBoundRun {
         if (searcher_.bestRootChild->value > rivalValue) return Phase::kBestLine;
       }
 
+      if (GrowthMustEnd(searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
@@ -396,7 +399,7 @@ class CBoundRun {
       searcher_.targetValue = (searcher_.bestRootChild->value + rivalOptimistic) / 2;
       RecomputePathProbabilities(last);
 
-      if (searcher_.expansionCount > kExpansionCap || DepthBudgetOrTimeUp()) return Phase::kFinal;
+      if (GrowthMustEnd(searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) return Phase::kFinal;
       if (searcher_.phaseCount > searcher_.alternativesLimit) {
         searcher_.phaseCount = 0;
         return Phase::kBestLine;
@@ -434,6 +437,7 @@ class CBoundRun {
         PrintProgress();
         reported_ = searcher_.bestRootChild;
       }
+      if (GrowthMustEnd(searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, searcher_.bestRootChild);
       if (IsExactMate(leaf->value)) return Phase::kRestart;
       BoundExpand(searcher_, leaf);
@@ -443,7 +447,7 @@ class CBoundRun {
         return Phase::kRestart;
       }
 
-      if (searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
+      if (GrowthMustEnd(searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -459,6 +463,8 @@ class CBoundRun {
   }
 
   void FinalMove() {
+    // An analysis search answers only when told to.
+    searchControl.HoldUntilReleased();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
     AnnounceBestMove(searcher_, root_, searcher_.bestMoveText);
@@ -636,6 +642,7 @@ void BoundSearch(CBoundSearcher& searcher, const char* rootFen) {
   if (!ReuseOrCreateRoot(rootFen, true)) BoundExpand(searcher, currentRoot);
   CNode* root = currentRoot;
   searcher.rootSide = root->sideToMove;
+  if (root->firstChild == nullptr) searchControl.HoldUntilReleased();
   if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
 
   const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tree/output.h"
+#include "tree/search_control.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 
@@ -48,12 +49,15 @@ void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
       reported = searcher.bestRootChild;
     }
     if (IsTreeMateValue(root->value)) break;
+    if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(searcher, leaf);
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
   }
+  // An analysis search answers only when told to.
+  searchControl.HoldUntilReleased();
   PrintSearchInfo(searcher);
 }
 
@@ -136,8 +140,8 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
-  if (searcher.expansionCount > kExpansionCap) return true;
-  if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
+  if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) return true;
+  if (TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, CpuMillis())) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
@@ -148,7 +152,8 @@ void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
   CNode* root = currentRoot;
+  if (root->firstChild == nullptr) searchControl.HoldUntilReleased();
   if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
+  if (!TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, CpuMillis())) RunMainLoop(searcher, root);
   AnnounceBestMove(searcher, root, searcher.bestMoveText);
 }

@@ -2,11 +2,12 @@
 // tree walks shared by both drivers, the workers and the tree dump.
 #include "tree/node.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "board/types.h"
+#include "tree/output.h"
 
 CNode* currentRoot = nullptr;
 
@@ -15,18 +16,31 @@ namespace {
 // One allocation of nodes. Blocks are chained so that every block stays
 // reachable; none is given back while the program runs, because nodes of an
 // earlier block may still be in the tree when the free list runs dry.
+// A block holds up to kNodeBlockSize nodes; the last one a cap allows may be
+// smaller. Its nodes follow this header in the same allocation.
 struct CNodeBlock {
-  CNode nodes[kNodeBlockSize];
   CNodeBlock* previous;
+  int64_t size;
+  CNode* Nodes() { return reinterpret_cast<CNode*>(reinterpret_cast<char*>(this) + kNodesOffset); }
+  static constexpr size_t kNodesOffset = (sizeof(CNodeBlock*) + sizeof(int64_t) + alignof(CNode) - 1) /
+                                         alignof(CNode) * alignof(CNode);
 };
 
 struct CNodePool {
   CNodeBlock* newestBlock = nullptr;
   CNode* freeHead = nullptr;
   int64_t freeCount = 0;
+  // Nodes in all blocks, and the most the blocks may hold together.
+  int64_t allocatedCount = 0;
+  int64_t capacity = kDefaultNodeCapacity;
+  // A block could not be obtained: no further block is tried until the cap changes.
+  bool allocationFailed = false;
 };
 
 CNodePool NodePool;
+
+// Below this a block is not worth having: the search stops growing instead.
+constexpr int64_t kSmallestBlock = 4 * kMaxChildren;
 
 void MakeFresh(CNode& node) {
   node.parent = nullptr;
@@ -89,23 +103,72 @@ void QueueLink(CNode* linked, CReleaseQueue& queue) {
 
 }  // namespace
 
-void AllocateNodeBlock() {
-  auto* block = static_cast<CNodeBlock*>(std::malloc(sizeof(CNodeBlock)));
-  if (block == nullptr) std::abort();  // out of memory: nothing sensible is left to do
+bool AllocateNodeBlock() {
+  const int64_t wanted = std::min<int64_t>(kNodeBlockSize, NodePool.capacity - NodePool.allocatedCount);
+  if (wanted <= 0 || NodePool.allocationFailed) return false;
+  // When the full block cannot be had, smaller ones are tried: the tree
+  // grows on with what the system still gives.
+  int64_t size = wanted;
+  CNodeBlock* block = nullptr;
+  for (;;) {
+    block = static_cast<CNodeBlock*>(std::malloc(CNodeBlock::kNodesOffset + static_cast<size_t>(size) * sizeof(CNode)));
+    if (block != nullptr || size <= kSmallestBlock) break;
+    size = std::max(size / 2, kSmallestBlock);
+  }
+  if (block == nullptr) {
+    NodePool.allocationFailed = true;
+    LogMessage("info string no memory for %lld more tree nodes; the tree keeps its %lld\n",
+               static_cast<long long>(wanted), static_cast<long long>(NodePool.allocatedCount));
+    return false;
+  }
   block->previous = NodePool.newestBlock;
+  block->size = size;
   NodePool.newestBlock = block;
+  NodePool.allocatedCount += size;
   // Link the block in array order, ahead of whatever is still free.
-  CNode* const first = &block->nodes[0];
-  for (int i = 0; i < kNodeBlockSize; ++i) {
+  CNode* const first = block->Nodes();
+  for (int64_t i = 0; i < size; ++i) {
     MakeFresh(first[i]);
-    first[i].nextSibling = i + 1 < kNodeBlockSize ? &first[i + 1] : NodePool.freeHead;
+    first[i].nextSibling = i + 1 < size ? &first[i + 1] : NodePool.freeHead;
   }
   NodePool.freeHead = first;
-  NodePool.freeCount += kNodeBlockSize;
+  NodePool.freeCount += size;
+  return true;
+}
+
+bool EnsureFreeNodes(int64_t count) {
+  while (NodePool.freeCount < count) {
+    if (!AllocateNodeBlock()) return false;
+  }
+  return true;
+}
+
+int64_t NodePoolCapacity() { return NodePool.capacity; }
+
+int64_t AllocatedNodeCount() { return NodePool.allocatedCount; }
+
+void SetNodePoolCapacity(int64_t capacity) {
+  if (capacity < 1) capacity = 1;
+  NodePool.capacity = capacity;
+  NodePool.allocationFailed = false;
+  if (NodePool.allocatedCount <= capacity) return;
+  // The blocks hold more than the new cap allows: the tree and every block go,
+  // and a first block within the cap takes their place.
+  currentRoot = nullptr;
+  for (CNodeBlock* block = NodePool.newestBlock; block != nullptr;) {
+    CNodeBlock* previous = block->previous;
+    std::free(block);
+    block = previous;
+  }
+  NodePool = CNodePool{};
+  NodePool.capacity = capacity;
+  AllocateNodeBlock();
 }
 
 CNode* AcquireNode() {
-  if (NodePool.freeHead == nullptr) AllocateNodeBlock();
+  // The drivers make room before every expansion (EnsureFreeNodes), so a
+  // node is always there for them; running dry here is a broken caller.
+  if (NodePool.freeHead == nullptr && !AllocateNodeBlock()) std::abort();
   CNode* node = NodePool.freeHead;
   NodePool.freeHead = node->nextSibling;
   --NodePool.freeCount;

@@ -7,6 +7,7 @@
 
 #include "tree/game_history.h"
 #include "tree/output.h"
+#include "tree/search_control.h"
 
 namespace {
 
@@ -40,7 +41,23 @@ void CloseAsRepetition(CNode* node) {
 
 int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(CpuMillis() - startTime); }
 
+bool TimeBudgetSpent(const CSearchLimits& limits, int64_t startTime, int32_t timeBudget, int64_t now) {
+  if (!limits.timed || searchControl.Pondering()) return false;
+  return static_cast<int32_t>(now - searchControl.BudgetStart(startTime)) >= timeBudget;
+}
+
+bool GrowthMustEnd(const CSearchLimits& limits, int64_t expansionCount) {
+  if (searchControl.StopRequested()) return true;
+  if (expansionCount > limits.expansionCap) return true;
+  if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
+  // Room for the children of any position, so an expansion never runs dry.
+  return !EnsureFreeNodes(kMaxChildren);
+}
+
 namespace {
+
+// Free nodes a reused subtree must leave: room for a few dozen expansions.
+constexpr int64_t kMinimumRoomForReuse = 64 * kMaxChildren;
 
 // A node that was expanded: it has children, or it was found without a legal
 // move. A closed leaf with a count (a repetition marked by the bound-based
@@ -57,9 +74,11 @@ bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren) {
     CNode* oldRoot = currentRoot;
     currentRoot = found;
     ReleaseTree(oldRoot);
-    return true;
+    // A kept subtree that leaves the pool no room to grow is given up.
+    if (EnsureFreeNodes(kMinimumRoomForReuse)) return true;
   }
   ReleaseTree(currentRoot);
+  EnsureFreeNodes(kMaxChildren + 1);
   CNode* root = AcquireNode();
   CopyText(root->position, rootFen, kNodePositionSize);
   currentRoot = root;

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "tree/node.h"
+#include "tree/searchers.h"
 
 // A tree value beyond this is a mate score: it ends the search at the root and
 // loses one point per ply as it is carried up.
@@ -41,6 +42,16 @@ int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
 
 // Processor milliseconds since `startTime`, in 32 bits.
 int32_t ElapsedMillis(int64_t startTime);
+
+// True once a search that started at `startTime` has spent `timeBudget`
+// milliseconds (as read from `now`): never for a search without a clock or
+// while it ponders; after a ponderhit the budget counts from the ponderhit.
+bool TimeBudgetSpent(const CSearchLimits& limits, int64_t startTime, int32_t timeBudget, int64_t now);
+
+// True when the search must stop growing its tree: `stop` arrived, the
+// expansion cap or the `go nodes` limit is passed, or the node pool has no
+// room for another expansion.
+bool GrowthMustEnd(const CSearchLimits& limits, int64_t expansionCount);
 
 // Makes the root of this search currentRoot. When the position occurs below
 // the old root in an expanded node (one with a visit count that is not a

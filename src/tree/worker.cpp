@@ -6,6 +6,8 @@
 #include <sched.h>
 
 #include "board/types.h"
+#include "search/transtable.h"
+#include "tree/output.h"
 #include "tree/tree_common.h"
 
 CWorker workers[kWorkerSlots];
@@ -198,3 +200,37 @@ void RunProbeJob(CWorker& slot) {
 }
 
 void StopWorkers() { EndThreads(); }
+
+namespace {
+
+int SlotsInUse() { return workerCount > 1 ? workerCount : 1; }
+
+}  // namespace
+
+int64_t ProbeTableBytes(int probeDepth) {
+  int64_t bytes = 0;
+  for (int i = 0; i < kWorkerSlots; ++i) {
+    const CTransTable* table = workers[i].board.transTable;
+    if (table != nullptr) {
+      bytes += table->allocationFailed ? 0 : CTransTable::BlockBytes(table->bucketCount);
+    } else if (i < SlotsInUse() && ProbeUsesTable(probeDepth)) {
+      bytes += CTransTable::BlockBytes(CTransTable::kSearchBucketCount);
+    }
+  }
+  return bytes;
+}
+
+void PrepareProbeTables(int probeDepth) {
+  if (!ProbeUsesTable(probeDepth)) return;
+  for (int i = 0; i < SlotsInUse(); ++i) {
+    CBoard& board = workers[i].board;
+    if (board.transTable == nullptr) {
+      board.transTable = new CTransTable(CTransTable::kSearchBucketCount);
+    } else if (board.transTable->allocationFailed) {
+      board.transTable->Resize(CTransTable::kSearchBucketCount);
+    }
+    if (board.transTable->allocationFailed) {
+      LogMessage("info string no memory for the probe table of worker %d; its probes go on without one\n", i);
+    }
+  }
+}

@@ -37,3 +37,11 @@ void DispatchProbe(CNode* node, int mode, int depth);
 void WaitForIdleWorkers();
 void RunProbeJob(CWorker& slot);
 void StopWorkers();
+
+// Bytes the probe tables of the worker boards take, or will take once probes
+// of `probeDepth` have run on every slot in use.
+int64_t ProbeTableBytes(int probeDepth);
+// Creates the tables the probes of `probeDepth` need on the slots in use
+// before the search starts, so that the first probes do not pay for them; a
+// table that cannot be allocated is reported and the probes go on without it.
+void PrepareProbeTables(int probeDepth);

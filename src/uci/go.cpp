@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tree/game_history.h"
+#include "tree/node.h"
+#include "tree/search_control.h"
 #include "tree/searchers.h"
+#include "tree/worker.h"
+#include "uci/command_queue.h"
 #include "uci/uci.h"
 
 char goFenText[kFenBufferSize];
@@ -25,6 +30,8 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
   if (Equals(keyword, "movestogo")) return &parameters.movestogo;
   if (Equals(keyword, "depth")) return &parameters.depth;
   if (Equals(keyword, "movetime")) return &parameters.movetime;
+  if (Equals(keyword, "nodes")) return &parameters.nodes;
+  if (Equals(keyword, "mate")) return &parameters.mate;
   return nullptr;
 }
 
@@ -51,32 +58,82 @@ GoParameters CUci::ReadGoParameters() {
     if (int32_t* field = ParameterField(parameters, token)) {
       // A keyword that ends the line has no value and is ignored.
       if (const char* value = NextToken()) *field = ParseDecimal(value);
-    } else if (Equals(token, "nodes") || Equals(token, "mate")) {
-      NextToken();
+      if (field != &parameters.depth && field != &parameters.nodes && field != &parameters.mate) {
+        parameters.clockGiven = true;
+      }
+    } else if (Equals(token, "infinite")) {
+      parameters.infinite = true;
+    } else if (Equals(token, "ponder")) {
+      parameters.ponder = true;
     } else if (Equals(token, "searchmoves")) {
       // Restricting the root moves is not supported: the rest of the line goes.
       DiscardRestOfLine();
       break;
     }
-    // "infinite", "ponder" and anything else are ignored.
+    // Anything else is ignored.
   }
   return parameters;
+}
+
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
+  CSearchLimits limits;
+  limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
+  limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
+  if (parameters.depth != 0) return limits;
+  const bool analysis = parameters.infinite || parameters.ponder;
+  const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
+  if (parameters.clockGiven || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  // `go infinite` never runs out of time; nodes or mate alone have no clock.
+  if (parameters.infinite || (!parameters.clockGiven && !parameters.ponder && countLimited)) limits.timed = false;
+  return limits;
+}
+
+int64_t CUci::ApplyMemoryCap() {
+  const int64_t capacity =
+      TreeNodeCapacity(hashMegabytes, mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);
+  SetNodePoolCapacity(capacity);
+  return capacity;
+}
+
+int64_t TreeNodeCapacity(int32_t hashMegabytes, int probeDepth) {
+  int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - ProbeTableBytes(probeDepth);
+  if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;
+  return treeBytes / static_cast<int64_t>(sizeof(CNode));
 }
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
+  // Memory is settled before the clock starts.
+  const int64_t nodeCapacity = ApplyMemoryCap();
+  PrepareProbeTables(mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);
+  const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
 
+  const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
+                          : parameters.ponder ? SearchMode::kPonder
+                                              : SearchMode::kNormal;
+  if (commands != nullptr) {
+    commands->BeginSearch(mode);
+  } else {
+    searchControl.Begin(mode, false);
+  }
   if (mctsAb) {
     // In depth mode the driver sets its own budget.
     mctsAbSearcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
+    mctsAbSearcher.limits = limits;
     DefaultSearch(mctsAbSearcher, goFenText);
   } else {
     boundSearcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) boundSearcher.timeBudget = budget;
+    boundSearcher.limits = limits;
     BoundSearch(boundSearcher, goFenText);
   }
   std::fflush(stdout);
+  if (commands != nullptr) {
+    commands->EndSearch();
+  } else {
+    searchControl.End();
+  }
 }

@@ -7,6 +7,7 @@
 #include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/bench_signature.h"
+#include "uci/command_queue.h"
 #include "uci/uci.h"
 
 namespace {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   SelectEvalLevel(kStartEvalLevel);
   // The first block of tree nodes is set up before any clock runs, so that a
   // short first search is not charged with it.
+  SetNodePoolCapacity(TreeNodeCapacity(kDefaultHashMegabytes, 1));
   AllocateNodeBlock();
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
@@ -30,8 +32,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   CUci* uci = new CUci;
+  // Input is read on a thread of its own, so that a search hears `stop`.
+  CCommandQueue commands;
+  uci->commands = &commands;
+  commands.Start();
   std::string line;
-  while (std::getline(std::cin, line)) uci->ProcessLine(line);
+  while (commands.NextLine(line)) uci->ProcessLine(line);
+  commands.Join();
   delete uci;
   StopWorkers();
   return 0;

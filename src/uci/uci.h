@@ -8,6 +8,8 @@
 #include "board/board.h"
 #include "tree/searchers.h"
 
+class CCommandQueue;
+
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
@@ -20,7 +22,26 @@ struct GoParameters {
   int32_t movestogo = 0;
   int32_t depth = 0;
   int32_t movetime = 0;
+  // `nodes N`: expansions; `mate N`: moves.
+  int32_t nodes = 0;
+  int32_t mate = 0;
+  bool infinite = false;
+  bool ponder = false;
+  // A clock or time parameter was given (wtime, btime, winc, binc, movestogo, movetime).
+  bool clockGiven = false;
 };
+
+// The memory cap `Hash` in megabytes: its default, suited to a two-core
+// machine with 24 GB, and its range.
+constexpr int32_t kDefaultHashMegabytes = 4096;
+constexpr int32_t kMinHashMegabytes = 1;
+constexpr int32_t kMaxHashMegabytes = 16384;
+// The tree keeps at least this much room whatever the probe tables take.
+constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
+
+// Tree nodes that fit in `hashMegabytes` beside the probe tables the workers
+// have, or will have for probes of `probeDepth`.
+int64_t TreeNodeCapacity(int32_t hashMegabytes, int probeDepth);
 
 class CUci {
  public:
@@ -35,6 +56,13 @@ class CUci {
   CDefaultSearcher mctsAbSearcher;
   // Which driver `go` and the EPD runs use.
   bool mctsAb = true;
+  // The memory cap over the tree and the probe tables, in megabytes.
+  int32_t hashMegabytes = kDefaultHashMegabytes;
+  // Option `Ponder`: advertised for GUIs; pondering itself is what `go ponder` asks for.
+  bool ponder = false;
+  // The input reader when the loop runs on standard input; null when lines
+  // are handed in directly (then nobody can stop a search from outside).
+  CCommandQueue* commands = nullptr;
 
   CUci();
   virtual ~CUci();
@@ -59,6 +87,10 @@ class CUci {
   void HandleGo();
   // Reads the parameters of `go` from the rest of the line.
   GoParameters ReadGoParameters();
+  // Option `Hash`: clamps to the range (saying so) and applies the cap.
+  void SetHash(int32_t megabytes);
+  // Sets the node pool's cap from `Hash` and the probe tables; returns it.
+  int64_t ApplyMemoryCap();
   void HandleDebug();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
@@ -79,6 +111,12 @@ constexpr int kDefaultMovesToGo = 30;
 // Milliseconds the side to move may spend: `movetime` when given, otherwise a
 // share of its clock (kept 5 % and 1 ms back) plus the increments to come.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
+
+// The limits of a search from its `go` parameters: a depth keeps the
+// expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
+// `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
+// clock away. A plain `go` keeps every default.
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity);
 
 // The FEN text `go` hands to the driver (the front-end position).
 extern char goFenText[kFenBufferSize];

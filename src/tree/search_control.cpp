@@ -1,0 +1,63 @@
+// The control of the running search.
+#include "tree/search_control.h"
+
+CSearchControl searchControl;
+
+void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ponderHitAt_.store(-1, std::memory_order_relaxed);
+  infinite_.store(mode == SearchMode::kInfinite, std::memory_order_relaxed);
+  pondering_.store(mode == SearchMode::kPonder, std::memory_order_relaxed);
+  // Without input nobody can release an analysis search: it ends at once.
+  stop_.store(mode != SearchMode::kNormal && !inputOpen, std::memory_order_release);
+}
+
+void CSearchControl::End() {
+  std::lock_guard<std::mutex> guard(lock_);
+  infinite_.store(false, std::memory_order_relaxed);
+  pondering_.store(false, std::memory_order_relaxed);
+  ponderHitAt_.store(-1, std::memory_order_relaxed);
+  stop_.store(false, std::memory_order_release);
+}
+
+void CSearchControl::RequestStop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stop_.store(true, std::memory_order_release);
+  }
+  released_.notify_all();
+}
+
+void CSearchControl::PonderHit(int64_t now) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!pondering_.load(std::memory_order_relaxed)) return;
+    ponderHitAt_.store(now, std::memory_order_relaxed);
+    pondering_.store(false, std::memory_order_release);
+  }
+  released_.notify_all();
+}
+
+void CSearchControl::InputEnded() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!infinite_.load(std::memory_order_relaxed) && !pondering_.load(std::memory_order_relaxed)) return;
+    stop_.store(true, std::memory_order_release);
+  }
+  released_.notify_all();
+}
+
+int64_t CSearchControl::BudgetStart(int64_t searchStart) const {
+  const int64_t hit = ponderHitAt_.load(std::memory_order_acquire);
+  return hit >= 0 ? hit : searchStart;
+}
+
+bool CSearchControl::MustHold() const {
+  return !stop_.load(std::memory_order_acquire) &&
+         (infinite_.load(std::memory_order_acquire) || pondering_.load(std::memory_order_acquire));
+}
+
+void CSearchControl::HoldUntilReleased() {
+  std::unique_lock<std::mutex> guard(lock_);
+  released_.wait(guard, [this] { return !MustHold(); });
+}
