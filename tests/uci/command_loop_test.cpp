@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tree/game_history.h"
+#include "tree/node.h"
 #include "uci/uci.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST_F(CommandLoopTest, SetOptionRules) {
       {"setoption label MCTS_AB value false", true,
        "info string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
       // Options we do not have leave their "value" and value to the loop.
-      {"setoption name Hash value 64", true, "info string token <value>\ninfo string token <64>\n"},
+      {"setoption name Contempt value 64", true, "info string token <value>\ninfo string token <64>\n"},
       // Two separators: the empty token is not "name".
       {"setoption  name MCTS_AB value false", true,
        "info string token <name>\ninfo string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
@@ -239,7 +240,21 @@ TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
 
 TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
   EXPECT_EQ(Run({"foo", "Uci", "isready extra", "stop"}),
-            "info string token <foo>\ninfo string token <Uci>\nreadyok\ninfo string token <extra>\nbestmove \n");
+            "info string token <foo>\ninfo string token <Uci>\nreadyok\ninfo string token <extra>\n");
+}
+
+TEST_F(CommandLoopTest, HashIsClampedAndCapsTheNodePool) {
+  EXPECT_EQ(Run({"setoption name Hash value 64"}), "");
+  EXPECT_EQ(uci->hashMegabytes, 64);
+  EXPECT_EQ(NodePoolCapacity(), TreeNodeCapacity(64, 1));
+  EXPECT_LE(NodePoolCapacity() * static_cast<int64_t>(sizeof(CNode)), INT64_C(64) << 20);
+  EXPECT_LE(AllocatedNodeCount(), NodePoolCapacity());
+  EXPECT_GT(AllocatedNodeCount(), 0) << "a first block is there before the next search";
+  EXPECT_EQ(Run({"setoption name Hash value 0"}), "info string Hash 0 is out of range; using 1\n");
+  EXPECT_EQ(uci->hashMegabytes, 1);
+  EXPECT_EQ(NodePoolCapacity(), kMinimumTreeBytes / static_cast<int64_t>(sizeof(CNode)));
+  EXPECT_EQ(Run({"setoption name HASH value 20000"}), "info string Hash 20000 is out of range; using 16384\n");
+  EXPECT_EQ(uci->hashMegabytes, 16384);
 }
 
 }  // namespace
