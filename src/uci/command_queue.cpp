@@ -89,11 +89,16 @@ void CCommandQueue::BeginSearch(SearchMode mode) {
   std::lock_guard<std::mutex> guard(lock_);
   searching_ = true;
   searchControl.Begin(mode, !inputEnded_);
-  // Everything queued arrived after this search's `go`: the urgent lines up
-  // to the next `go` are meant for this search.
-  for (auto it = lines_.begin(); it != lines_.end() && !StartsSearch(*it);) {
+  // Everything queued arrived after this search's `go`, as if during the
+  // search: isready and quit act now wherever they are; stop and ponderhit
+  // up to the next `go` are meant for this search.
+  bool laterSearch = false;
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    laterSearch = laterSearch || StartsSearch(*it);
     const Urgent command = Classify(*it);
-    if (command == Urgent::kNone) {
+    const bool now = command == Urgent::kIsReady || command == Urgent::kQuit ||
+                     (!laterSearch && command != Urgent::kNone);
+    if (!now) {
       ++it;
       continue;
     }
