@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 #include "tree/output.h"
 #include "tree/search_control.h"
 #include "tree/tree_common.h"
 #include "tree/worker.h"
 
-int64_t (*boundDriverClock)() = CpuMillis;
+int64_t (*boundDriverClock)() = NowMillis;
 
 namespace {
 
@@ -50,8 +51,10 @@ constexpr int32_t kDescentSlack = 2;
 
 // --- small readings -------------------------------------------------------------
 
+// A stop (the probes' deadline passed, or a request) counts as time up.
 bool TimeIsUp(const CBoundSearcher& searcher) {
-  return TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, boundDriverClock());
+  return search::SearchStopped() ||
+         TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, boundDriverClock());
 }
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
@@ -154,6 +157,7 @@ void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
 // Gives the new children of a just expanded node their starting bounds (the
 // parent's bounds turned round) and hands them to the workers. The bound is
 // probed along with the value where the expanding side is the root's side.
+// Once the search is stopped no further probe is handed out.
 void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
@@ -165,7 +169,7 @@ void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
     child->value = -kMateScore;  // placeholder while the probe runs
     child->optimistic = -node->pessimistic;
     child->pessimistic = -node->optimistic;
-    DispatchProbe(child, mode, ProcessProbeDepth);
+    if (!search::SearchStopped()) DispatchProbe(child, mode, ProcessProbeDepth);
   }
   WaitForIdleWorkers();
 }
@@ -175,8 +179,7 @@ void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
 void ProbeMissingBounds(const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (searcher.depthLimit == 0 && TimeIsUp(searcher)) break;
-    if (searchControl.StopRequested()) break;
+    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(searcher))) break;
     DispatchProbe(child, kBoundProbe, ProcessProbeDepth);
   }
   WaitForIdleWorkers();
@@ -282,6 +285,7 @@ class CBoundRun {
 
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
+    if (search::SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(searcher_);
   }
 
@@ -419,7 +423,7 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(searcher_, root_);
-    if (searcher_.depthLimit == 0 && TimeIsUp(searcher_)) return Phase::kFinal;
+    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(searcher_))) return Phase::kFinal;
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -447,6 +451,7 @@ class CBoundRun {
         return Phase::kRestart;
       }
 
+      // A stopped search makes no further expansion: each would be cut at once.
       if (GrowthMustEnd(searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
@@ -553,6 +558,7 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
   if (CreateChildren(searcher, node) == 0) {
@@ -564,7 +570,14 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(searcher, node);
-    node->value = -BestChild(node)->value;
+    if (ChildValuesMissing(node)) {
+      if (node->parent != nullptr) {
+        UndoExpansion(node, visitsBefore);
+        return;
+      }
+      ValueCutChildren(searcher, node);
+    }
+    node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
 }
@@ -588,13 +601,13 @@ void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, in
   const CNode* best = BestChild(parent);
   if (best == nullptr) return;
   if (choosing) {
-    parent->pessimistic = -best->optimistic;
+    parent->pessimistic = ParentValue(best->optimistic);
     parent->probability = HighestChildProbability(parent);
   } else {
-    parent->optimistic = -best->pessimistic;
+    parent->optimistic = ParentValue(best->pessimistic);
     parent->probability = ChildProbabilityProduct(parent);
   }
-  parent->value = -best->value;
+  parent->value = ParentValue(best->value);
 }
 
 // Walks the subtree in the order a recursion would (a node's missing bounds
@@ -638,15 +651,17 @@ void BoundSearch(CBoundSearcher& searcher, const char* rootFen) {
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.limits, searcher.timeBudget, searcher.depthLimit);
 
   if (!ReuseOrCreateRoot(rootFen, true)) BoundExpand(searcher, currentRoot);
   CNode* root = currentRoot;
   searcher.rootSide = root->sideToMove;
   if (root->firstChild == nullptr) searchControl.HoldUntilReleased();
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-
-  const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
-  searcher.alternativesLimit = limits.alternativesLimit;
-  searcher.bestLineLimit = limits.bestLineLimit;
-  CBoundRun(searcher, root, limits).Run();
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
+    searcher.alternativesLimit = limits.alternativesLimit;
+    searcher.bestLineLimit = limits.bestLineLimit;
+    CBoundRun(searcher, root, limits).Run();
+  }
+  search::DisarmSearchStop();
 }

@@ -69,6 +69,6 @@ CNode* DescendBestLine(const CBoundSearcher& searcher, CNode* node);
 
 // --- clock -----------------------------------------------------------------------
 
-// Processor milliseconds as the driver reads them: CpuMillis, replaceable so
+// Wall-clock milliseconds as the driver reads them: NowMillis, replaceable so
 // that tests can decide when the time budget runs out.
 extern int64_t (*boundDriverClock)();

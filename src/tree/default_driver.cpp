@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "search/search_stop.h"
 #include "tree/output.h"
 #include "tree/search_control.h"
 #include "tree/tree_common.h"
@@ -21,7 +22,8 @@ constexpr int kValueOnlyProbe = 0;
 
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers.
+// get a placeholder value and are handed to the workers. Once the search is
+// stopped no further probe is handed out.
 void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child)) {
@@ -32,7 +34,7 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
     if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
   }
   WaitForIdleWorkers();
@@ -102,6 +104,7 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     return;
   }
   searcher.SetupFromFen(node->position);
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
   if (CreateChildren(searcher, node) == 0) {
@@ -110,7 +113,14 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
     return;
   }
   ProbeChildren(searcher, node);
-  node->value = -BestChild(node)->value;
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(searcher, node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -120,13 +130,7 @@ void BackUpValues(CNode* leaf) {
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
   for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->firstChild == nullptr) continue;
-    int value = -BestChild(ancestor)->value;
-    if (value > kTreeMateBound) {
-      --value;
-    } else if (value < -kTreeMateBound) {
-      ++value;
-    }
-    ancestor->value = value;
+    ancestor->value = ParentValue(BestChild(ancestor)->value);
   }
 }
 
@@ -141,19 +145,30 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
   if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) return true;
-  if (TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, CpuMillis())) return true;
+  if (TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
 void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = CpuMillis();
+  searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.limits, searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
   CNode* root = currentRoot;
   if (root->firstChild == nullptr) searchControl.HoldUntilReleased();
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (!TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, CpuMillis())) RunMainLoop(searcher, root);
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    if (!TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis()) &&
+        !search::SearchStopped()) {
+      RunMainLoop(searcher, root);
+    } else {
+      // The root's expansion spent the budget: its best child is still reported.
+      searchControl.HoldUntilReleased();
+      searcher.bestRootChild = BestChild(root);
+      PrintSearchInfo(searcher);
+    }
+    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  }
+  search::DisarmSearchStop();
 }

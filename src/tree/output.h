@@ -1,5 +1,5 @@
-// Protocol output and processor-time clock. The tree drivers are the lowest layer
-// that prints, so the output routine lives here; the command loop and the test
+// Protocol output and the clocks. The tree drivers are the lowest layer that
+// prints, so the output routine lives here; the command loop and the test
 // harness above use it too.
 #pragma once
 
@@ -12,9 +12,19 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // threads still running are not waited for.
 [[noreturn]] void ExitAtOnce();
 
-// Processor time of the whole process in milliseconds, truncated.
+// Processor time of the whole process in milliseconds, truncated (perft timings).
 int64_t CpuMillis();
 
-// The number printed after "cp" for a score: mate scores (beyond +-31949) are
-// shown as half the remaining distance; exactly +-32000 is shown as it is.
-int MateDisplay(int score);
+// Wall-clock milliseconds on the monotonic clock (std::chrono::steady_clock
+// since its epoch): search budgets, limits and the "time" of progress lines.
+int64_t NowMillis();
+
+// True for a score that marks a mate: beyond +-31949, up to +-32000.
+bool IsMateScore(int score);
+
+// The number printed after "mate" for the mate score of a root move (the value
+// of the node it leads to, 32000 - k for a mate k plies after the move): the
+// moves to the mate, the root move included, as UCI counts them; negative when
+// the side to move at the root is the one mated. -32000, the root itself
+// checkmated, is mate 0.
+int MateInMoves(int score);

@@ -24,7 +24,13 @@ class CSearchControl {
   // as the searches of the EPD runs and the bench expect it.
   void End();
 
-  // `stop`, `quit` or the end of input: the search ends as soon as it can.
+  // The driver's clock starts: arms the probes' deadline `timeBudget` ms from
+  // `now` when `timed` (from the ponderhit for a search that pondered; none
+  // while it still ponders), none otherwise. A stop that came before stays.
+  void ArmDeadline(bool timed, int32_t timeBudget, int64_t now);
+
+  // `stop`, `quit` or the end of input: the search ends as soon as it can,
+  // its probes cut.
   void RequestStop();
   // `ponderhit`: a pondering search becomes a normal one, its clock starting
   // now. Nothing happens when no pondering search runs.
@@ -50,6 +56,9 @@ class CSearchControl {
   std::atomic<bool> pondering_{false};
   std::atomic<bool> infinite_{false};
   std::atomic<int64_t> ponderHitAt_{-1};
+  // The budget the deadline counts once the clock runs; -1 when the search has
+  // no clock (or has not armed it yet).
+  int32_t armedBudget_ = -1;
   std::mutex lock_;
   std::condition_variable released_;
 };

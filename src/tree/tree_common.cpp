@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 #include "tree/output.h"
 #include "tree/search_control.h"
@@ -15,6 +16,8 @@ constexpr int kFewMovesForDepth3 = 9;
 constexpr int kFewMovesForDepth2 = 18;
 constexpr int kNullBoundBase = 5000;
 constexpr int kNullBoundStep = 70;
+// The probe-depth setting of a bare quiescence search.
+constexpr int kQuiescenceProbe = 0;
 
 // Copies a NUL-terminated text, cut to fit `size` characters with its NUL.
 void CopyText(char* destination, const char* source, int size) {
@@ -39,7 +42,7 @@ void CloseAsRepetition(CNode* node) {
   node->status = -1;
 }
 
-int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(CpuMillis() - startTime); }
+int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(NowMillis() - startTime); }
 
 bool TimeBudgetSpent(const CSearchLimits& limits, int64_t startTime, int32_t timeBudget, int64_t now) {
   if (!limits.timed || searchControl.Pondering()) return false;
@@ -47,7 +50,7 @@ bool TimeBudgetSpent(const CSearchLimits& limits, int64_t startTime, int32_t tim
 }
 
 bool GrowthMustEnd(const CSearchLimits& limits, int64_t expansionCount) {
-  if (searchControl.StopRequested()) return true;
+  if (search::SearchStopped()) return true;
   if (expansionCount > limits.expansionCap) return true;
   if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
   // Room for the children of any position, so an expansion never runs dry.
@@ -83,6 +86,10 @@ bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren) {
   CopyText(root->position, rootFen, kNodePositionSize);
   currentRoot = root;
   return false;
+}
+
+void ArmSearchDeadline(const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {
+  searchControl.ArmDeadline(limits.timed && depthLimit == 0, timeBudget, NowMillis());
 }
 
 bool IsRepetition(const CNode* node) {
@@ -132,6 +139,57 @@ int CreateChildren(CBoard& board, CNode* node) {
   return count;
 }
 
+bool ChildValuesMissing(const CNode* node) {
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1 && child->probedValue == kNoValue) return true;
+  }
+  return false;
+}
+
+void UndoExpansion(CNode* node, int32_t visits) {
+  ReleaseTree(node->firstChild);  // the first child and all its siblings
+  node->firstChild = nullptr;
+  node->status = 0;
+  node->visits = visits;
+}
+
+namespace {
+
+bool HasLegalMove(CBoard& board) {
+  MoveList list;
+  board.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    UndoInfo undo;
+    board.MakeMove(list.moves[i], undo);
+    const bool legal = board.LastMoveWasLegal();
+    board.UnmakeMove(list.moves[i], undo);
+    if (legal) return true;
+  }
+  return false;
+}
+
+// A child's value from a quiescence search of its position, from the side
+// that moved into it; quiescence sees no stalemate, so that is tested first.
+int QuickChildValue(CBoard& board, const CNode& child) {
+  board.SetupFromFen(child.position);
+  if (!HasLegalMove(board)) return board.InCheck() ? kMateScore : 0;
+  return board.ProbeSearch();
+}
+
+}  // namespace
+
+void ValueCutChildren(CBoard& board, CNode* node) {
+  const search::CUncutProbes uncut;
+  const int savedSetting = board.probeDepthSetting;
+  board.probeDepthSetting = kQuiescenceProbe;
+  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status == -1 || child->probedValue != kNoValue) continue;
+    child->value = QuickChildValue(board, *child);
+    child->probedValue = child->value;
+  }
+  board.probeDepthSetting = savedSetting;
+}
+
 int PrincipalVariation(const CNode* root, char* text) {
   int moves = 0;
   char* end = text;
@@ -151,8 +209,9 @@ void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t start
   int32_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
   const int32_t nps = expansions * 1000 / elapsed;
-  LogMessage("info score cp %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", MateDisplay(score),
-             pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  const bool mate = IsMateScore(score);
+  LogMessage("info score %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", mate ? "mate" : "cp",
+             mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
 }
 
 void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime) {

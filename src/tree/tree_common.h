@@ -30,6 +30,17 @@ constexpr int kBelowEveryScore = -999999;
 // True for a tree value beyond kTreeMateBound on either side.
 inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
 
+// A child's value (or bound) as its parent's mover sees it: negated, and a mate
+// one ply further away, so that a mate keeps its distance all the way up and a
+// nearer mate always ranks above a farther one. A value of 32000 - k means a
+// mate k plies below the node. The "no value" marks (999999) pass unchanged.
+inline int ParentValue(int childValue) {
+  const int value = -childValue;
+  if (value > kTreeMateBound && value <= kMateScore) return value - 1;
+  if (value < -kTreeMateBound && value >= -kMateScore) return value + 1;
+  return value;
+}
+
 // Closes a node that repeats an earlier position: a draw, with both bounds 0.
 void CloseAsRepetition(CNode* node);
 
@@ -40,7 +51,7 @@ void CloseAsRepetition(CNode* node);
 // else is kept as it is.
 int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
 
-// Processor milliseconds since `startTime`, in 32 bits.
+// Wall-clock milliseconds (NowMillis) since `startTime`, in 32 bits.
 int32_t ElapsedMillis(int64_t startTime);
 
 // True once a search that started at `startTime` has spent `timeBudget`
@@ -48,8 +59,8 @@ int32_t ElapsedMillis(int64_t startTime);
 // while it ponders; after a ponderhit the budget counts from the ponderhit.
 bool TimeBudgetSpent(const CSearchLimits& limits, int64_t startTime, int32_t timeBudget, int64_t now);
 
-// True when the search must stop growing its tree: `stop` arrived, the
-// expansion cap or the `go nodes` limit is passed, or the node pool has no
+// True when the search must stop growing its tree: it was stopped (a stop
+// request, or the probes' deadline passed), the expansion cap or the `go nodes` limit is passed, or the node pool has no
 // room for another expansion.
 bool GrowthMustEnd(const CSearchLimits& limits, int64_t expansionCount);
 
@@ -61,6 +72,12 @@ bool GrowthMustEnd(const CSearchLimits& limits, int64_t expansionCount);
 // a new unexpanded root holding `rootFen` becomes currentRoot, and the result
 // is false: the caller expands it.
 bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren);
+
+// Arms the probes' deadline for a search with the budget StartTimeBudget gave:
+// the probes are cut once the budget is spent. A depth-limited search runs to
+// its expansion budget and gets no deadline, nor does one without a clock or
+// one that ponders (until its ponderhit); a stop request still ends each.
+void ArmSearchDeadline(const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit);
 
 // --- growing the tree ----------------------------------------------------------
 
@@ -75,6 +92,23 @@ bool IsRepetition(const CNode* node);
 // `optimistic`, and `resolved` 0; its value is left for the caller.
 int CreateChildren(CBoard& board, CNode* node);
 
+// --- an expansion cut by the deadline --------------------------------------------
+
+// True when a child handed to the workers came back without its value: the
+// deadline (or a stop) cut the expansion while its probes ran.
+bool ChildValuesMissing(const CNode* node);
+
+// Takes back an expansion that was cut: the children go back to the pool and
+// the node is the leaf it was, with its value and `visits` count, so the tree
+// holds only values of complete probes.
+void UndoExpansion(CNode* node, int32_t visits);
+
+// The root's expansion cannot be taken back, since the move is chosen among its
+// children: every child whose probe was cut is valued by a quiescence search
+// instead (mate and stalemate tested first), a fraction of a millisecond for
+// all of them; these searches are not cut. `board` is the driver's board.
+void ValueCutChildren(CBoard& board, CNode* node);
+
 // --- output -------------------------------------------------------------------
 
 // Follows BestChild from the root for at most kPvMaxMoves moves, writing each
@@ -82,8 +116,9 @@ int CreateChildren(CBoard& board, CNode* node);
 // number of moves.
 int PrincipalVariation(const CNode* root, char* text);
 
-// One progress line: `score` is a tree value (shown through MateDisplay),
-// depth and selective depth are both `pvMoves`, nodes is `expansions`.
+// One progress line: `score` is the value of a root move, shown as "mate N"
+// when it is a mate score and as "cp N" otherwise; depth and selective depth
+// are both `pvMoves`, nodes is `expansions`.
 void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
 
 // The progress line of the tree: scored by `scoreNode` (0 when there is none),

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "board/types.h"
+#include "search/search_stop.h"
 #include "search/transtable.h"
 #include "tree/output.h"
 #include "tree/tree_common.h"
@@ -171,6 +172,9 @@ void WaitForIdleWorkers() {
 
 void RunProbeJob(CWorker& slot) {
   if (slot.jobNode == nullptr) return;
+  // Past the deadline, or stopped: the job leaves the node as it found it, and
+  // so does a probe that was cut while it ran.
+  if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
@@ -184,6 +188,7 @@ void RunProbeJob(CWorker& slot) {
     board.nodes = 0;
     const int value = board.ProbeSearch();
     slot.probeNodes += board.nodes;
+    if (search::SearchStopped()) return;
     node.value = value;
     node.probedValue = value;
   }
@@ -195,7 +200,8 @@ void RunProbeJob(CWorker& slot) {
   } else if (board.InCheck()) {
     node.optimistic = board.InCheckEstimate();
   } else {
-    node.optimistic = CompressNullMoveBound(NullMoveProbe(board));
+    const int bound = CompressNullMoveBound(NullMoveProbe(board));
+    if (!search::SearchStopped()) node.optimistic = bound;
   }
 }
 

@@ -45,7 +45,7 @@ CCommandQueue::Urgent CCommandQueue::Classify(const std::string& line) {
 void CCommandQueue::ActOn(Urgent command) {
   switch (command) {
     case Urgent::kStop: searchControl.RequestStop(); break;
-    case Urgent::kPonderHit: searchControl.PonderHit(CpuMillis()); break;
+    case Urgent::kPonderHit: searchControl.PonderHit(NowMillis()); break;
     case Urgent::kIsReady: LogMessage("readyok\n"); break;
     case Urgent::kQuit: ExitAtOnce();
     case Urgent::kNone: break;

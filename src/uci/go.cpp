@@ -18,6 +18,9 @@ namespace {
 // Share of the clock a move may use, and the milliseconds kept back besides.
 constexpr double kClockShare = 0.95;
 constexpr double kClockReserve = 1.0;
+// A timed search with nothing to spend still expands the root (0 would mean
+// "no budget given" to the drivers).
+constexpr int32_t kSmallestTimedBudget = 1;
 
 bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -49,7 +52,16 @@ int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove) {
   if (mine < 0) mine = 0;
   // What is left spread over the moves to go, each adding its increment.
   const double share = (increment * (movesToGo - 1) + mine) / movesToGo;
-  return static_cast<int32_t>(std::trunc(share < mine ? share : mine));
+  double budget = share < mine ? share : mine;
+  const double aboveFloor = clock - kClockFloor;
+  if (budget > aboveFloor) budget = aboveFloor > 0 ? aboveFloor : 0;
+  return static_cast<int32_t>(std::trunc(budget));
+}
+
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove) {
+  if (!parameters.timed) return 0;
+  const int32_t budget = GoTimeBudget(parameters, sideToMove);
+  return budget > kSmallestTimedBudget ? budget : kSmallestTimedBudget;
 }
 
 GoParameters CUci::ReadGoParameters() {
@@ -57,9 +69,12 @@ GoParameters CUci::ReadGoParameters() {
   while (const char* token = NextToken()) {
     if (int32_t* field = ParameterField(parameters, token)) {
       // A keyword that ends the line has no value and is ignored.
-      if (const char* value = NextToken()) *field = ParseDecimal(value);
-      if (field != &parameters.depth && field != &parameters.nodes && field != &parameters.mate) {
-        parameters.clockGiven = true;
+      if (const char* value = NextToken()) {
+        *field = ParseDecimal(value);
+        // Every parameter but these four is a clock or a time.
+        const bool count = field == &parameters.movestogo || field == &parameters.depth ||
+                           field == &parameters.nodes || field == &parameters.mate;
+        if (!count) parameters.timed = true;
       }
     } else if (Equals(token, "infinite")) {
       parameters.infinite = true;
@@ -82,9 +97,9 @@ CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacit
   if (parameters.depth != 0) return limits;
   const bool analysis = parameters.infinite || parameters.ponder;
   const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
-  if (parameters.clockGiven || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  if (parameters.timed || analysis || countLimited) limits.expansionCap = nodeCapacity;
   // `go infinite` never runs out of time; nodes or mate alone have no clock.
-  if (parameters.infinite || (!parameters.clockGiven && !parameters.ponder && countLimited)) limits.timed = false;
+  if (parameters.infinite || (!parameters.timed && !parameters.ponder && countLimited)) limits.timed = false;
   return limits;
 }
 
@@ -103,7 +118,7 @@ int64_t TreeNodeCapacity(int32_t hashMegabytes, int probeDepth) {
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
-  const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
+  const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap();

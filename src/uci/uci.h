@@ -27,8 +27,9 @@ struct GoParameters {
   int32_t mate = 0;
   bool infinite = false;
   bool ponder = false;
-  // A clock or time parameter was given (wtime, btime, winc, binc, movestogo, movetime).
-  bool clockGiven = false;
+  // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
+  // the search is timed even when the budget comes out at nothing.
+  bool timed = false;
 };
 
 // The memory cap `Hash` in megabytes: its default, suited to a two-core
@@ -108,9 +109,20 @@ bool EqualsIgnoreCase(const char* a, const char* b);
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;
 
+// Milliseconds of its own clock a move never leaves the engine below, when
+// the clock allows: a margin for what the move costs outside the search
+// (reading the command, the output, the pipe to the GUI).
+constexpr int32_t kClockFloor = 50;
+
 // Milliseconds the side to move may spend: `movetime` when given, otherwise a
-// share of its clock (kept 5 % and 1 ms back) plus the increments to come.
+// share of its clock (kept 5 % and 1 ms back) plus the increments to come,
+// and never more than leaves kClockFloor on the clock. 0 when nothing is left.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
+
+// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
+// no time parameter was given; a clock that ran low gives the smallest timed
+// search, one millisecond, which stops after the root's expansion.
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);
 
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to

@@ -80,7 +80,7 @@ std::string AskMove(EngineProcess& engine, const Referee& referee, const std::st
     return "";
   }
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("info score cp ", 0), 0u) << "unexpected line: " << lines[i];
+    EXPECT_EQ(lines[i].rfind("info score ", 0), 0u) << "unexpected line: " << lines[i];
   }
   return lines.back().substr(std::string("bestmove ").size());
 }

@@ -614,7 +614,7 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
   };
   const Row rows[] = {
       {kCheckmatedFen,
-       "info score cp -32000 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
+       "info score mate 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
       {kStalematedFen, "info score cp 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
   };
   for (const Row& row : rows) {

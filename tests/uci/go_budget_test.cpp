@@ -77,7 +77,7 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
   } kCases[] = {
       {"", {}},
       {"infinite", {.infinite = true}},
-      {"ponder wtime 900", {.wtime = 900, .ponder = true, .clockGiven = true}},
+      {"ponder wtime 900", {.wtime = 900, .ponder = true, .timed = true}},
       {"wtime 60000 btime 50000 winc 100 binc 200 movestogo 12", {60000, 50000, 100, 200, 12, 0, 0}},
       {"depth 4", {0, 0, 0, 0, 0, 4, 0}},
       {"movetime 500 wtime 100000", {100000, 0, 0, 0, 0, 0, 500}},
