@@ -50,7 +50,7 @@ void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
       PrintSearchInfo(searcher);
       reported = searcher.bestRootChild;
     }
-    if (IsTreeMateValue(root->value)) break;
+    if (RootMateEndsSearch(searcher.limits, root)) break;
     if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;

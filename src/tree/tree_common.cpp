@@ -92,6 +92,14 @@ void ArmSearchDeadline(const CSearchLimits& limits, int32_t timeBudget, int32_t 
   searchControl.ArmDeadline(limits.timed && depthLimit == 0, timeBudget, NowMillis());
 }
 
+bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root) {
+  if (!IsTreeMateValue(root->value)) return false;
+  if (limits.mateLimit == 0) return true;
+  const CNode* best = BestChild(root);
+  const bool mating = best != nullptr && IsMateScore(best->value) && best->value > 0;
+  return !mating || MateInMoves(best->value) <= limits.mateLimit;
+}
+
 bool IsRepetition(const CNode* node) {
   const std::string_view position(node->position);
   for (const CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {

@@ -79,6 +79,11 @@ bool ReuseOrCreateRoot(const char* rootFen, bool requireChildren);
 // one that ponders (until its ponderhit); a stop request still ends each.
 void ArmSearchDeadline(const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit);
 
+// True when the mate the root's value shows ends the search: every mate does,
+// except that `go mate N` looks on for a shorter mate while the one its side
+// to move knows takes more than N moves.
+bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root);
+
 // --- growing the tree ----------------------------------------------------------
 
 // True when the node's position already occurred on the way to it: at one of

@@ -73,11 +73,14 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
+    ApplyMemoryCap();
     DebugTestEpd(value.Get(), path.Get(), mctsAb);
   } else if (EqualsIgnoreCase(name, "t")) {
+    ApplyMemoryCap();
     DebugRunTodo(mctsAb);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
+    ApplyMemoryCap();
     DebugSts(value.Get(), mctsAb);
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);

@@ -107,6 +107,9 @@ int64_t CUci::ApplyMemoryCap() {
   const int64_t capacity =
       TreeNodeCapacity(hashMegabytes, mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);
   SetNodePoolCapacity(capacity);
+  // The first block is set up here, before any clock runs, so that a short
+  // first search is not charged with it, and only once Hash is known.
+  if (AllocatedNodeCount() == 0) AllocateNodeBlock();
   return capacity;
 }
 

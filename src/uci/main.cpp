@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
-  // The first block of tree nodes is set up before any clock runs, so that a
-  // short first search is not charged with it.
+  // The tree's memory cap until the option Hash says otherwise; the first
+  // block comes with the first search (or here for the bench), before any clock.
   SetNodePoolCapacity(TreeNodeCapacity(kDefaultHashMegabytes, 1));
-  AllocateNodeBlock();
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
+    AllocateNodeBlock();
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }

@@ -90,7 +90,8 @@ class CUci {
   GoParameters ReadGoParameters();
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
-  // Sets the node pool's cap from `Hash` and the probe tables; returns it.
+  // Sets the node pool's cap from `Hash` and the probe tables, with a first
+  // block of nodes in place; returns the cap.
   int64_t ApplyMemoryCap();
   void HandleDebug();
   // Consumes every token left on the line.

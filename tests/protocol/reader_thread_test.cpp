@@ -257,6 +257,31 @@ TEST(ReaderThread, GoNodesEndsAfterThatManyExpansions) {
   }
 }
 
+TEST(ReaderThread, GoMateEndsOnceItKnowsAMateThatShort) {
+  // Nf6+ gxf6 Bxf7#: a mate in two moves.
+  const std::string mateInTwo = "position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
+  for (const char* go : {"go mate 2", "go mate 5", "go mate 1 movetime 300"}) {
+    SCOPED_TRACE(go);
+    Engine engine({mateInTwo});
+    ASSERT_TRUE(engine.started);
+    engine.Send(go);
+    const std::vector<std::string> lines = engine.Until("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "bestmove d5f6");
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 2 "), std::string::npos) << lines[lines.size() - 2];
+  }
+  // A mate in one is asked for: the mate in two found at once is not enough,
+  // the search looks on until it is stopped.
+  Engine engine({mateInTwo});
+  ASSERT_TRUE(engine.started);
+  engine.Send("go mate 1");
+  EXPECT_TRUE(engine.Silent("bestmove", 1000));
+  engine.Send("stop");
+  const std::vector<std::string> lines = engine.Until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove d5f6");
+}
+
 TEST(ReaderThread, AFullNodePoolEndsATimedSearch) {
   for (const char* driver : {"true", "false"}) {
     SCOPED_TRACE(driver);
