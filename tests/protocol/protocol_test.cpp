@@ -1,6 +1,7 @@
 // The built engine driven over pipes exactly as a GUI drives it: a script of
 // commands in, its output compared line by line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -330,6 +331,30 @@ TEST(ProtocolSearch, DepthSearchIsRepeatableAndALateStopAddsNothing) {
   std::string line;
   ASSERT_TRUE(engine.ReadLine(line, 60000));
   EXPECT_EQ(line, "readyok");
+}
+
+TEST(ProtocolMemory, NodesThatCannotBeHadAreReportedAndTheSearchGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+  const char kLimiter[] = "/usr/bin/prlimit";
+  if (access(kLimiter, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  // 200 MB of address space: the first block of nodes fits, the tree soon
+  // cannot grow, far below the default Hash.
+  EngineProcess engine;
+  ASSERT_TRUE(engine.Start(kLimiter, {"--as=200000000", QUILLMARE_ENGINE_PATH}));
+  engine.Send("setoption name probedepth value -1\nposition startpos\ngo movetime 100000");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, 90000)) << "the search did not end on a full pool";
+  const auto report = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("info string no memory for ", 0) == 0;
+  });
+  EXPECT_NE(report, lines.end());
+  EXPECT_EQ(lines.back().size(), std::string("bestmove e2e4").size()) << lines.back();
+  engine.Send("go depth 2");
+  EXPECT_TRUE(engine.ReadUntil("bestmove ", nullptr, 60000)) << "the next search goes on with what there is";
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(60000), 0);
 }
 
 TEST(ProtocolSearch, GoDoesNotChangeTheGamePosition) {
