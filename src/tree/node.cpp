@@ -29,7 +29,13 @@ struct CNodeBlock {
 struct CNodePool {
   CNodeBlock* newestBlock = nullptr;
   CNode* freeHead = nullptr;
+  // Free nodes: those on the list and those of the newest block not handed
+  // out yet, which are made fresh only when first taken. So a new block costs
+  // no more than its allocation, and its memory becomes resident as the tree
+  // grows into it.
   int64_t freeCount = 0;
+  CNode* untouched = nullptr;
+  CNode* untouchedEnd = nullptr;
   // Nodes in all blocks, and the most the blocks may hold together.
   int64_t allocatedCount = 0;
   int64_t capacity = kDefaultNodeCapacity;
@@ -121,17 +127,21 @@ bool AllocateNodeBlock() {
                static_cast<long long>(wanted), static_cast<long long>(NodePool.allocatedCount));
     return false;
   }
+  // What is left of the previous block joins the free list first.
+  // (They are counted as free already.)
+  while (NodePool.untouched != NodePool.untouchedEnd) {
+    CNode* node = NodePool.untouched++;
+    MakeFresh(*node);
+    node->nextSibling = NodePool.freeHead;
+    NodePool.freeHead = node;
+  }
   block->previous = NodePool.newestBlock;
   block->size = size;
   NodePool.newestBlock = block;
   NodePool.allocatedCount += size;
-  // Link the block in array order, ahead of whatever is still free.
-  CNode* const first = block->Nodes();
-  for (int64_t i = 0; i < size; ++i) {
-    MakeFresh(first[i]);
-    first[i].nextSibling = i + 1 < size ? &first[i + 1] : NodePool.freeHead;
-  }
-  NodePool.freeHead = first;
+  // Handed out in array order once the free list is empty.
+  NodePool.untouched = block->Nodes();
+  NodePool.untouchedEnd = NodePool.untouched + size;
   NodePool.freeCount += size;
   return true;
 }
@@ -168,10 +178,15 @@ void SetNodePoolCapacity(int64_t capacity) {
 CNode* AcquireNode() {
   // The drivers make room before every expansion (EnsureFreeNodes), so a
   // node is always there for them; running dry here is a broken caller.
-  if (NodePool.freeHead == nullptr && !AllocateNodeBlock()) std::abort();
+  if (NodePool.freeCount == 0 && !AllocateNodeBlock()) std::abort();
+  --NodePool.freeCount;
+  if (NodePool.freeHead == nullptr) {
+    CNode* node = NodePool.untouched++;
+    MakeFresh(*node);
+    return node;
+  }
   CNode* node = NodePool.freeHead;
   NodePool.freeHead = node->nextSibling;
-  --NodePool.freeCount;
   node->nextSibling = nullptr;
   return node;
 }
