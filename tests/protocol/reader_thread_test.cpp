@@ -198,11 +198,18 @@ TEST(ReaderThread, InfiniteSearchWaitsIdlyWhenItCanGrowNoMore) {
     Engine engine(c.setUp);
     ASSERT_TRUE(engine.started);
     engine.Send("go infinite");
-    EXPECT_TRUE(engine.Silent("bestmove", 1000));
-    // Idle by now: a second of waiting costs little processor time.
-    const long before = engine.CpuMs();
-    EXPECT_TRUE(engine.Silent("bestmove", 1000));
-    EXPECT_LT(engine.CpuMs() - before, 600) << "the waiting search spins";
+    // Once the tree can grow no more the search waits idly: within the
+    // deadline there comes a second that costs little processor time, and no
+    // answer comes before stop. A search that spins never has such a second.
+    bool idle = false;
+    bool answered = false;
+    for (int second = 0; second < kAnswerMs / 1000 && !idle && !answered; ++second) {
+      const long before = engine.CpuMs();
+      answered = !engine.Silent("bestmove", 1000);
+      idle = engine.CpuMs() - before < 300;
+    }
+    EXPECT_FALSE(answered) << "an infinite search answered before stop";
+    EXPECT_TRUE(idle) << "the waiting search spins";
     engine.Send("stop");
     const std::vector<std::string> lines = engine.Until("bestmove");
     ASSERT_FALSE(lines.empty());
