@@ -123,7 +123,7 @@ bool AllocateNodeBlock() {
   }
   if (block == nullptr) {
     NodePool.allocationFailed = true;
-    LogMessage("info string no memory for %lld more tree nodes; the tree keeps its %lld\n",
+    LogMessage("info string no memory for %lld more tree nodes; the tree stays at %lld nodes\n",
                static_cast<long long>(wanted), static_cast<long long>(NodePool.allocatedCount));
     return false;
   }

@@ -92,15 +92,18 @@ TEST(ReaderThread, StopEndsAnInfiniteSearchAtEveryProbeDepthAndWorkerCount) {
   struct Case {
     int probeDepth;
     int workers;
+    const char* mctsAb;
   };
-  const Case kCases[] = {{1, 1}, {3, 1}, {5, 1}, {1, 4}, {3, 4}, {5, 4}};
+  const Case kCases[] = {{1, 1, "true"},  {3, 1, "true"},  {5, 1, "true"},  {1, 4, "true"}, {3, 4, "true"},
+                         {5, 4, "true"},  {3, 1, "false"}, {5, 4, "false"}, {1, 8, "false"}, {5, 8, "true"}};
   // All at once: each case waits two seconds before its stop.
   std::vector<std::string> failures(std::size(kCases));
   std::vector<std::thread> runs;
   for (size_t i = 0; i < std::size(kCases); ++i) {
     runs.emplace_back([&, i] {
       const Case c = kCases[i];
-      Engine engine({"setoption name probedepth value " + std::to_string(c.probeDepth),
+      Engine engine({std::string("setoption name mcts_ab value ") + c.mctsAb,
+                     "setoption name probedepth value " + std::to_string(c.probeDepth),
                      "setoption name threads value " + std::to_string(c.workers), kMiddlegame});
       std::string& failure = failures[i];
       if (!engine.started) {
@@ -121,7 +124,8 @@ TEST(ReaderThread, StopEndsAnInfiniteSearchAtEveryProbeDepthAndWorkerCount) {
   }
   for (std::thread& run : runs) run.join();
   for (size_t i = 0; i < std::size(kCases); ++i) {
-    EXPECT_EQ(failures[i], "") << "probe depth " << kCases[i].probeDepth << ", workers " << kCases[i].workers;
+    EXPECT_EQ(failures[i], "") << "probe depth " << kCases[i].probeDepth << ", workers " << kCases[i].workers
+                               << ", mcts_ab " << kCases[i].mctsAb;
   }
 }
 
