@@ -123,6 +123,7 @@ void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
+  treeFromBoundDriver = !mctsAb;
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap();
   PrepareProbeTables(mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);

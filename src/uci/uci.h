@@ -64,6 +64,8 @@ class CUci {
   // The input reader when the loop runs on standard input; null when lines
   // are handed in directly (then nobody can stop a search from outside).
   CCommandQueue* commands = nullptr;
+  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
+  bool treeFromBoundDriver = false;
 
   CUci();
   virtual ~CUci();

@@ -503,6 +503,9 @@ const CBoundSearcher* clockedSearcher = nullptr;
 int32_t timeUpAfterExpansions = 0;
 
 // A clock that runs out once the search has made a given number of expansions.
+// The budgets used with it are far beyond what the tests take on the wall
+// clock, so that the probes' deadline never cuts an expansion there.
+constexpr int32_t kFakeClockBudget = 1000000;
 int64_t ExpansionClock() { return clockedSearcher->expansionCount >= timeUpAfterExpansions ? kTimeIsUp : 0; }
 
 class BoundSearchTest : public BoundTreeTest {
@@ -513,7 +516,7 @@ class BoundSearchTest : public BoundTreeTest {
     ProcessProbeDepth = 1;
   }
   void TearDown() override {
-    boundDriverClock = CpuMillis;
+    boundDriverClock = NowMillis;
     StartWorkers(1);
     ProcessProbeDepth = 1;
     BoundTreeTest::TearDown();
@@ -712,7 +715,7 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
     timeUpAfterExpansions = row.timeUpAfter;
     boundDriverClock = ExpansionClock;
 
-    Search(kStartFen, 0, 1000);
+    Search(kStartFen, 0, kFakeClockBudget);
 
     EXPECT_EQ(searcher_->expansionCount, row.expansions);
     EXPECT_EQ(searcher_->phaseCount, 0);
@@ -726,7 +729,7 @@ TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition)
   clockedSearcher = searcher_.get();
   timeUpAfterExpansions = 50000;
   boundDriverClock = ExpansionClock;
-  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, 1000);
+  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, kFakeClockBudget);
   EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
   EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);
 }
