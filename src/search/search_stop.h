@@ -23,12 +23,8 @@ inline std::atomic<int64_t> deadlineMillis{kNoDeadline};
 inline thread_local bool uncutProbes = false;
 }  // namespace stop_detail
 
-// Milliseconds of std::chrono::steady_clock since its epoch: the clock of the
-// deadline, the same the drivers measure their budgets with.
-int64_t SteadyMillis();
-
-// Starts a search: clears any earlier stop; the probes end once the clock
-// reaches `deadlineMillis` (kNoDeadline for none).
+// Starts a search: clears any earlier stop; the probes end once NowMillis
+// (the monotonic clock of core/) reaches `deadlineMillis` (kNoDeadline for none).
 void ArmSearchStop(int64_t deadlineMillis);
 
 // Ends a search: no deadline and no stop, so probes run outside a tree search

@@ -20,7 +20,6 @@ class CTransTable {
 
   static_assert(sizeof(Entry) == 16, "four entries must fill one 64-byte bucket");
 
-  static constexpr int32_t kDefaultBucketCount = 2097151;
   // The size every searching board uses (about 4 MB).
   static constexpr int32_t kSearchBucketCount = 65535;
   static constexpr int kEntriesPerBucket = 4;
@@ -41,24 +40,21 @@ class CTransTable {
   int32_t bucketCount = 0;
   Entry* entries = nullptr;
   void* block = nullptr;
-  // Set when the block could not be allocated: the table then works on its
-  // one spare bucket, so the search goes on, only with a poor memory.
-  bool allocationFailed = false;
   uint32_t killers[kKillerSlots][kKillersPerSlot];
   int32_t killerCounter = 0;
   int32_t generation = 0;
 
-  // A table of the default size; `buckets` gives a table already resized.
-  CTransTable() : CTransTable(kDefaultBucketCount) {}
+  // A table of `buckets` zeroed buckets.
   explicit CTransTable(int32_t buckets);
   ~CTransTable();
   CTransTable(const CTransTable&) = delete;
   CTransTable& operator=(const CTransTable&) = delete;
 
   // Releases the old block and starts over with `buckets` zeroed buckets,
-  // zeroed killers, killer counter and generation. False when the memory
-  // could not be had: the table is then one bucket, `allocationFailed` set.
-  bool Resize(int32_t buckets);
+  // zeroed killers, killer counter and generation. When the memory cannot be
+  // had it says so in an info string and leaves a table of no buckets, which
+  // finds and keeps nothing (the killers still work).
+  void Resize(int32_t buckets);
   // Bytes of the bucket block of a table of `buckets` buckets.
   static int64_t BlockBytes(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.
@@ -109,11 +105,11 @@ class CTransTable {
   }
 
  private:
-  alignas(kBucketAlignment) Entry spareBucket_[kEntriesPerBucket];
-
   // The entry holding `key`, else a claimed victim from an older search
-  // (highest tag first, empty entries last), else null.
+  // (highest tag first, empty entries last), else null; always null for a
+  // table whose allocation failed.
   Entry* SelectSlot(uint64_t key) {
+    if (bucketCount == 0) return nullptr;
     Entry* bucket = entries + kEntriesPerBucket * (key % static_cast<uint64_t>(bucketCount));
     for (int i = 0; i < kEntriesPerBucket; ++i)
       if (bucket[i].key == key) return &bucket[i];

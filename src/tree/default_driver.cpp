@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "core/output.h"
 #include "search/search_stop.h"
-#include "tree/output.h"
-#include "tree/search_control.h"
-#include "tree/tree_common.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 namespace {
@@ -20,13 +22,12 @@ constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
 
-
 // Children that repeat an earlier position are drawn and closed; all others
 // get a placeholder value and are handed to the workers. Once the search is
 // stopped no further probe is handed out.
-void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+void ProbeChildren(CEngine& engine, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child)) {
+    if (IsRepetition(child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -35,32 +36,32 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
     }
   }
   for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
-    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe);
   }
-  WaitForIdleWorkers();
+  engine.workerPool.WaitForIdle();
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
-void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
+void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
   const CNode* reported = nullptr;
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (searcher.bestRootChild != reported) {
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
-    if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) break;
+    if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
-    ExpandNode(searcher, leaf);
+    ExpandNode(engine, searcher, leaf);
     BackUpValues(leaf);
-    if (SearchLimitReached(searcher)) break;
+    if (SearchLimitReached(engine, searcher)) break;
   }
   // An analysis search answers only when told to.
-  searchControl.HoldUntilReleased();
-  PrintSearchInfo(searcher);
+  engine.searchControl.HoldUntilReleased();
+  PrintSearchInfo(root, searcher);
 }
 
 }  // namespace
@@ -96,10 +97,10 @@ CNode* SelectLeaf(CNode* root) {
   return node;
 }
 
-void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return;
   }
@@ -107,15 +108,15 @@ void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
   const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.InCheck() ? kMateScore : 0;
     return;
   }
-  ProbeChildren(searcher, node);
+  ProbeChildren(engine, node);
   if (ChildValuesMissing(node)) {
     if (node->parent != nullptr) {
-      UndoExpansion(node, visitsBefore);
+      UndoExpansion(engine.nodePool, node, visitsBefore);
       return;
     }
     ValueCutChildren(searcher, node);
@@ -134,8 +135,8 @@ void BackUpValues(CNode* leaf) {
   }
 }
 
-void PrintSearchInfo(const CDefaultSearcher& searcher) {
-  PrintTreeProgress(currentRoot, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -143,30 +144,33 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
   return kExpansionsPerDepthStep * static_cast<int64_t>(depthLimit ^ 3);
 }
 
-bool SearchLimitReached(const CDefaultSearcher& searcher) {
-  if (GrowthMustEnd(searcher.limits, searcher.expansionCount)) return true;
-  if (TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) return true;
+bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher) {
+  if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
+  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) {
+    return true;
+  }
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
   searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  ArmSearchDeadline(searcher.limits, searcher.timeBudget, searcher.depthLimit);
-  if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
-  CNode* root = currentRoot;
-  if (root->firstChild == nullptr) searchControl.HoldUntilReleased();
+  ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
+  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
+  CNode* root = engine.nodePool.currentRoot;
+  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
   if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
-    if (!TimeBudgetSpent(searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis()) &&
-        !search::SearchStopped()) {
-      RunMainLoop(searcher, root);
+    const bool timeLeft =
+        !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
+    if (timeLeft && !search::SearchStopped()) {
+      RunMainLoop(engine, searcher, root);
     } else {
       // The root's expansion spent the budget: its best child is still reported.
-      searchControl.HoldUntilReleased();
+      engine.searchControl.HoldUntilReleased();
       searcher.bestRootChild = BestChild(root);
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
     }
     AnnounceBestMove(searcher, root, searcher.bestMoveText);
   }

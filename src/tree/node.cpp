@@ -7,43 +7,23 @@
 #include <cstring>
 
 #include "board/types.h"
-#include "tree/output.h"
-
-CNode* currentRoot = nullptr;
-
-namespace {
+#include "core/output.h"
+#include "core/text.h"
 
 // One allocation of nodes. Blocks are chained so that every block stays
-// reachable; none is given back while the program runs, because nodes of an
-// earlier block may still be in the tree when the free list runs dry.
-// A block holds up to kNodeBlockSize nodes; the last one a cap allows may be
-// smaller. Its nodes follow this header in the same allocation.
-struct CNodeBlock {
+// reachable; none is given back while the tree may use it, because nodes of
+// an earlier block may still be in the tree when the free list runs dry. A
+// block holds up to kNodeBlockSize nodes (the last one a cap allows may be
+// smaller); they follow this header in the same allocation.
+struct CNodePool::CNodeBlock {
   CNodeBlock* previous;
   int64_t size;
+  static constexpr size_t kNodesOffset =
+      (sizeof(CNodeBlock*) + sizeof(int64_t) + alignof(CNode) - 1) / alignof(CNode) * alignof(CNode);
   CNode* Nodes() { return reinterpret_cast<CNode*>(reinterpret_cast<char*>(this) + kNodesOffset); }
-  static constexpr size_t kNodesOffset = (sizeof(CNodeBlock*) + sizeof(int64_t) + alignof(CNode) - 1) /
-                                         alignof(CNode) * alignof(CNode);
 };
 
-struct CNodePool {
-  CNodeBlock* newestBlock = nullptr;
-  CNode* freeHead = nullptr;
-  // Free nodes: those on the list and those of the newest block not handed
-  // out yet, which are made fresh only when first taken. So a new block costs
-  // no more than its allocation, and its memory becomes resident as the tree
-  // grows into it.
-  int64_t freeCount = 0;
-  CNode* untouched = nullptr;
-  CNode* untouchedEnd = nullptr;
-  // Nodes in all blocks, and the most the blocks may hold together.
-  int64_t allocatedCount = 0;
-  int64_t capacity = kDefaultNodeCapacity;
-  // A block could not be obtained: no further block is tried until the cap changes.
-  bool allocationFailed = false;
-};
-
-CNodePool NodePool;
+namespace {
 
 // Below this a block is not worth having: the search stops growing instead.
 constexpr int64_t kSmallestBlock = 4 * kMaxChildren;
@@ -64,13 +44,6 @@ void MakeFresh(CNode& node) {
   node.moveText[0] = '\0';
   node.visits = 0;
   node.resolved = 0;
-}
-
-void PushFree(CNode* node) {
-  MakeFresh(*node);
-  node->nextSibling = NodePool.freeHead;
-  NodePool.freeHead = node;
-  ++NodePool.freeCount;
 }
 
 // Nodes still waiting to be released, chained through their `parent` field
@@ -98,7 +71,7 @@ void Detach(CNode* survivor, CReleaseQueue& queue) {
   }
 }
 
-void QueueLink(CNode* linked, CReleaseQueue& queue) {
+void QueueLink(CNode* linked, const CNode* currentRoot, CReleaseQueue& queue) {
   if (linked == nullptr) return;
   if (linked == currentRoot) {
     Detach(linked, queue);
@@ -109,9 +82,31 @@ void QueueLink(CNode* linked, CReleaseQueue& queue) {
 
 }  // namespace
 
-bool AllocateNodeBlock() {
-  const int64_t wanted = std::min<int64_t>(kNodeBlockSize, NodePool.capacity - NodePool.allocatedCount);
-  if (wanted <= 0 || NodePool.allocationFailed) return false;
+CNodePool::~CNodePool() { FreeBlocks(); }
+
+void CNodePool::FreeBlocks() {
+  while (newestBlock_ != nullptr) {
+    CNodeBlock* previous = newestBlock_->previous;
+    std::free(newestBlock_);
+    newestBlock_ = previous;
+  }
+  freeHead_ = nullptr;
+  freeCount_ = 0;
+  untouched_ = untouchedEnd_ = nullptr;
+  allocatedCount_ = 0;
+  currentRoot = nullptr;
+}
+
+void CNodePool::PushFree(CNode* node) {
+  MakeFresh(*node);
+  node->nextSibling = freeHead_;
+  freeHead_ = node;
+  ++freeCount_;
+}
+
+bool CNodePool::AllocateBlock() {
+  const int64_t wanted = std::min<int64_t>(kNodeBlockSize, capacity_ - allocatedCount_);
+  if (wanted <= 0 || allocationFailed_) return false;
   // When the full block cannot be had, smaller ones are tried: the tree
   // grows on with what the system still gives.
   int64_t size = wanted;
@@ -122,83 +117,67 @@ bool AllocateNodeBlock() {
     size = std::max(size / 2, kSmallestBlock);
   }
   if (block == nullptr) {
-    NodePool.allocationFailed = true;
+    allocationFailed_ = true;
     LogMessage("info string no memory for %lld more tree nodes; the tree stays at %lld nodes\n",
-               static_cast<long long>(wanted), static_cast<long long>(NodePool.allocatedCount));
+               static_cast<long long>(wanted), static_cast<long long>(allocatedCount_));
     return false;
   }
-  // What is left of the previous block joins the free list first.
-  // (They are counted as free already.)
-  while (NodePool.untouched != NodePool.untouchedEnd) {
-    CNode* node = NodePool.untouched++;
+  // What is left of the previous block joins the free list (it is counted as free already).
+  while (untouched_ != untouchedEnd_) {
+    CNode* node = untouched_++;
     MakeFresh(*node);
-    node->nextSibling = NodePool.freeHead;
-    NodePool.freeHead = node;
+    node->nextSibling = freeHead_;
+    freeHead_ = node;
   }
-  block->previous = NodePool.newestBlock;
+  block->previous = newestBlock_;
   block->size = size;
-  NodePool.newestBlock = block;
-  NodePool.allocatedCount += size;
-  // Handed out in array order once the free list is empty.
-  NodePool.untouched = block->Nodes();
-  NodePool.untouchedEnd = NodePool.untouched + size;
-  NodePool.freeCount += size;
+  newestBlock_ = block;
+  allocatedCount_ += size;
+  untouched_ = block->Nodes();
+  untouchedEnd_ = untouched_ + size;
+  freeCount_ += size;
   return true;
 }
 
-bool EnsureFreeNodes(int64_t count) {
-  while (NodePool.freeCount < count) {
-    if (!AllocateNodeBlock()) return false;
+bool CNodePool::EnsureFree(int64_t count) {
+  while (freeCount_ < count) {
+    if (!AllocateBlock()) return false;
   }
   return true;
 }
 
-int64_t NodePoolCapacity() { return NodePool.capacity; }
-
-int64_t AllocatedNodeCount() { return NodePool.allocatedCount; }
-
-void SetNodePoolCapacity(int64_t capacity) {
-  if (capacity < 1) capacity = 1;
-  NodePool.capacity = capacity;
-  NodePool.allocationFailed = false;
-  if (NodePool.allocatedCount <= capacity) return;
+void CNodePool::SetCapacity(int64_t capacity) {
+  capacity_ = capacity < 1 ? 1 : capacity;
+  allocationFailed_ = false;
+  if (allocatedCount_ <= capacity_) return;
   // The blocks hold more than the new cap allows: the tree and every block go,
   // and a first block within the cap takes their place.
-  currentRoot = nullptr;
-  for (CNodeBlock* block = NodePool.newestBlock; block != nullptr;) {
-    CNodeBlock* previous = block->previous;
-    std::free(block);
-    block = previous;
-  }
-  NodePool = CNodePool{};
-  NodePool.capacity = capacity;
-  AllocateNodeBlock();
+  FreeBlocks();
+  AllocateBlock();
 }
 
-CNode* AcquireNode() {
-  // The drivers make room before every expansion (EnsureFreeNodes), so a
-  // node is always there for them; running dry here is a broken caller.
-  if (NodePool.freeCount == 0 && !AllocateNodeBlock()) std::abort();
-  --NodePool.freeCount;
-  if (NodePool.freeHead == nullptr) {
-    CNode* node = NodePool.untouched++;
+CNode* CNodePool::Acquire() {
+  if (freeCount_ == 0 && !AllocateBlock()) std::abort();
+  --freeCount_;
+  if (freeHead_ == nullptr) {
+    CNode* node = untouched_++;
     MakeFresh(*node);
     return node;
   }
-  CNode* node = NodePool.freeHead;
-  NodePool.freeHead = node->nextSibling;
+  CNode* node = freeHead_;
+  freeHead_ = node->nextSibling;
   node->nextSibling = nullptr;
   return node;
 }
 
-void ReleaseTree(CNode* node) {
+void CNodePool::ReleaseTree(CNode* node) {
   if (node == nullptr) return;
   CReleaseQueue queue;
   queue.Push(node);  // the node handed in is released even when it is currentRoot
   while (queue.head != nullptr) {
     CNode* released = queue.Pop();
-    QueueLink(released->firstChild, queue);
-    QueueLink(released->nextSibling, queue);
+    QueueLink(released->firstChild, currentRoot, queue);
+    QueueLink(released->nextSibling, currentRoot, queue);
     PushFree(released);
   }
 }
@@ -209,7 +188,7 @@ CNode* FindNodeByPosition(CNode* root, const char* position) {
   // the parent links instead of recursing.
   CNode* node = root->firstChild;
   while (node != nullptr) {
-    if (std::strcmp(node->position, position) == 0) return node;
+    if (Equals(node->position, position)) return node;
     if (node->firstChild != nullptr) {
       node = node->firstChild;
       continue;
@@ -236,5 +215,3 @@ CNode* BestChild(const CNode* node) {
   }
   return best != nullptr ? best : node->firstChild;
 }
-
-int64_t FreeNodeCount() { return NodePool.freeCount; }

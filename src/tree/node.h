@@ -4,9 +4,31 @@
 
 #include <cstdint>
 
+#include "board/types.h"
+
 constexpr int kNodePositionSize = 92;
 constexpr int kNodeMoveTextSize = 8;
 constexpr int kNodeBlockSize = 700000;
+
+// A tree value beyond this is a mate score: it ends the search at the root and
+// loses one point per ply as it is carried up.
+constexpr int kTreeMateBound = 31950;
+// Lowest tree value, below every score, as the start of a search over children.
+constexpr int kBelowEveryScore = -999999;
+
+// True for a tree value beyond kTreeMateBound on either side.
+inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+
+// A child's value (or bound) as its parent's mover sees it: negated, and a mate
+// one ply further away, so that a mate keeps its distance all the way up and a
+// nearer mate always ranks above a farther one. A value of 32000 - k means a
+// mate k plies below the node. The "no value" marks (999999) pass unchanged.
+inline int ParentValue(int childValue) {
+  const int value = -childValue;
+  if (value > kTreeMateBound && value <= kMateScore) return value - 1;
+  if (value < -kTreeMateBound && value >= -kMateScore) return value + 1;
+  return value;
+}
 
 struct CNode {
   CNode* parent;
@@ -26,31 +48,74 @@ struct CNode {
   int32_t resolved;
 };
 
-// Root of the tree of the last search; null before the first search.
-extern CNode* currentRoot;
-
 // Most nodes the blocks may hold together unless a cap says otherwise.
 constexpr int64_t kDefaultNodeCapacity = INT64_C(1) << 40;
 // A node has at most this many children (legal moves of a chess position).
 constexpr int kMaxChildren = 256;
 
-// Adds a block of up to kNodeBlockSize fresh nodes to the free list, as much as
-// the cap leaves room for. False when the cap is reached or the memory cannot be
-// had (an info string line says so once; no further block is tried until the
-// cap is set again).
-bool AllocateNodeBlock();
-// True when at least `count` nodes are free, adding blocks within the cap as needed.
-bool EnsureFreeNodes(int64_t count);
-// The cap on the nodes of all blocks. Lowering it below what the blocks hold
-// gives the whole tree and all blocks back and starts one block within the cap.
-void SetNodePoolCapacity(int64_t capacity);
-int64_t NodePoolCapacity();
-int64_t AllocatedNodeCount();
-// Takes a free node (a block is added first when none is free).
-CNode* AcquireNode();
-void ReleaseTree(CNode* node);
+// The node pool: blocks of up to kNodeBlockSize nodes handed out through one
+// free list, within a cap on the nodes of all blocks, and the root of the tree
+// of the last search, whose subtree a release keeps so that the next search
+// can reuse it.
+class CNodePool {
+ public:
+  CNodePool() = default;
+  ~CNodePool();
+  CNodePool(const CNodePool&) = delete;
+  CNodePool& operator=(const CNodePool&) = delete;
+
+  // Adds a block of up to kNodeBlockSize nodes, as much as the cap leaves room
+  // for; its nodes are handed out in array order once the free list is empty,
+  // each made fresh when first taken. False when the cap is reached or the
+  // memory cannot be had (an info string line says so; no further block is
+  // tried until the cap is set again).
+  bool AllocateBlock();
+  // True when at least `count` nodes are free, adding blocks within the cap as needed.
+  bool EnsureFree(int64_t count);
+  // The cap on the nodes of all blocks. Lowering it below what the blocks hold
+  // gives the whole tree and every block back and starts one block within it.
+  void SetCapacity(int64_t capacity);
+  int64_t Capacity() const { return capacity_; }
+  // Nodes in all blocks.
+  int64_t AllocatedCount() const { return allocatedCount_; }
+  // A fresh node: off the free list, else the next one of the newest block,
+  // else from a new block. The drivers make room before every expansion
+  // (EnsureFree); running dry here is a broken caller.
+  CNode* Acquire();
+  // Gives the subtree of `node` (with the siblings that follow it) back to the
+  // free list, in constant stack space. The subtree of currentRoot, when it
+  // lies inside, is kept and detached; `node` itself always goes.
+  void ReleaseTree(CNode* node);
+  // Releases the tree of the last search and forgets its root.
+  void ForgetTree() {
+    ReleaseTree(currentRoot);
+    currentRoot = nullptr;
+  }
+  // Number of nodes free: on the free list and not yet handed out of the newest block.
+  int64_t FreeCount() const { return freeCount_; }
+
+  // Root of the tree of the last search; null before the first search.
+  CNode* currentRoot = nullptr;
+
+ private:
+  struct CNodeBlock;
+  void PushFree(CNode* node);
+
+  void FreeBlocks();
+
+  CNodeBlock* newestBlock_ = nullptr;
+  CNode* freeHead_ = nullptr;
+  int64_t freeCount_ = 0;
+  // The nodes of the newest block not handed out yet: a new block costs no
+  // more than its allocation, and its memory becomes resident as the tree
+  // grows into it.
+  CNode* untouched_ = nullptr;
+  CNode* untouchedEnd_ = nullptr;
+  int64_t allocatedCount_ = 0;
+  int64_t capacity_ = kDefaultNodeCapacity;
+  // A block could not be had: none is tried again until the cap is set.
+  bool allocationFailed_ = false;
+};
+
 CNode* FindNodeByPosition(CNode* root, const char* position);
 CNode* BestChild(const CNode* node);
-
-// Number of nodes currently on the free list (for tests and the soak run).
-int64_t FreeNodeCount();

@@ -3,7 +3,6 @@
 
 #include "search/search_stop.h"
 
-CSearchControl searchControl;
 
 void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   std::lock_guard<std::mutex> guard(lock_);

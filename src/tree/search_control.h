@@ -63,5 +63,3 @@ class CSearchControl {
   std::condition_variable released_;
 };
 
-// The one control of the process: one search runs at a time.
-extern CSearchControl searchControl;

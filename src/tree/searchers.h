@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "core/output.h"
 #include "tree/node.h"
 
 // Limits of one search besides its clock and depth, set by `go`; the defaults
@@ -17,8 +18,8 @@ struct CSearchLimits {
   // `go mate`: the search ends once it knows a mate in this many moves or
   // fewer; 0 = no such limit.
   int32_t mateLimit = 0;
-  // False when no clock limits the search (`go infinite`, `go ponder` until
-  // ponderhit is the clock's business, `go nodes` or `go mate` alone).
+  // False when no clock limits the search (`go infinite`, `go nodes` or
+  // `go mate` alone). A pondering search has its clock only from ponderhit.
   bool timed = true;
 };
 
@@ -28,7 +29,6 @@ class CDefaultSearcher : public CBoard {
   int32_t expansionCount = 0;
   int32_t timeBudget = 0;
   char bestMoveText[12] = {};
-  int32_t probeDepth = 1;
   int32_t depthLimit = 0;
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
@@ -51,7 +51,14 @@ class CBoundSearcher : public CBoard {
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
   CSearchLimits limits;
+  // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
+  // so that tests can decide when the time budget runs out.
+  int64_t (*clock)() = NowMillis;
 };
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen);
-void BoundSearch(CBoundSearcher& searcher, const char* rootFen);
+struct CEngine;
+
+// One search from `rootFen` over the engine's tree, workers and game history;
+// prints the progress lines and the best move, which stays in `bestMoveText`.
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen);
+void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen);

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "tree/output.h"
+#include "core/output.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ CCommandQueue::Urgent CCommandQueue::Classify(const std::string& line) {
 
 void CCommandQueue::ActOn(Urgent command) {
   switch (command) {
-    case Urgent::kStop: searchControl.RequestStop(); break;
-    case Urgent::kPonderHit: searchControl.PonderHit(NowMillis()); break;
+    case Urgent::kStop: control_.RequestStop(); break;
+    case Urgent::kPonderHit: control_.PonderHit(NowMillis()); break;
     case Urgent::kIsReady: LogMessage("readyok\n"); break;
     case Urgent::kQuit: ExitAtOnce();
     case Urgent::kNone: break;
@@ -71,7 +71,7 @@ void CCommandQueue::ReadInput() {
     std::lock_guard<std::mutex> guard(lock_);
     inputEnded_ = true;
     // Nobody can send `stop` any more: an analysis search must not wait for it.
-    if (searching_) searchControl.InputEnded();
+    if (searching_) control_.InputEnded();
   }
   lineArrived_.notify_one();
 }
@@ -88,7 +88,7 @@ bool CCommandQueue::NextLine(std::string& line) {
 void CCommandQueue::BeginSearch(SearchMode mode) {
   std::lock_guard<std::mutex> guard(lock_);
   searching_ = true;
-  searchControl.Begin(mode, !inputEnded_);
+  control_.Begin(mode, !inputEnded_);
   // Everything queued arrived after this search's `go`, as if during the
   // search: isready and quit act now wherever they are; stop and ponderhit
   // up to the next `go` are meant for this search.
@@ -110,5 +110,5 @@ void CCommandQueue::BeginSearch(SearchMode mode) {
 void CCommandQueue::EndSearch() {
   std::lock_guard<std::mutex> guard(lock_);
   searching_ = false;
-  searchControl.End();
+  control_.End();
 }

@@ -14,7 +14,8 @@
 
 class CCommandQueue {
  public:
-  CCommandQueue() = default;
+  // `control` is the one the searches run under.
+  explicit CCommandQueue(CSearchControl& control) : control_(control) {}
   CCommandQueue(const CCommandQueue&) = delete;
   CCommandQueue& operator=(const CCommandQueue&) = delete;
 
@@ -39,8 +40,9 @@ class CCommandQueue {
   void ReadInput();
   static Urgent Classify(const std::string& line);
   // Runs an urgent line against the running search; the queue's lock is held.
-  static void ActOn(Urgent command);
+  void ActOn(Urgent command);
 
+  CSearchControl& control_;
   std::mutex lock_;
   std::condition_variable lineArrived_;
   std::deque<std::string> lines_;

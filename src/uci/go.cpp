@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/search_control.h"
+#include "core/text.h"
 #include "tree/searchers.h"
-#include "tree/worker.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
-
-char goFenText[kFenBufferSize];
 
 namespace {
 
@@ -21,8 +16,6 @@ constexpr double kClockReserve = 1.0;
 // A timed search with nothing to spend still expands the root (0 would mean
 // "no budget given" to the drivers).
 constexpr int32_t kSmallestTimedBudget = 1;
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The parameter named by `keyword`, or null for any other token.
 int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
@@ -103,30 +96,15 @@ CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacit
   return limits;
 }
 
-int64_t CUci::ApplyMemoryCap() {
-  const int64_t capacity =
-      TreeNodeCapacity(hashMegabytes, mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);
-  SetNodePoolCapacity(capacity);
-  // The first block is set up here, before any clock runs, so that a short
-  // first search is not charged with it, and only once Hash is known.
-  if (AllocatedNodeCount() == 0) AllocateNodeBlock();
-  return capacity;
-}
-
-int64_t TreeNodeCapacity(int32_t hashMegabytes, int probeDepth) {
-  int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - ProbeTableBytes(probeDepth);
-  if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;
-  return treeBytes / static_cast<int64_t>(sizeof(CNode));
-}
-
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
-  frontEndBoard.WriteFen(goFenText);
-  treeFromBoundDriver = !mctsAb;
+  char rootFen[kFenBufferSize];
+  frontEndBoard.WriteFen(rootFen);
+  engine.treeFromBoundDriver = !engine.mctsAb;
   // Memory is settled before the clock starts.
-  const int64_t nodeCapacity = ApplyMemoryCap();
-  PrepareProbeTables(mctsAb ? mctsAbSearcher.probeDepth : ProcessProbeDepth);
+  const int64_t nodeCapacity = ApplyMemoryCap(engine);
+  engine.workerPool.PrepareProbeTables();
   const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
 
   const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
@@ -135,24 +113,26 @@ void CUci::HandleGo() {
   if (commands != nullptr) {
     commands->BeginSearch(mode);
   } else {
-    searchControl.Begin(mode, false);
+    engine.searchControl.Begin(mode, false);
   }
-  if (mctsAb) {
+  if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
-    mctsAbSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
-    mctsAbSearcher.limits = limits;
-    DefaultSearch(mctsAbSearcher, goFenText);
+    CDefaultSearcher& searcher = engine.defaultSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    searcher.limits = limits;
+    DefaultSearch(engine, searcher, rootFen);
   } else {
-    boundSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) boundSearcher.timeBudget = budget;
-    boundSearcher.limits = limits;
-    BoundSearch(boundSearcher, goFenText);
+    CBoundSearcher& searcher = engine.boundSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    searcher.limits = limits;
+    BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
   if (commands != nullptr) {
     commands->EndSearch();
   } else {
-    searchControl.End();
+    engine.searchControl.End();
   }
 }

@@ -1,11 +1,10 @@
 // Program entry: prepare the evaluation, then read UCI commands line by line
 // from standard input until it ends.
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "eval/params.h"
-#include "tree/node.h"
-#include "tree/worker.h"
 #include "uci/bench_signature.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
@@ -22,24 +21,23 @@ int main(int argc, char** argv) {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
-  // The tree's memory cap until the option Hash says otherwise; the first
-  // block comes with the first search (or here for the bench), before any clock.
-  SetNodePoolCapacity(TreeNodeCapacity(kDefaultHashMegabytes, 1));
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
-    AllocateNodeBlock();
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }
-  CUci* uci = new CUci;
+  // The command loop owns the engine; it is too large for the stack.
+  auto uci = std::make_unique<CUci>();
+  // The tree's memory cap until the option Hash says otherwise; the first
+  // block of nodes comes with the first search, before its clock runs.
+  uci->engine.nodePool.SetCapacity(TreeNodeCapacity(uci->engine.workerPool, uci->engine.hashMegabytes));
   // Input is read on a thread of its own, so that a search hears `stop`.
-  CCommandQueue commands;
+  CCommandQueue commands(uci->engine.searchControl);
   uci->commands = &commands;
   commands.Start();
   std::string line;
   while (commands.NextLine(line)) uci->ProcessLine(line);
   commands.Join();
-  delete uci;
-  StopWorkers();
+  // The engine goes with the loop: its worker threads are ended and joined.
   return 0;
 }

@@ -2,13 +2,13 @@
 // handlers, and the time budget of `go`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "board/board.h"
-#include "tree/searchers.h"
-
-class CCommandQueue;
+#include "core/text.h"
+#include "tree/engine.h"
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -32,17 +32,7 @@ struct GoParameters {
   bool timed = false;
 };
 
-// The memory cap `Hash` in megabytes: its default, suited to a two-core
-// machine with 24 GB, and its range.
-constexpr int32_t kDefaultHashMegabytes = 4096;
-constexpr int32_t kMinHashMegabytes = 1;
-constexpr int32_t kMaxHashMegabytes = 16384;
-// The tree keeps at least this much room whatever the probe tables take.
-constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
-
-// Tree nodes that fit in `hashMegabytes` beside the probe tables the workers
-// have, or will have for probes of `probeDepth`.
-int64_t TreeNodeCapacity(int32_t hashMegabytes, int probeDepth);
+class CCommandQueue;
 
 class CUci {
  public:
@@ -52,20 +42,12 @@ class CUci {
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
   CBoard frontEndBoard;
-  // Boards of the two best-first drivers.
-  CBoundSearcher boundSearcher;
-  CDefaultSearcher mctsAbSearcher;
-  // Which driver `go` and the EPD runs use.
-  bool mctsAb = true;
-  // The memory cap over the tree and the probe tables, in megabytes.
-  int32_t hashMegabytes = kDefaultHashMegabytes;
-  // Option `Ponder`: advertised for GUIs; pondering itself is what `go ponder` asks for.
-  bool ponder = false;
+  // What lives for the whole process: options, tree, game history, workers
+  // and the drivers' searchers.
+  CEngine engine;
   // The input reader when the loop runs on standard input; null when lines
   // are handed in directly (then nobody can stop a search from outside).
   CCommandQueue* commands = nullptr;
-  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
-  bool treeFromBoundDriver = false;
 
   CUci();
   virtual ~CUci();
@@ -92,22 +74,16 @@ class CUci {
   GoParameters ReadGoParameters();
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
-  // Sets the node pool's cap from `Hash` and the probe tables, with a first
-  // block of nodes in place; returns the cap.
-  int64_t ApplyMemoryCap();
   void HandleDebug();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
+
+ private:
+  // Where NextToken continues: an index into the line buffer.
+  std::size_t tokenCursor_ = 0;
+  // The token last returned by NextToken.
+  std::string tokenBuffer_;
 };
-
-// Decimal integer as the protocol reads numbers: leading blanks and one sign
-// allowed, digits until the first non-digit, no digits give 0. Values beyond
-// 32 bits saturate.
-int32_t ParseDecimal(const char* text);
-
-// ASCII comparison ignoring case (option names, "name"/"value", some debug
-// subcommands).
-bool EqualsIgnoreCase(const char* a, const char* b);
 
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;
@@ -122,16 +98,13 @@ constexpr int32_t kClockFloor = 50;
 // and never more than leaves kClockFloor on the clock. 0 when nothing is left.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
 
-// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
-// no time parameter was given; a clock that ran low gives the smallest timed
-// search, one millisecond, which stops after the root's expansion.
-int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);
-
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
 // `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
 // clock away. A plain `go` keeps every default.
 CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity);
 
-// The FEN text `go` hands to the driver (the front-end position).
-extern char goFenText[kFenBufferSize];
+// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
+// no time parameter was given; a clock that ran low gives the smallest timed
+// search, one millisecond, which stops after the root's expansion.
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);

@@ -10,8 +10,8 @@
 #include "search/search_stop.h"
 #include "tree/bound_driver.h"
 #include "tree/default_driver.h"
+#include "tree/engine.h"
 #include "tree/game_history.h"
-#include "tree/tree_common.h"
 #include "tree/worker.h"
 #include "tree_builder.h"
 
@@ -31,14 +31,14 @@ struct Driver {
 class CutExpansionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartWorkers(1);
-    ClearTree();
-    GameHistory.clear();
+    engine_->workerPool.Start(1);
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
     search::DisarmSearchStop();
-    ClearTree();
+    engine_->nodePool.ForgetTree();
   }
 
   // A quiescence probe of the position, never cut.
@@ -49,25 +49,27 @@ class CutExpansionTest : public ::testing::Test {
     return board->ProbeSearch();
   }
 
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
   std::unique_ptr<CDefaultSearcher> defaultSearcher_ = std::make_unique<CDefaultSearcher>();
   std::unique_ptr<CBoundSearcher> boundSearcher_ = std::make_unique<CBoundSearcher>();
   const Driver drivers_[2] = {
-      {"default driver", [this](CNode* node) { ExpandNode(*defaultSearcher_, node); }},
-      {"bound driver", [this](CNode* node) { BoundExpand(*boundSearcher_, node); }},
+      {"default driver", [this](CNode* node) { ExpandNode(*engine_, *defaultSearcher_, node); }},
+      {"bound driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
   };
 };
 
 TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
   for (const Driver& driver : drivers_) {
     SCOPED_TRACE(driver.name);
-    ClearTree();
-    currentRoot = AddNode(nullptr, kMiddlegameFen);
-    driver.expand(currentRoot);
-    CNode* leaf = currentRoot->firstChild;
+    engine_->nodePool.ForgetTree();
+    CNode* root = AddNode(engine_->nodePool, nullptr, kMiddlegameFen);
+    engine_->nodePool.currentRoot = root;
+    driver.expand(root);
+    CNode* leaf = root->firstChild;
     ASSERT_NE(leaf, nullptr);
     const int value = leaf->value;
     const int visits = leaf->visits;
-    const int64_t freeNodes = FreeNodeCount();
+    const int64_t freeNodes = engine_->nodePool.FreeCount();
 
     search::ArmSearchStop(kPastDeadline);
     driver.expand(leaf);
@@ -77,7 +79,7 @@ TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
     EXPECT_EQ(leaf->status, 0);
     EXPECT_EQ(leaf->visits, visits);
     EXPECT_EQ(leaf->value, value);
-    EXPECT_EQ(FreeNodeCount(), freeNodes) << "the cut children went back to the pool";
+    EXPECT_EQ(engine_->nodePool.FreeCount(), freeNodes) << "the cut children went back to the pool";
   }
 }
 
@@ -85,14 +87,15 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
   for (const char* fen : {kMateOrStalemateFen, kMiddlegameFen}) {
     for (const Driver& driver : drivers_) {
       SCOPED_TRACE(std::string(driver.name) + " " + fen);
-      ClearTree();
-      currentRoot = AddNode(nullptr, fen);
+      engine_->nodePool.ForgetTree();
+      CNode* root = AddNode(engine_->nodePool, nullptr, fen);
+      engine_->nodePool.currentRoot = root;
       search::ArmSearchStop(kPastDeadline);
-      driver.expand(currentRoot);
+      driver.expand(root);
       search::DisarmSearchStop();
 
-      ASSERT_NE(currentRoot->firstChild, nullptr);
-      for (const CNode* child = currentRoot->firstChild; child != nullptr; child = child->nextSibling) {
+      ASSERT_NE(root->firstChild, nullptr);
+      for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
         SCOPED_TRACE(child->moveText);
         EXPECT_EQ(child->probedValue, child->value);
         const std::string move = child->moveText;
@@ -104,7 +107,7 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
           EXPECT_EQ(child->value, QuiescenceValue(child->position));
         }
       }
-      EXPECT_EQ(currentRoot->value, ParentValue(BestChild(currentRoot)->value));
+      EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
     }
   }
 }
