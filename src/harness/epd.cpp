@@ -173,6 +173,8 @@ void CEpd::WriteSummary() {
 
 namespace {
 
+constexpr int32_t kEpdDefaultDriverProbeDepth = 1;
+
 // Searches `fen` with one driver, by depth (value <= 9) or by milliseconds,
 // adds its expansions to `nodesTotal` and copies its move into `answer`.
 template <class Searcher>
@@ -193,7 +195,12 @@ void SearchForAnswer(CEngine& engine, Searcher& searcher, void (*driver)(CEngine
 bool CEpd::TestPosition() {
   char answer[sizeof mctsSearcher.bestMoveText + 1];
   if (useDefaultDriver) {
+    // The runner's default-driver searcher keeps its one-ply probes whatever
+    // `probedepth` says; only the bound-based driver follows the option.
+    const ProbeDepth optionDepth = engine.workerPool.probeDepth;
+    engine.workerPool.probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
     SearchForAnswer(engine, mctsSearcher, DefaultSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    engine.workerPool.probeDepth = optionDepth;
   } else {
     SearchForAnswer(engine, boundSearcher, BoundSearch, value, fenText, nodesTotal, answer, sizeof answer);
   }

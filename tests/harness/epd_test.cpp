@@ -248,6 +248,30 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
   }
 }
 
+// The runner's default driver probes one ply whatever `probedepth` says; the
+// bound-based driver follows the option.
+TEST_F(EpdTest, OnlyTheBoundDriverFollowsTheProbeDepthOption) {
+  const std::string suite = std::string(kWhiteMateLine) + "\n";
+  for (const bool defaultDriver : {true, false}) {
+    SCOPED_TRACE(defaultDriver);
+    int64_t nodes[2];
+    for (int i = 0; i < 2; ++i) {
+      engine_->workerPool.probeDepth = ProbeDepth::FromOption(i == 0 ? 1 : 2);
+      const int64_t before = engine_->workerPool.ProbeNodes();
+      CEpd epd(*engine_);
+      epd.useDefaultDriver = defaultDriver;
+      Run(epd, suite, 2);
+      nodes[i] = engine_->workerPool.ProbeNodes() - before;
+      EXPECT_EQ(engine_->workerPool.probeDepth.setting, i == 0 ? 1 : 2);
+    }
+    if (defaultDriver) {
+      EXPECT_EQ(nodes[0], nodes[1]);
+    } else {
+      EXPECT_NE(nodes[0], nodes[1]);
+    }
+  }
+}
+
 TEST(EpdSlow, WinAtChessRunsToTheEndWithEachDriver) {
   const std::string suite = std::string(QUILLMARE_SUITE_DIR) + "/win_at_chess_test.epd";
   for (const bool defaultDriver : {true, false}) {
