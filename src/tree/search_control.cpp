@@ -3,7 +3,6 @@
 
 #include "search/search_stop.h"
 
-
 void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   std::lock_guard<std::mutex> guard(lock_);
   ponderHitAt_.store(-1, std::memory_order_relaxed);
