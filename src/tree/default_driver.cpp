@@ -104,13 +104,13 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
     CloseAsRepetition(node);
     return;
   }
-  searcher.SetupFromFen(node->position);
+  searcher.position.SetupFromFen(node->position);
   const int32_t visitsBefore = node->visits;
-  node->sideToMove = searcher.sideToMove;
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
     return;
   }
   ProbeChildren(engine, node);
@@ -119,7 +119,7 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
       UndoExpansion(engine.nodePool, node, visitsBefore);
       return;
     }
-    ValueCutChildren(searcher, node);
+    ValueCutChildren(node);
   }
   node->value = ParentValue(BestChild(node)->value);
 }
@@ -161,7 +161,8 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
-  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+                         searcher.bestMoveText)) {
     const bool timeLeft =
         !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
     if (timeLeft && !search::SearchStopped()) {
@@ -172,7 +173,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }
-    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
   }
   search::DisarmSearchStop();
 }

@@ -5,6 +5,8 @@
 
 #include <sched.h>
 
+#include <memory>
+
 #include "board/types.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
@@ -35,12 +37,13 @@ void PrepareSlot(CWorker& slot) {
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(CBoard& board) {
+int NullMoveProbe(SearchContext& context, int probeDepth) {
+  Position& board = context.position;
   const int savedSide = board.sideToMove;
   const int savedEnPassant = board.enPassantCell;
   board.sideToMove = Opponent(savedSide);
   board.enPassantCell = 0;
-  const int score = -board.ProbeSearch();
+  const int score = -context.ProbeSearch(probeDepth);
   board.sideToMove = savedSide;
   board.enPassantCell = savedEnPassant;
   return score;
@@ -200,14 +203,13 @@ void RunProbeJob(CWorker& slot) {
   // so does a probe that was cut while it ran.
   if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
-  CBoard& board = slot.board;
-  board.SetupFromFen(node.position);
-  board.probeDepthSetting = slot.jobDepth;
+  SearchContext& context = slot.context;
+  context.position.SetupFromFen(node.position);
 
   if (node.probedValue == kNoValue) {
-    board.nodes = 0;
-    const int value = board.ProbeSearch();
-    slot.probeNodes += board.nodes;
+    context.nodes = 0;
+    const int value = context.ProbeSearch(slot.jobDepth);
+    slot.probeNodes += context.nodes;
     if (search::SearchStopped()) return;
     node.value = value;
     node.probedValue = value;
@@ -217,10 +219,10 @@ void RunProbeJob(CWorker& slot) {
   const int value = node.value;
   if (IsTreeMateValue(value)) {
     node.optimistic = value;
-  } else if (board.InCheck()) {
-    node.optimistic = board.InCheckEstimate();
+  } else if (context.position.InCheck()) {
+    node.optimistic = context.InCheckEstimate();
   } else {
-    const int bound = CompressNullMoveBound(NullMoveProbe(board));
+    const int bound = CompressNullMoveBound(NullMoveProbe(context, slot.jobDepth));
     if (!search::SearchStopped()) node.optimistic = bound;
   }
 }
@@ -243,7 +245,7 @@ int64_t CWorkerPool::ProbeTableBytes() const {
   const bool deep = ProbeUsesTable(DeepestSetting(probeDepth));
   int64_t bytes = 0;
   for (int i = 0; i < kWorkerSlots; ++i) {
-    const CTransTable* table = slots[i].board.transTable;
+    const CTransTable* table = slots[i].context.transTable.get();
     if (table != nullptr) {
       bytes += table->bucketCount > 0 ? CTransTable::BlockBytes(table->bucketCount) : 0;
     } else if (i < inUse && deep) {
@@ -257,11 +259,11 @@ void CWorkerPool::PrepareProbeTables() {
   if (!ProbeUsesTable(DeepestSetting(probeDepth))) return;
   const int inUse = workerCount > 1 ? workerCount : 1;
   for (int i = 0; i < inUse; ++i) {
-    CBoard& board = slots[i].board;
-    if (board.transTable == nullptr) {
-      board.transTable = new CTransTable(CTransTable::kSearchBucketCount);
-    } else if (board.transTable->bucketCount == 0) {
-      board.transTable->Resize(CTransTable::kSearchBucketCount);  // another try; it says when it fails
+    SearchContext& context = slots[i].context;
+    if (context.transTable == nullptr) {
+      context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
+    } else if (context.transTable->bucketCount == 0) {
+      context.transTable->Resize(CTransTable::kSearchBucketCount);  // another try; it says when it fails
     }
   }
 }
