@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output.h"
 #include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/command_queue.h"
@@ -98,6 +99,11 @@ CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacit
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
+  if (positionRefused) {
+    // No move of the board's position would be legal in the one the GUI sent.
+    LogMessage("info string invalid position\nbestmove 0000\n");
+    return;
+  }
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);

@@ -48,6 +48,10 @@ class CUci {
   // The input reader when the loop runs on standard input; null when lines
   // are handed in directly (then nobody can stop a search from outside).
   CCommandQueue* commands = nullptr;
+  // Set when the last `position` was refused (invalid position or illegal
+  // move): the board then is not the position the GUI sent, and `go` answers
+  // "bestmove 0000" until a `position` is accepted.
+  bool positionRefused = false;
 
   CUci();
   virtual ~CUci();
