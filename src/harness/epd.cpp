@@ -189,7 +189,6 @@ void SearchForAnswer(CEngine& engine, Searcher& searcher, void (*driver)(CEngine
   searcher.depthLimit = byDepth ? value : 0;
   searcher.timeBudget = byDepth ? 0 : value;
   searcher.bestMoveText[0] = '\0';
-  engine.nodePool.ReserveBlock();
   driver(engine, searcher, fen);
   nodesTotal += searcher.expansionCount;
   CopyCut(answer, answerSize, searcher.bestMoveText, searcher.bestMoveText + sizeof searcher.bestMoveText);
