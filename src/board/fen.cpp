@@ -56,12 +56,9 @@ int CastlingBitOfLetter(char c, bool mirrored) {
 // or already taken; the board is then left untouched.
 bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
   if (square < 0 || square > 63) return false;
-  int s = static_cast<int>(square);
-  if (mirrored) {
-    s ^= kMirrorRanks;
-    code = KindOf(code) | Opponent(ColourOf(code));
-  }
-  const int cell = CellOfSquare(s);
+  const Square s = static_cast<Square>(mirrored ? square ^ kMirrorRanks : square);
+  if (mirrored) code = KindOf(code) | Opponent(ColourOf(code));
+  const Cell cell = CellOfSquare(s);
   if (board.cells[cell] != kEmpty) return false;
   board.cells[cell] = code;
   if (mirrored)
@@ -78,9 +75,8 @@ bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
 int ReadEnPassantCell(const char* p, bool mirrored) {
   if (p[0] < 'a' || p[0] > 'h') return 0;
   if (p[1] < '1' || p[1] > '8') return 0;
-  int s = 8 * (p[1] - '1') + (p[0] - 'a');
-  if (mirrored) s ^= kMirrorRanks;
-  return CellOfSquare(s);
+  const int s = 8 * (p[1] - '1') + (p[0] - 'a');
+  return CellOfSquare(static_cast<Square>(mirrored ? s ^ kMirrorRanks : s));
 }
 
 // An en-passant cell is kept only where the opponent's last move could have

@@ -19,6 +19,6 @@ constexpr int kEmptyPositionKeyBase = 1230;  // + side to move 1..2
 extern const uint64_t KeyTable[kKeyCount];
 
 // Key of piece code `code` on square number `square`.
-inline uint64_t PieceKey(int code, int square) {
+inline uint64_t PieceKey(int code, Square square) {
   return KeyTable[kPieceKeysPerSquare * square + kPieceIndex.keyOffset[code]];
 }

@@ -14,19 +14,19 @@ struct KeyAndTotals {
   uint64_t key = 0;
   int32_t mg = 0;
   int32_t eg = 0;
-  void Add(int code, int square) {
+  void Add(int code, Square square) {
     key ^= PieceKey(code, square);
     const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
     mg += values[0];
     eg += values[1];
   }
-  void Remove(int code, int square) {
+  void Remove(int code, Square square) {
     key ^= PieceKey(code, square);
     const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
     mg -= values[0];
     eg -= values[1];
   }
-  void Shift(int code, int fromSquare, int toSquare) {
+  void Shift(int code, Square fromSquare, Square toSquare) {
     key ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
     const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
     mg += values[toSquare][0] - values[fromSquare][0];
@@ -41,10 +41,10 @@ struct KeyAndTotals {
 
 // The rook's journey for a castling king arriving on `kingTo`.
 struct RookJourney {
-  int from;
-  int to;
+  Cell from;
+  Cell to;
 };
-inline RookJourney CastlingRook(int kingTo) {
+inline RookJourney CastlingRook(Cell kingTo) {
   switch (kingTo) {
     case kCellG1: return {kCellH1, kCellF1};
     case kCellC1: return {kCellA1, kCellD1};
@@ -62,7 +62,7 @@ inline void ToggleSquares(Position& b, int code, SquareSet squares) {
 
 // The board part of moving a piece (cells, slots, list entry, sets); the
 // piece keeps its list slot.
-inline void ShiftOnBoard(Position& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+inline void ShiftOnBoard(Position& b, Cell fromCell, Cell toCell, Square fromSquare, Square toSquare, int code) {
   ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
@@ -75,7 +75,7 @@ inline void ShiftOnBoard(Position& b, int fromCell, int toCell, int fromSquare, 
 
 // The board part of taking a piece off: the gap in its list is closed so the
 // others keep their order.
-inline void LiftPiece(Position& b, int cell, int code, int square) {
+inline void LiftPiece(Position& b, Cell cell, int code, Square square) {
   ToggleSquares(b, code, SquareBit(square));
   const int slot = b.listSlots[cell];
   b.cells[cell] = kEmpty;
@@ -91,7 +91,7 @@ inline void LiftPiece(Position& b, int cell, int code, int square) {
 }
 
 // The board part of putting a piece on: it goes to the end of its list.
-inline void DropPiece(Position& b, int cell, int code, int square) {
+inline void DropPiece(Position& b, Cell cell, int code, Square square) {
   ToggleSquares(b, code, SquareBit(square));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
@@ -102,25 +102,25 @@ inline void DropPiece(Position& b, int cell, int code, int square) {
 
 }  // namespace
 
-void Position::RemovePiece(int cell) {
+void Position::RemovePiece(Cell cell) {
   const int code = cells[cell];
-  const int square = SquareOfCell(cell);
+  const Square square = SquareOfCell(cell);
   LiftPiece(*this, cell, code, square);
   KeyAndTotals change;
   change.Remove(code, square);
   change.ApplyTo(*this);
 }
 
-void Position::PlacePiece(int cell, int code) {
-  const int square = SquareOfCell(cell);
+void Position::PlacePiece(Cell cell, int code) {
+  const Square square = SquareOfCell(cell);
   DropPiece(*this, cell, code, square);
   KeyAndTotals change;
   change.Add(code, square);
   change.ApplyTo(*this);
 }
 
-void Position::MovePiece(int fromCell, int toCell, int code) {
-  const int fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
+void Position::MovePiece(Cell fromCell, Cell toCell, int code) {
+  const Square fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
   ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
   KeyAndTotals change;
   change.Shift(code, fromSquare, toSquare);
@@ -128,7 +128,7 @@ void Position::MovePiece(int fromCell, int toCell, int code) {
 }
 
 void Position::MakeMove(Move move, UndoInfo& undo) {
-  const int mover = sideToMove;
+  const Colour mover = sideToMove;
   undo.captured = 0;
   undo.capturedCell = 0;
   undo.capturedPiece = 0;
@@ -137,8 +137,8 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
   undo.enPassantCell = enPassantCell;
   undo.promoted = 0;
 
-  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
-  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   sideToMove = Opponent(mover);
   castlingRights &= CastleMask[from] & CastleMask[to];
   // A double step opens en passant only when an enemy pawn stands beside its arrival.
@@ -150,12 +150,12 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
 
   KeyAndTotals change;
   // En passant takes the pawn one row behind the destination.
-  const int capturedCell = IsEnPassant(move) ? (to ^ 16) : to;
+  const Cell capturedCell = IsEnPassant(move) ? static_cast<Cell>(to ^ 16) : to;
   if (const int captured = cells[capturedCell]; captured != kEmpty) {
     undo.captured = 1;
     undo.capturedCell = capturedCell;
     undo.capturedPiece = captured;
-    const int square = SquareOfCell(capturedCell);
+    const Square square = SquareOfCell(capturedCell);
     LiftPiece(*this, capturedCell, captured, square);
     change.Remove(captured, square);
   }
@@ -176,7 +176,7 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
     const int rookCode = mover | kRook;
-    const int rookFrom = SquareOfCell(rook.from), rookTo = SquareOfCell(rook.to);
+    const Square rookFrom = SquareOfCell(rook.from), rookTo = SquareOfCell(rook.to);
     ShiftOnBoard(*this, rook.from, rook.to, rookFrom, rookTo, rookCode);
     change.Shift(rookCode, rookFrom, rookTo);
   }
@@ -192,8 +192,8 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
 void Position::UnmakeMove(Move move, const UndoInfo& undo) {
-  const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
-  const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
@@ -205,8 +205,10 @@ void Position::UnmakeMove(Move move, const UndoInfo& undo) {
   } else {
     ShiftOnBoard(*this, to, from, toSquare, fromSquare, piece);
   }
-  if (undo.captured)
-    DropPiece(*this, undo.capturedCell, undo.capturedPiece, SquareOfCell(undo.capturedCell));
+  if (undo.captured) {
+    const Cell capturedCell = static_cast<Cell>(undo.capturedCell);
+    DropPiece(*this, capturedCell, undo.capturedPiece, SquareOfCell(capturedCell));
+  }
   positionKey ^= undo.keyChange;
   mgTotal -= undo.mgChange;
   egTotal -= undo.egChange;

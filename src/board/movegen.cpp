@@ -15,7 +15,7 @@ constexpr int kWhiteKingSideRight = 1, kWhiteQueenSideRight = 2, kBlackKingSideR
 // Square numbers by cell (0 for cells off the board), so a move is built with lookups.
 constexpr std::array<uint8_t, kCellCount> BuildSquareOfCell() {
   std::array<uint8_t, kCellCount> t{};
-  for (int s = 0; s < 64; ++s) t[CellOfSquare(s)] = static_cast<uint8_t>(s);
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) t[CellOfSquare(s)] = static_cast<uint8_t>(s);
   return t;
 }
 constexpr std::array<uint8_t, kCellCount> kSquareOfCell = BuildSquareOfCell();
@@ -61,7 +61,7 @@ void Position::InitAttackTables() {
   std::memcpy(directionTable, kGeometry.direction.data(), sizeof directionTable);
 }
 
-bool Position::IsAttacked(int cell, int side) const {
+bool Position::IsAttacked(Cell cell, Colour side) const {
   if (side == kWhite) {
     if (cells[cell - 17] == kWhitePawn || cells[cell - 15] == kWhitePawn) return true;
   } else {
@@ -94,8 +94,8 @@ bool Position::IsAttacked(int cell, int side) const {
 
 CheckState Position::Checks() const {
   CheckState state;
-  const int side = sideToMove, enemy = Opponent(side);
-  const int cell = KingCell(side);
+  const Colour side = sideToMove, enemy = Opponent(side);
+  const Cell cell = KingCell(side);
   auto found = [&state](int attacker) {
     ++state.checkers;
     state.checkerCell = attacker;
@@ -128,8 +128,8 @@ CheckState Position::Checks() const {
 }
 
 bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
-  const int mover = Opponent(sideToMove);
-  const int king = KingCell(mover);
+  const Colour mover = Opponent(sideToMove);
+  const Cell king = KingCell(mover);
   const int from = FromCell(move), to = ToCell(move);
   if (before.checkers > 1 || IsEnPassant(move) || KindOf(cells[to]) == kKing || king == 0) return LastMoveWasLegal();
   if (before.checkers == 1) {
@@ -160,14 +160,14 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   return LastMoveWasLegal();
 }
 
-void Position::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
+void Position::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
   MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
 }
 
 void Position::GenerateMoves(MoveList& list) const {
   MoveWriter out(list);
-  const int side = sideToMove;
-  const int enemy = Opponent(side);
+  const Colour side = sideToMove;
+  const Colour enemy = Opponent(side);
   const int32_t* lists = pieceLists[side & 1];
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
 
@@ -236,7 +236,7 @@ void Position::GenerateCastling(MoveList& list) const {
   const int kingSide = white ? kWhiteKingSideRight : kBlackKingSideRight;
   const int queenSide = white ? kWhiteQueenSideRight : kBlackQueenSideRight;
   if (!(castlingRights & (kingSide | queenSide))) return;
-  const int enemy = Opponent(sideToMove);
+  const Colour enemy = Opponent(sideToMove);
   // Rows 0 and 7 hold the same layout 112 cells apart.
   const int base = white ? 0 : kCellA8 - kCellA1;
   const int king = (white ? kWhiteKing : kBlackKing), rook = (white ? kWhiteRook : kBlackRook);

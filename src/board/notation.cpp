@@ -48,7 +48,7 @@ void ReadDisambiguator(SanRequest& request, char c) {
 }
 
 // Reads the non-castling forms by length; false when the text matches no form.
-bool ReadSan(const char* s, int length, int side, SanRequest& r) {
+bool ReadSan(const char* s, int length, Colour side, SanRequest& r) {
   const int pawn = kPawn | side;
   auto piece = [side](char c) { return KindOfSanLetter(c) ? (KindOfSanLetter(c) | side) : 0; };
   // "Nx.." names a piece; a file letter before "x" names a pawn's origin file.
@@ -140,7 +140,7 @@ bool ReadSan(const char* s, int length, int side, SanRequest& r) {
 }
 
 // The castling move named by the text, or 0 when the text is no castling form.
-Move CastlingMoveOfText(const char* text, int side) {
+Move CastlingMoveOfText(const char* text, Colour side) {
   const bool white = side == kWhite;
   if (!std::strcmp(text, "O-O") || !std::strcmp(text, "O-O+") || !std::strcmp(text, "O-O#"))
     return white ? kCastleWhiteShort : kCastleBlackShort;
@@ -160,7 +160,7 @@ bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
 }  // namespace
 
 void Position::MoveToText(Move move, char* buffer) const {
-  const int from = FromSquare(move), to = ToSquare(move);
+  const Square from = FromSquare(move), to = ToSquare(move);
   buffer[0] = static_cast<char>('a' + (from & 7));
   buffer[1] = static_cast<char>('1' + (from >> 3));
   buffer[2] = static_cast<char>('a' + (to & 7));

@@ -32,7 +32,7 @@ Position::Position() {
 
 void Position::ClearBoard() {
   for (int& cell : cells) cell = kOffBoard;
-  for (int s = 0; s < 64; ++s) cells[CellOfSquare(s)] = kEmpty;
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) cells[CellOfSquare(s)] = kEmpty;
   for (int& slot : listSlots) slot = -1;
   std::memset(pieceLists, 0, sizeof pieceLists);
   std::memset(listCounts, 0, sizeof listCounts);
@@ -57,7 +57,7 @@ namespace {
 // list entries past the count cleared.
 bool ListedMenStandOnTheirCells(const Position& p) {
   constexpr int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     for (int kind = kListPawn; kind <= kListQueen; ++kind) {
       const int code = kinds[kind] | colour;
       const int count = p.ListCount(colour, kind);
@@ -78,8 +78,8 @@ bool Position::IsConsistent() const {
   if (!ListedMenStandOnTheirCells(*this)) return false;
   uint64_t key = 0;
   int32_t mg = 0, eg = 0;
-  for (int s = 0; s < 64; ++s) {
-    const int cell = CellOfSquare(s);
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
+    const Cell cell = CellOfSquare(s);
     const int code = cells[cell];
     if (code == kEmpty) continue;
     if (!IsPieceCode(code)) return false;
@@ -102,10 +102,10 @@ bool Position::IsConsistent() const {
   if (sets.occupied != occupiedSquares || sets.white != colourSquares[kWhite & 1] ||
       sets.black != colourSquares[kBlack & 1])
     return false;
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     SquareSet pawns = 0;
     const int32_t* list = PieceList(colour, kListPawn);
-    for (int i = 0; i < ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(list[i]));
+    for (int i = 0; i < ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(static_cast<Cell>(list[i])));
     if (pawns != pawnSquares[colour & 1]) return false;
   }
   return true;
@@ -125,13 +125,13 @@ void Position::RebuildPieceLists() {
   colourSquares[kWhite & 1] = sets.white;
   colourSquares[kBlack & 1] = sets.black;
   pawnSquares[0] = pawnSquares[1] = 0;
-  for (int s = 0; s < 64; ++s) {
-    const int cell = CellOfSquare(s);
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
+    const Cell cell = CellOfSquare(s);
     const int code = cells[cell];
     if (code == kEmpty) continue;
     if (KindOf(code) == kKing) {
       listSlots[cell] = 0;
-      KingCell(ColourOf(code)) = cell;
+      SetKingCell(ColourOf(code), cell);
       continue;
     }
     if (!IsPieceCode(code)) continue;

@@ -14,7 +14,7 @@ class Position {
   // The side, the castling rights and the en-passant cell are kept apart:
   // copied next to each other into UndoInfo, adjacent fields here were read
   // by one wide load that waits on the two narrow stores of the last unmake.
-  int32_t sideToMove = kWhite;
+  Colour sideToMove = kWhite;
   int32_t enPassantCell = 0;
   uint64_t positionKey = 0;
   int32_t cells[kCellCount];
@@ -44,12 +44,12 @@ class Position {
   Position();
 
   // --- list access helpers -------------------------------------------------
-  int32_t* PieceList(int colour, int listKind) { return &pieceLists[colour & 1][kListOffset[listKind]]; }
-  const int32_t* PieceList(int colour, int listKind) const { return &pieceLists[colour & 1][kListOffset[listKind]]; }
-  int32_t& ListCount(int colour, int listKind) { return listCounts[(colour & 1) * kListKinds + listKind]; }
-  int32_t ListCount(int colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
-  int32_t& KingCell(int colour) { return pieceLists[colour & 1][kKingListIndex]; }
-  int32_t KingCell(int colour) const { return pieceLists[colour & 1][kKingListIndex]; }
+  int32_t* PieceList(Colour colour, int listKind) { return &pieceLists[colour & 1][kListOffset[listKind]]; }
+  const int32_t* PieceList(Colour colour, int listKind) const { return &pieceLists[colour & 1][kListOffset[listKind]]; }
+  int32_t& ListCount(Colour colour, int listKind) { return listCounts[(colour & 1) * kListKinds + listKind]; }
+  int32_t ListCount(Colour colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
+  Cell KingCell(Colour colour) const { return static_cast<Cell>(pieceLists[colour & 1][kKingListIndex]); }
+  void SetKingCell(Colour colour, Cell cell) { pieceLists[colour & 1][kKingListIndex] = cell; }
   // A zero key (an empty or a mirrored placement) takes the side key of the
   // side to move before a table lookup, so that the key of nothing is not 0.
   void SeedEmptyKey();
@@ -75,19 +75,19 @@ class Position {
   void Display(FILE* stream) const;
 
   // --- board/movegen.cpp ---------------------------------------------------
-  bool IsAttacked(int cell, int side) const;
+  bool IsAttacked(Cell cell, Colour side) const;
   void GenerateMoves(MoveList& list) const;
   void GenerateEnPassant(MoveList& list) const;
   void GenerateCastling(MoveList& list) const;
-  void AddPawnMove(MoveList& list, int fromCell, int toCell) const;
+  void AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const;
   // The full pseudo-legal list in the fixed order: pieces and pawns, en
   // passant, castling. `list.count` is reset first.
   void GenerateAllMoves(MoveList& list) const;
 
   // --- board/makemove.cpp --------------------------------------------------
-  void RemovePiece(int cell);
-  void PlacePiece(int cell, int code);
-  void MovePiece(int fromCell, int toCell, int code);
+  void RemovePiece(Cell cell);
+  void PlacePiece(Cell cell, int code);
+  void MovePiece(Cell fromCell, Cell toCell, int code);
   void MakeMove(Move move, UndoInfo& undo);
   void UnmakeMove(Move move, const UndoInfo& undo);
   // Legality test after MakeMove: the side that just moved is not in check.

@@ -150,7 +150,7 @@ inline OccupancySets ReadOccupancy(const int32_t* cells) {
     sets.black |= rowBits(_mm_cmpeq_epi32(lowColour, black), _mm_cmpeq_epi32(highColour, black)) << shift;
   }
 #else
-  for (int s = 0; s < 64; ++s) {
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const int code = cells[CellOfSquare(s)];
     if (code == kEmpty) continue;
     sets.occupied |= SquareBit(s);

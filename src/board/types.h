@@ -13,23 +13,50 @@ constexpr int kCellCount = 192;
 constexpr int kOffBoard = -1;
 constexpr int kEmpty = 0;
 
-constexpr int CellOfSquare(int s) { return 36 + s + 8 * (s >> 3); }
-constexpr int SquareOfCell(int c) { return ((c - 36) & 7) | (((c - 36) >> 4) << 3); }
-constexpr int CellAt(int row, int column) { return 36 + 16 * row + column; }
+// A cell of the mailbox and a square number (8 x row + column, a1 = 0) are
+// distinct types so that one cannot be passed where the other is meant: each
+// converts to int (arrays indexed by cells or squares keep working), but
+// neither converts to the other, and an int becomes one only through a named
+// conversion (CellOfSquare, SquareOfCell, CellAt, SquareAt, AsCell, AsSquare).
+// Both are plain 32-bit integers underneath, so they cost nothing at run time.
+enum Cell : int32_t {};
+enum Square : int32_t {};
+
+// Cells kept as plain integers (piece lists, the en-passant cell, undo
+// records) and square numbers counted in loops become typed here, by name.
+constexpr Cell AsCell(int value) { return static_cast<Cell>(value); }
+constexpr Square AsSquare(int value) { return static_cast<Square>(value); }
+
+// A step along the mailbox stays a cell; the difference of two cells is an int.
+constexpr Cell operator+(Cell c, int step) { return static_cast<Cell>(static_cast<int>(c) + step); }
+constexpr Cell operator-(Cell c, int step) { return static_cast<Cell>(static_cast<int>(c) - step); }
+constexpr int operator-(Cell a, Cell b) { return static_cast<int>(a) - static_cast<int>(b); }
+
+// Squares in number order, a1 to h8, for loops over the board.
+constexpr Square kSquareA1 = static_cast<Square>(0);
+constexpr Square kSquareH8 = static_cast<Square>(63);
+constexpr Square& operator++(Square& s) { return s = static_cast<Square>(s + 1); }
+
+constexpr Cell CellOfSquare(Square s) { return static_cast<Cell>(36 + s + 8 * (s >> 3)); }
+constexpr Square SquareOfCell(Cell c) { return static_cast<Square>(((c - 36) & 7) | (((c - 36) >> 4) << 3)); }
+constexpr Cell CellAt(int row, int column) { return static_cast<Cell>(36 + 16 * row + column); }
+constexpr Square SquareAt(int row, int column) { return static_cast<Square>(8 * row + column); }
 constexpr int RowOfCell(int c) { return (c - 36) >> 4; }
 constexpr int ColumnOfCell(int c) { return (c - 36) & 7; }
 
 // Named cells used by castling, development and king-safety rules.
-constexpr int kCellA1 = CellAt(0, 0), kCellB1 = CellAt(0, 1), kCellC1 = CellAt(0, 2), kCellD1 = CellAt(0, 3);
-constexpr int kCellE1 = CellAt(0, 4), kCellF1 = CellAt(0, 5), kCellG1 = CellAt(0, 6), kCellH1 = CellAt(0, 7);
-constexpr int kCellA8 = CellAt(7, 0), kCellB8 = CellAt(7, 1), kCellC8 = CellAt(7, 2), kCellD8 = CellAt(7, 3);
-constexpr int kCellE8 = CellAt(7, 4), kCellF8 = CellAt(7, 5), kCellG8 = CellAt(7, 6), kCellH8 = CellAt(7, 7);
+constexpr Cell kCellA1 = CellAt(0, 0), kCellB1 = CellAt(0, 1), kCellC1 = CellAt(0, 2), kCellD1 = CellAt(0, 3);
+constexpr Cell kCellE1 = CellAt(0, 4), kCellF1 = CellAt(0, 5), kCellG1 = CellAt(0, 6), kCellH1 = CellAt(0, 7);
+constexpr Cell kCellA8 = CellAt(7, 0), kCellB8 = CellAt(7, 1), kCellC8 = CellAt(7, 2), kCellD8 = CellAt(7, 3);
+constexpr Cell kCellE8 = CellAt(7, 4), kCellF8 = CellAt(7, 5), kCellG8 = CellAt(7, 6), kCellH8 = CellAt(7, 7);
 
 // ---------------------------------------------------------------------------
-// Colours and pieces. A piece code is kind | colour.
-constexpr int kWhite = 1;
-constexpr int kBlack = 2;
-constexpr int Opponent(int side) { return side ^ 3; }
+// Colours and pieces. A piece code is kind | colour. A colour is its own type,
+// so that a piece code (an int) is not taken for one; it converts to int for
+// the arithmetic of piece codes and for arrays indexed by colour.
+enum Colour : int32_t { kWhite = 1, kBlack = 2 };
+constexpr Colour Opponent(Colour side) { return static_cast<Colour>(side ^ 3); }
+constexpr Colour& operator++(Colour& c) { return c = static_cast<Colour>(c + 1); }  // kWhite, then kBlack
 
 constexpr int kPawn = 4;
 constexpr int kKnight = 8;
@@ -47,7 +74,7 @@ constexpr int kWhiteRook = kRook | kWhite, kBlackRook = kRook | kBlack;
 constexpr int kWhiteQueen = kQueen | kWhite, kBlackQueen = kQueen | kBlack;
 constexpr int kWhiteKing = kKing | kWhite, kBlackKing = kKing | kBlack;
 
-constexpr int ColourOf(int code) { return code & kColourMask; }  // off-board (-1) gives 3
+constexpr Colour ColourOf(int code) { return static_cast<Colour>(code & kColourMask); }  // empty gives 0, off-board (-1) 3
 constexpr int KindOf(int code) { return code & kKindMask; }
 
 // Piece-list kind index: 0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen.
@@ -86,13 +113,13 @@ constexpr Move kCastleWhiteLong = 0x4102;   // e1c1
 constexpr Move kCastleBlackShort = 0x4F3E;  // e8g8
 constexpr Move kCastleBlackLong = 0x4F3A;   // e8c8
 
-constexpr Move MakeMoveValue(int fromSquare, int toSquare, int kind) {
+constexpr Move MakeMoveValue(Square fromSquare, Square toSquare, int kind) {
   return static_cast<Move>(toSquare | (fromSquare << 6) | kind);
 }
-constexpr int ToSquare(Move m) { return m & 63; }
-constexpr int FromSquare(Move m) { return (m >> 6) & 63; }
-constexpr int ToCell(Move m) { return CellOfSquare(ToSquare(m)); }
-constexpr int FromCell(Move m) { return CellOfSquare(FromSquare(m)); }
+constexpr Square ToSquare(Move m) { return static_cast<Square>(m & 63); }
+constexpr Square FromSquare(Move m) { return static_cast<Square>((m >> 6) & 63); }
+constexpr Cell ToCell(Move m) { return CellOfSquare(ToSquare(m)); }
+constexpr Cell FromCell(Move m) { return CellOfSquare(FromSquare(m)); }
 constexpr int MoveKind(Move m) { return m >> 12; }
 constexpr bool IsDoubleStep(Move m) { return MoveKind(m) == 1; }
 constexpr bool IsCastling(Move m) { return (m & kMoveClassMask) == kMoveCastle; }
@@ -115,7 +142,7 @@ struct UndoInfo {
   uint8_t captured;
   int32_t capturedCell;
   int32_t capturedPiece;
-  int32_t sideToMove;
+  Colour sideToMove;
   int32_t castlingRights;
   int32_t enPassantCell;
   uint8_t promoted;

@@ -32,12 +32,12 @@ bool CensusIsPlayable(const SideCensus& census, int colour) {
 
 // Screens the text as set up with `presetSide` on the board before: a text
 // without a side letter keeps whatever side the board had.
-bool IsSearchableWithSide(const char* fen, int presetSide) {
+bool IsSearchableWithSide(const char* fen, Colour presetSide) {
   Position scratch;
   scratch.sideToMove = presetSide;
   if (!scratch.SetupFromFen(fen)) return false;
   SideCensus census[3];
-  for (int s = 0; s < 64; ++s) {
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const int code = scratch.cells[CellOfSquare(s)];
     if (code == kEmpty) continue;
     // A pawn on its own back rank cannot have got there and one on the far
@@ -49,7 +49,7 @@ bool IsSearchableWithSide(const char* fen, int presetSide) {
     if (KindOf(code) == kKing) ++side.kings;
   }
   if (!CensusIsPlayable(census[kWhite], kWhite) || !CensusIsPlayable(census[kBlack], kBlack)) return false;
-  const int waiting = Opponent(scratch.sideToMove);
+  const Colour waiting = Opponent(scratch.sideToMove);
   return !scratch.IsAttacked(scratch.KingCell(waiting), scratch.sideToMove);
 }
 

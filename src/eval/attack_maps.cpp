@@ -71,7 +71,7 @@ inline uint64_t Bit(int index) { return uint64_t{1} << index; }
 
 void Evaluator::BuildAttackMaps(const Position& position) {
   std::memset(AttackMaps, 0, sizeof AttackMaps);
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;
     MapBuilder builder{position.cells, AttackMaps[white ? 0 : 1], colour, white ? 15 : -15, white ? 17 : -17};
 
@@ -87,7 +87,7 @@ void Evaluator::BuildAttackMaps(const Position& position) {
     const int32_t* queens = position.PieceList(colour, kListQueen);
     for (int i = 0, n = position.ListCount(colour, kListQueen); i < n; ++i)
       builder.Queen(queens[i], Bit(AttackBit(kQueenBitBase, kExtraQueenBit, i)));
-    const int king = position.KingCell(colour);
+    const Cell king = position.KingCell(colour);
     if (king != 0) builder.Steps(king, kKingSteps, Bit(kKingBit));  // 0: no king set up
     const int32_t* pawns = position.PieceList(colour, kListPawn);
     for (int i = 0, n = position.ListCount(colour, kListPawn); i < n; ++i) {

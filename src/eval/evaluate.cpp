@@ -18,10 +18,10 @@ constexpr int kOpenPawnLimit = 6;
 
 constexpr int kRowStep = 16;  // one row towards rank 8
 
-constexpr int Cell(int column, int row) { return CellAt(row, column); }
+constexpr Cell CellOn(int column, int row) { return CellAt(row, column); }
 constexpr int kFileD = 3, kFileE = 4, kFileH = 7;
 
-inline int Pieces(const Position& b, int colour) {
+inline int Pieces(const Position& b, Colour colour) {
   return b.ListCount(colour, kListKnight) + b.ListCount(colour, kListBishop) + b.ListCount(colour, kListRook) +
          b.ListCount(colour, kListQueen);
 }
@@ -39,63 +39,63 @@ int LockedCentrePawns(const Position& b) {
   int locked = 0;
   for (int file : {kFileD, kFileE})
     for (int row = 1; row <= 6; ++row) {
-      const int cell = Cell(file, row);
+      const int cell = CellOn(file, row);
       locked += b.cells[cell] == kWhitePawn && b.cells[cell + kRowStep] == kBlackPawn;
     }
   return locked;
 }
 
 // Cells a bishop passes over: the empty part of its diagonal reach.
-inline int BishopMobility(const Position& b, int cell) {
+inline int BishopMobility(const Position& b, Cell cell) {
   return CountSquares(DiagonalReach(SquareOfCell(cell), b.occupiedSquares) & ~b.occupiedSquares);
 }
 
 // Reachable cells of a rook or queen: the empty run of each line plus the
 // cell at its end when an enemy piece stands there.
-inline int SliderMobility(const Position& b, SquareSet reach, int enemy) {
+inline int SliderMobility(const Position& b, SquareSet reach, Colour enemy) {
   return CountSquares(reach & (~b.occupiedSquares | b.colourSquares[enemy & 1]));
 }
-inline int RookMobility(const Position& b, int cell, int enemy) {
+inline int RookMobility(const Position& b, Cell cell, Colour enemy) {
   return SliderMobility(b, OrthogonalReach(SquareOfCell(cell), b.occupiedSquares), enemy);
 }
-inline int QueenMobility(const Position& b, int cell, int enemy) {
+inline int QueenMobility(const Position& b, Cell cell, Colour enemy) {
   const int square = SquareOfCell(cell);
   return SliderMobility(b, DiagonalReach(square, b.occupiedSquares) | OrthogonalReach(square, b.occupiedSquares), enemy);
 }
 
 // A side's development score: negative for pieces still to bring out.
-int DevelopmentScore(const Position& b, int colour) {
+int DevelopmentScore(const Position& b, Colour colour) {
   const bool white = colour == kWhite;
   const int back = white ? 0 : 7, second = white ? 1 : 6, third = white ? 2 : 5;
   const int pawn = kPawn | colour, knight = kKnight | colour, bishop = kBishop | colour;
   const int* cells = b.cells;
 
   int score = 1 + (b.sideToMove == colour) - Pieces(b, colour);
-  score -= (cells[Cell(1, back)] == knight) + (cells[Cell(6, back)] == knight);
-  score -= (cells[Cell(2, back)] == bishop) + (cells[Cell(5, back)] == bishop);
+  score -= (cells[CellOn(1, back)] == knight) + (cells[CellOn(6, back)] == knight);
+  score -= (cells[CellOn(2, back)] == bishop) + (cells[CellOn(5, back)] == bishop);
 
   // A castled king with its pawn shelter still in place.
-  const int king = b.KingCell(colour);
-  if (king == Cell(6, back) || king == Cell(7, back)) {
-    score += cells[Cell(6, second)] == pawn && (cells[Cell(7, second)] == pawn || cells[Cell(7, third)] == pawn);
-  } else if (king == Cell(0, back) || king == Cell(1, back)) {
-    score += cells[Cell(1, second)] == pawn && (cells[Cell(0, second)] == pawn || cells[Cell(0, third)] == pawn);
+  const Cell king = b.KingCell(colour);
+  if (king == CellOn(6, back) || king == CellOn(7, back)) {
+    score += cells[CellOn(6, second)] == pawn && (cells[CellOn(7, second)] == pawn || cells[CellOn(7, third)] == pawn);
+  } else if (king == CellOn(0, back) || king == CellOn(1, back)) {
+    score += cells[CellOn(1, second)] == pawn && (cells[CellOn(0, second)] == pawn || cells[CellOn(0, third)] == pawn);
   }
 
   // Centre pawns: moved ones count, unmoved ones shut in by a piece in front cost.
   for (int file : {kFileE, kFileD}) {
-    const bool home = cells[Cell(file, second)] == pawn;
+    const bool home = cells[CellOn(file, second)] == pawn;
     score += !home;
-    score -= home && cells[Cell(file, third)] != kEmpty;
+    score -= home && cells[CellOn(file, third)] != kEmpty;
   }
   return score;
 }
 
 // The shelter deficit of a king (never positive): pawn points in front of it
 // against a full shield of 10, or -10 when the king has left its home rows.
-int ShieldDeficit(const Position& b, int colour) {
+int ShieldDeficit(const Position& b, Colour colour) {
   constexpr int kFullShield = 10;
-  const int king = b.KingCell(colour);
+  const Cell king = b.KingCell(colour);
   const int row = RowOfCell(king);
   const bool white = colour == kWhite;
   if (white ? row > 2 : row < 5) return -kFullShield;
@@ -127,13 +127,13 @@ struct SideRooks {
 
 // One body for both colours; the colour is a template argument so that its
 // cells and flags are constants in the code as they were written out by hand.
-template <int colour>
+template <Colour colour>
 SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
   constexpr bool white = colour == kWhite;
   constexpr int back = white ? 0 : 7, seventh = white ? 6 : 1;
   constexpr int halfOpenFlag = white ? kBlackOnlyFlag : kWhiteOnlyFlag;
-  constexpr int kingCorner = Cell(7, back), queenCorner = Cell(0, back);
-  const int king = b.KingCell(colour);
+  constexpr int kingCorner = CellOn(7, back), queenCorner = CellOn(0, back);
+  const Cell king = b.KingCell(colour);
   SideRooks side;
   const int32_t* list = b.PieceList(colour, kListRook);
   for (int i = 0, n = b.ListCount(colour, kListRook); i < n; ++i) {
@@ -145,8 +145,8 @@ SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
     } else if (flags[halfOpenFlag][file]) {
       side.mg += Weight(kParamSemiOpenFile);
       side.eg += Weight(kParamSemiOpenFileEG);
-    } else if ((cell == kingCorner && (king == Cell(6, back) || king == Cell(5, back))) ||
-               (cell == queenCorner && (king == Cell(1, back) || king == Cell(2, back)))) {
+    } else if ((cell == kingCorner && (king == CellOn(6, back) || king == CellOn(5, back))) ||
+               (cell == queenCorner && (king == CellOn(1, back) || king == CellOn(2, back)))) {
       side.mg -= Weight(kParamRookTrap);
       side.eg -= Weight(kParamRookTrapEG);
     }
@@ -154,18 +154,18 @@ SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
       side.mg += Weight(kParamSevenRank);
       side.eg += Weight(kParamSevenRankEG);
     }
-    side.mobility += RookMobility(b, cell, Opponent(colour));
+    side.mobility += RookMobility(b, AsCell(cell), Opponent(colour));
   }
   return side;
 }
 
 // 1 when `colour`'s king stands on a file without a pawn of its own while the
 // opponent still has a queen or a rook, else 0.
-template <int colour>
+template <Colour colour>
 int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
   const int file = ColumnOfCell(b.KingCell(colour));
   constexpr int enemyOnlyFlag = colour == kWhite ? kBlackOnlyFlag : kWhiteOnlyFlag;
-  constexpr int enemy = Opponent(colour);
+  constexpr Colour enemy = Opponent(colour);
   return (flags[kNoPawnFlag][file] || flags[enemyOnlyFlag][file]) &&
          b.ListCount(enemy, kListQueen) + b.ListCount(enemy, kListRook) > 0;
 }
@@ -277,10 +277,10 @@ void Evaluator::EvalBishopMobility(const Position& position) {
 
   int reach[2] = {0, 0};  // [0] White, [1] Black
   for (int side = 0; side < 2; ++side) {
-    const int colour = side == 0 ? kWhite : kBlack;
+    const Colour colour = side == 0 ? kWhite : kBlack;
     const int32_t* list = position.PieceList(colour, kListBishop);
     const int count = side == 0 ? whiteCount : blackCount;
-    for (int i = 0; i < count; ++i) reach[side] += BishopMobility(position, list[i]);
+    for (int i = 0; i < count; ++i) reach[side] += BishopMobility(position, AsCell(list[i]));
   }
   const int difference = reach[0] - reach[1];
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
@@ -300,10 +300,10 @@ void Evaluator::EvalQueenMobility(const Position& position) {
   int mobility = 0;
   const int32_t* white = position.PieceList(kWhite, kListQueen);
   for (int i = 0, n = position.ListCount(kWhite, kListQueen); i < n; ++i)
-    mobility += QueenMobility(position, white[i], kBlack);
+    mobility += QueenMobility(position, AsCell(white[i]), kBlack);
   const int32_t* black = position.PieceList(kBlack, kListQueen);
   for (int i = 0, n = position.ListCount(kBlack, kListQueen); i < n; ++i)
-    mobility -= QueenMobility(position, black[i], kWhite);
+    mobility -= QueenMobility(position, AsCell(black[i]), kWhite);
   queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 

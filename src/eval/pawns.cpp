@@ -30,7 +30,7 @@ void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
 template <bool White>
 void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
   constexpr int sign = White ? 1 : -1;
-  constexpr int colour = White ? kWhite : kBlack;
+  constexpr Colour colour = White ? kWhite : kBlack;
   constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
   constexpr int ahead = White ? 16 : -16;  // one row towards the enemy
   const int32_t* cells = b.cells;

@@ -7,7 +7,7 @@
 
 namespace {
 
-inline void AddCapture(MoveList& list, int fromCell, int toCell) {
+inline void AddCapture(MoveList& list, Cell fromCell, Cell toCell) {
   list.moves[list.count] = MakeMoveValue(SquareOfCell(fromCell), SquareOfCell(toCell), 0);
   list.scores[list.count] = 0;
   ++list.count;
@@ -21,13 +21,14 @@ namespace {
 // order of its step list (one capture at most per direction: the end of the ray).
 template <int... Directions>
 inline void SliderCaptures(const Position& board, MoveList& list, int listKind, SquareSet enemy) {
-  const int side = board.sideToMove;
+  const Colour side = board.sideToMove;
   const SquareSet occupied = board.occupiedSquares;
   const int32_t* p = board.PieceList(side, listKind);
   for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p) {
-    const int square = SquareOfCell(*p);
+    const Cell from = AsCell(*p);
+    const Square square = SquareOfCell(from);
     auto capture = [&](int target) {
-      if (target >= 0 && (enemy & SquareBit(target))) AddCapture(list, *p, CellOfSquare(target));
+      if (target >= 0 && (enemy & SquareBit(target))) AddCapture(list, from, CellOfSquare(AsSquare(target)));
     };
     (capture(FirstBlocker<Directions>(square, occupied)), ...);
   }
@@ -35,36 +36,39 @@ inline void SliderCaptures(const Position& board, MoveList& list, int listKind, 
 
 // Captures of knights or the king: the enemy squares among those it attacks,
 // lowest first, which is the order of their step lists.
-inline void StepperCaptures(MoveList& list, int cell, SquareSet attacked, SquareSet enemy) {
+inline void StepperCaptures(MoveList& list, Cell cell, SquareSet attacked, SquareSet enemy) {
   for (SquareSet targets = attacked & enemy; targets != 0; targets &= targets - 1)
-    AddCapture(list, cell, CellOfSquare(__builtin_ctzll(targets)));
+    AddCapture(list, cell, CellOfSquare(AsSquare(__builtin_ctzll(targets))));
 }
 
 }  // namespace
 
 void search::GenerateCaptures(const Position& board, MoveList& list) {
   list.count = 0;
-  const int side = board.sideToMove, enemy = Opponent(side);
+  const Colour side = board.sideToMove, enemy = Opponent(side);
   const int32_t* cells = board.cells;
   const SquareSet enemySquares = board.colourSquares[enemy & 1];
 
   const int32_t* knights = board.PieceList(side, kListKnight);
-  for (int i = 0, n = board.ListCount(side, kListKnight); i < n; ++i)
-    StepperCaptures(list, knights[i], kSteps.knight[SquareOfCell(knights[i])], enemySquares);
+  for (int i = 0, n = board.ListCount(side, kListKnight); i < n; ++i) {
+    const Cell knight = AsCell(knights[i]);
+    StepperCaptures(list, knight, kSteps.knight[SquareOfCell(knight)], enemySquares);
+  }
   // Step lists: bishop -17 -15 15 17, rook -16 -1 1 16, queen -17 -16 -15 -1 1 15 16 17.
   SliderCaptures<kRaySouthWest, kRaySouthEast, kRayNorthWest, kRayNorthEast>(board, list, kListBishop, enemySquares);
   SliderCaptures<kRaySouth, kRayWest, kRayEast, kRayNorth>(board, list, kListRook, enemySquares);
   SliderCaptures<kRaySouthWest, kRaySouth, kRaySouthEast, kRayWest, kRayEast, kRayNorthWest, kRayNorth,
                  kRayNorthEast>(board, list, kListQueen, enemySquares);
-  const int king = board.KingCell(side);
+  const Cell king = board.KingCell(side);
   StepperCaptures(list, king, kSteps.king[SquareOfCell(king)], enemySquares);
 
   auto enemyOn = [&](int cell) { return ColourOf(cells[cell]) == enemy; };
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side];
   const int32_t* p = board.PieceList(side, kListPawn);
   for (const int32_t* end = p + board.ListCount(side, kListPawn); p != end; ++p) {
-    if (enemyOn(*p + left)) board.AddPawnMove(list, *p, *p + left);
-    if (enemyOn(*p + right)) board.AddPawnMove(list, *p, *p + right);
+    const Cell from = AsCell(*p);
+    if (enemyOn(from + left)) board.AddPawnMove(list, from, from + left);
+    if (enemyOn(from + right)) board.AddPawnMove(list, from, from + right);
   }
   board.GenerateEnPassant(list);
 }

@@ -54,7 +54,7 @@ inline int FromSideToMove(const Position& board, int whiteScore) {
 }
 
 // Knights, bishops, rooks and queens of `side`.
-inline int PieceCount(const Position& board, int side) {
+inline int PieceCount(const Position& board, Colour side) {
   return board.ListCount(side, kListKnight) + board.ListCount(side, kListBishop) +
          board.ListCount(side, kListRook) + board.ListCount(side, kListQueen);
 }

@@ -39,7 +39,7 @@ void PrepareSlot(CWorker& slot) {
 // that moved into the node if it could move twice.
 int NullMoveProbe(SearchContext& context, int probeDepth) {
   Position& board = context.position;
-  const int savedSide = board.sideToMove;
+  const Colour savedSide = board.sideToMove;
   const int savedEnPassant = board.enPassantCell;
   board.sideToMove = Opponent(savedSide);
   board.enPassantCell = 0;

@@ -71,11 +71,11 @@ inline Snapshot TakeSnapshot(const Position& b) {
   s.mg = b.mgTotal;
   s.eg = b.egTotal;
   s.key = b.positionKey;
-  for (int colour = kWhite; colour <= kBlack; ++colour) {
+  for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     for (int kind = 0; kind < kListKinds; ++kind) {
       const int index = (colour & 1) * kListKinds + kind;
       for (int i = 0; i < b.ListCount(colour, kind); ++i)
-        s.listMembers[index] |= 1ULL << SquareOfCell(b.PieceList(colour, kind)[i]);
+        s.listMembers[index] |= 1ULL << SquareOfCell(static_cast<Cell>(b.PieceList(colour, kind)[i]));
     }
     s.kingCells[colour & 1] = b.KingCell(colour);
   }
@@ -85,14 +85,14 @@ inline Snapshot TakeSnapshot(const Position& b) {
 // The key and totals computed from scratch over the cells.
 inline uint64_t KeyFromScratch(const Position& b) {
   uint64_t key = 0;
-  for (int s = 0; s < 64; ++s)
+  for (Square s = kSquareA1; s <= kSquareH8; ++s)
     if (const int code = b.cells[CellOfSquare(s)]) key ^= PieceKey(code, s);
   return key;
 }
 
 inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
   mg = eg = 0;
-  for (int s = 0; s < 64; ++s) {
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     if (const int code = b.cells[CellOfSquare(s)]) {
       mg += PieceSquareTable[PieceOrdinal(code)][s][0];
       eg += PieceSquareTable[PieceOrdinal(code)][s][1];
@@ -103,7 +103,7 @@ inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
 // The square sets kept with the cells: what stands where, and the listed pawns.
 inline bool SetsMatchCells(const Position& b) {
   SquareSet occupied = 0, white = 0, black = 0;
-  for (int s = 0; s < 64; ++s) {
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const int code = b.cells[CellOfSquare(s)];
     if (code == kEmpty) continue;
     occupied |= SquareBit(s);
@@ -114,9 +114,9 @@ inline bool SetsMatchCells(const Position& b) {
   if (read.occupied != occupied || read.white != white || read.black != black) return false;
   if (b.occupiedSquares != occupied || b.colourSquares[kWhite & 1] != white || b.colourSquares[kBlack & 1] != black)
     return false;
-  for (int colour = kWhite; colour <= kBlack; ++colour) {
+  for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     SquareSet pawns = 0;
-    for (int i = 0; i < b.ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(b.PieceList(colour, kListPawn)[i]));
+    for (int i = 0; i < b.ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(static_cast<Cell>(b.PieceList(colour, kListPawn)[i])));
     if (b.pawnSquares[colour & 1] != pawns) return false;
   }
   return true;
@@ -126,7 +126,7 @@ inline bool SetsMatchCells(const Position& b) {
 // entries past the counts are 0.
 inline bool ListsMatchCells(const Position& b) {
   int listed = 0;
-  for (int colour = kWhite; colour <= kBlack; ++colour) {
+  for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     const int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
     for (int kind = 0; kind < kListKinds; ++kind) {
       const int32_t* list = b.PieceList(colour, kind);
@@ -143,7 +143,7 @@ inline bool ListsMatchCells(const Position& b) {
     listed += 1;
   }
   int pieces = 0;
-  for (int s = 0; s < 64; ++s) pieces += b.cells[CellOfSquare(s)] != kEmpty;
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) pieces += b.cells[CellOfSquare(s)] != kEmpty;
   return pieces == listed;
 }
 

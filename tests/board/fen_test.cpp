@@ -45,9 +45,9 @@ TEST(KeyTable, EveryPieceSquareRightsEnPassantAndSideEntryIsDistinct) {
     EXPECT_TRUE(seen.insert(key).second) << what << " shares its key";
   };
   const int kinds[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
-  for (int s = 0; s < 64; ++s) {
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     for (int i = 0; i < 6; ++i) {
-      for (int c = kWhite; c <= kBlack; ++c) {
+      for (Colour c = kWhite; c <= kBlack; ++c) {
         const int index = 16 * s + 2 * i + c;
         ASSERT_GE(index, 1);
         ASSERT_LE(index, 1020);
@@ -233,7 +233,7 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
   ScopedPieceSquareValues values;
   // Black's entries are the negated White entries of the mirrored square.
   for (int ordinal = 0; ordinal < 12; ordinal += 2)
-    for (int s = 0; s < 64; ++s)
+    for (Square s = kSquareA1; s <= kSquareH8; ++s)
       for (int half = 0; half < 2; ++half)
         PieceSquareTable[ordinal + 1][s][half] = -PieceSquareTable[ordinal][s ^ 56][half];
   Position plain, mirrored;
@@ -313,7 +313,7 @@ namespace {
 TEST(FenWrite, CodeThatIsNoPieceIsWrittenAsQuestionMark) {
   Position board;
   ASSERT_TRUE(board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -"));
-  board.cells[CellOfSquare(0)] = 3;  // neither a piece nor empty
+  board.cells[kCellA1] = 3;  // neither a piece nor empty
   char written[kFenBufferSize];
   board.WriteFen(written);
   EXPECT_STREQ(written, "4k3/8/8/8/8/8/8/?3K3 w - - ");

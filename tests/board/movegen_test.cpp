@@ -59,8 +59,8 @@ TEST(MoveGeneration, StartPositionOrderKnightsFirstPawnsLast) {
   list.count = 99;
   board.GenerateAllMoves(list);
   ASSERT_EQ(list.count, 20);
-  EXPECT_EQ(list.moves[0], MakeMoveValue(1, 16, 0));
-  EXPECT_EQ(list.moves[5], MakeMoveValue(8, 24, kMoveDoubleStep));
+  EXPECT_EQ(list.moves[0], MakeMoveValue(AsSquare(1), AsSquare(16), 0));
+  EXPECT_EQ(list.moves[5], MakeMoveValue(AsSquare(8), AsSquare(24), kMoveDoubleStep));
   for (int i = 0; i < list.count; ++i) EXPECT_EQ(list.scores[i], 0);
 }
 
@@ -145,7 +145,8 @@ TEST(MoveGeneration, CastlingConditions) {
 TEST(AttackDetection, PiecesRaysAndPawnDirections) {
   struct Row {
     const char* fen;
-    int row, column, side;
+    int row, column;
+    Colour side;
     bool attacked;
   };
   const Row rows[] = {

@@ -24,13 +24,13 @@ TEST(MoveText, CoordinatesAndPromotionLetterFromTheBoard) {
     const char* text;
   };
   const Row rows[] = {
-      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(52, 60, kPromoteQueen), "e7e8q"},
-      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(52, 60, kPromoteKnight), "e7e8n"},
-      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(52, 60, kPromoteRook), "e7e8r"},
-      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(52, 60, kPromoteBishop), "e7e8b"},
-      {"3k4/4R3/8/8/8/8/8/4K3 w - -", MakeMoveValue(52, 60, 0), "e7e8"},  // a rook gets no letter
-      {"4k3/8/8/8/8/8/1p6/4K3 b - -", MakeMoveValue(9, 0, kPromoteBishop), "b2a1b"},
-      {kStartFen, MakeMoveValue(12, 28, kMoveDoubleStep), "e2e4"},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(AsSquare(52), AsSquare(60), kPromoteQueen), "e7e8q"},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(AsSquare(52), AsSquare(60), kPromoteKnight), "e7e8n"},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(AsSquare(52), AsSquare(60), kPromoteRook), "e7e8r"},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", MakeMoveValue(AsSquare(52), AsSquare(60), kPromoteBishop), "e7e8b"},
+      {"3k4/4R3/8/8/8/8/8/4K3 w - -", MakeMoveValue(AsSquare(52), AsSquare(60), 0), "e7e8"},  // a rook gets no letter
+      {"4k3/8/8/8/8/8/1p6/4K3 b - -", MakeMoveValue(AsSquare(9), AsSquare(0), kPromoteBishop), "b2a1b"},
+      {kStartFen, MakeMoveValue(AsSquare(12), AsSquare(28), kMoveDoubleStep), "e2e4"},
       {kStartFen, kCastleWhiteShort, "e1g1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", kCastleBlackLong, "e8c8"},
   };

@@ -69,15 +69,15 @@ TEST(PositionConsistency, CatchesEveryKindOfDrift) {
     std::function<void(Position&)> spoil;
   };
   const Row rows[] = {
-      {"a man put on a cell without its list", [](Position& p) { p.cells[CellOfSquare(20)] = kWhiteKnight; }},
-      {"a man taken off its cell but left listed", [](Position& p) { p.cells[CellOfSquare(8)] = kEmpty; }},
-      {"a list entry pointing elsewhere", [](Position& p) { p.PieceList(kBlack, kListPawn)[0] = CellOfSquare(20); }},
-      {"a slot number out of step", [](Position& p) { p.listSlots[CellOfSquare(9)] = 0; }},
+      {"a man put on a cell without its list", [](Position& p) { p.cells[CellOfSquare(AsSquare(20))] = kWhiteKnight; }},
+      {"a man taken off its cell but left listed", [](Position& p) { p.cells[CellOfSquare(AsSquare(8))] = kEmpty; }},
+      {"a list entry pointing elsewhere", [](Position& p) { p.PieceList(kBlack, kListPawn)[0] = CellOfSquare(AsSquare(20)); }},
+      {"a slot number out of step", [](Position& p) { p.listSlots[CellOfSquare(AsSquare(9))] = 0; }},
       {"a count one too high", [](Position& p) { ++p.ListCount(kWhite, kListRook); }},
-      {"a stale entry past the count", [](Position& p) { p.PieceList(kWhite, kListQueen)[1] = CellOfSquare(3); }},
-      {"the king cell moved", [](Position& p) { p.KingCell(kWhite) = CellOfSquare(5); }},
-      {"a code that is no piece", [](Position& p) { p.cells[CellOfSquare(20)] = 0x7; }},
-      {"the key off by one piece", [](Position& p) { p.positionKey ^= PieceKey(kWhitePawn, 20); }},
+      {"a stale entry past the count", [](Position& p) { p.PieceList(kWhite, kListQueen)[1] = CellOfSquare(AsSquare(3)); }},
+      {"the king cell moved", [](Position& p) { p.SetKingCell(kWhite, CellOfSquare(AsSquare(5))); }},
+      {"a code that is no piece", [](Position& p) { p.cells[CellOfSquare(AsSquare(20))] = 0x7; }},
+      {"the key off by one piece", [](Position& p) { p.positionKey ^= PieceKey(kWhitePawn, AsSquare(20)); }},
       {"the middle-game total", [](Position& p) { ++p.mgTotal; }},
       {"the end-game total", [](Position& p) { --p.egTotal; }},
   };

@@ -77,7 +77,7 @@ TEST(San, RefusesMovesThatAreNotLegalHere) {
   char san[kSanBufferSize] = "keep";
   // The pinned knight's move is generated but illegal; the other is no move of this position.
   EXPECT_FALSE(MoveToSan(board, FindMove(board, "e2c3"), san));
-  EXPECT_FALSE(MoveToSan(board, MakeMoveValue(0, 63, 0), san));
+  EXPECT_FALSE(MoveToSan(board, MakeMoveValue(AsSquare(0), AsSquare(63), 0), san));
   EXPECT_STREQ(san, "keep");
 }
 

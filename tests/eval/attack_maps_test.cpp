@@ -100,9 +100,9 @@ class AttackMapAgreement : public DefaultEvalTest {
     for (const std::string& fen : fens) {
       board->position.SetupFromFen(fen.c_str());
       board->evaluator.BuildAttackMaps(board->position);
-      for (int s = 0; s < 64; ++s) {
-        const int cell = CellOfSquare(s);
-        for (int side : {kWhite, kBlack}) {
+      for (Square s = kSquareA1; s <= kSquareH8; ++s) {
+        const auto cell = CellOfSquare(s);
+        for (Colour side : {kWhite, kBlack}) {
           const uint64_t set = board->evaluator.AttackMaps[side == kWhite ? 0 : 1][cell];
           ASSERT_EQ(set != 0, board->position.IsAttacked(cell, side)) << fen << " square " << s << " side " << side;
           ASSERT_EQ(set >> kAttackBitCount, 0u);
@@ -130,10 +130,10 @@ TEST_F(AttackMapAgreement, MirroredTwinsAgree) {
     twin->position.SetupMirroredFromFen(fen.c_str());
     board->evaluator.BuildAttackMaps(board->position);
     twin->evaluator.BuildAttackMaps(twin->position);
-    for (int s = 0; s < 64; ++s)
+    for (Square s = kSquareA1; s <= kSquareH8; ++s)
       for (int map = 0; map < 2; ++map)
         ASSERT_EQ(std::popcount(board->evaluator.AttackMaps[map][CellOfSquare(s)]),
-                  std::popcount(twin->evaluator.AttackMaps[1 - map][CellOfSquare(s ^ 56)]))
+                  std::popcount(twin->evaluator.AttackMaps[1 - map][CellOfSquare(AsSquare(s ^ 56))]))
             << fen << " square " << s;
     ASSERT_EQ(board->evaluator.BestCaptureGain(board->position), twin->evaluator.BestCaptureGain(twin->position))
         << fen;

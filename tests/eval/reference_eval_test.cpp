@@ -93,7 +93,7 @@ ScorePair Pawns(const Squares& q, Reference& ref) {
     p.eg += sign * W(kParamMayoriaEG);
   }
   const bool backwardTest = q.Count(kWhitePawn) >= 2 && q.Count(kBlackPawn) >= 2;
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;
     const int own = kPawn | colour, enemy = kPawn | Opponent(colour);
     const int* counts = white ? w : b;
@@ -190,7 +190,7 @@ constexpr int kAll[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0},
 ScorePair Rooks(const Squares& q, const Reference& ref) {
   if (q.Count(kWhiteRook) + q.Count(kBlackRook) == 0) return {0, 0};
   ScorePair p{0, 0};
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;
     const int sign = white ? 1 : -1, back = white ? 0 : 7, seventh = white ? 6 : 1;
     const int king = kKing | colour;
@@ -231,7 +231,7 @@ int Deficit(const Squares& q, int colour) {
 ScorePair KingSafety(const Squares& q, const Reference& ref) {
   if (ref.endGame) return {0, 0};
   ScorePair p{0, 0};
-  for (int colour : {kWhite, kBlack}) {
+  for (Colour colour : {kWhite, kBlack}) {
     const int sign = colour == kWhite ? 1 : -1;
     int kf = 0;
     for (int f = 0; f < 8; ++f)

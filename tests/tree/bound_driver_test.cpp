@@ -30,7 +30,7 @@ CNode* AddChild(CNodePool& pool, CNode* parent, int value, int optimistic = 0, d
   node->optimistic = optimistic;
   node->probability = probability;
   node->resolved = resolved;
-  node->sideToMove = parent != nullptr ? Opponent(parent->sideToMove) : kWhite;
+  node->sideToMove = parent != nullptr ? Opponent(static_cast<Colour>(parent->sideToMove)) : kWhite;
   return node;
 }
 
