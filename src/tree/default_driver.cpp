@@ -17,11 +17,15 @@ constexpr int kBelowEverySelectionScore = -32001;
 constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
+// Centipawns a child loses in the selection for every expansion in flight at
+// it or below it, so that the next selections spread while those probes run.
+constexpr int kVirtualLoss = 10;
 
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers.
-void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+// get a placeholder value and are handed to the workers, in `group`. Returns
+// the number of probes handed out.
+int ProbeChildren(const CDefaultSearcher& searcher, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child)) {
       child->value = 0;
@@ -31,11 +35,39 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
       child->value = -kMateScore;
     }
   }
+  int probes = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+    if (child->status == -1) continue;
+    DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth, group);
+    ++probes;
   }
-  WaitForIdleWorkers();
+  return probes;
 }
+
+// The first half of an expansion: the repetition test, the children, and
+// their probes handed out in `group`. Returns true when the node has
+// children whose values the probes still owe; FinishExpansion completes it
+// once they are in.
+bool BeginExpansion(CDefaultSearcher& searcher, CNode* node, int group) {
+  ++searcher.expansionCount;
+  if (node->parent != nullptr && IsRepetition(node)) {
+    CloseAsRepetition(node);
+    return false;
+  }
+  searcher.SetupFromFen(node->position);
+  node->sideToMove = searcher.sideToMove;
+  node->visits = 1;
+  if (CreateChildren(searcher, node) == 0) {
+    // Mate scores are from the side that moved into the node: it has mated.
+    node->value = searcher.InCheck() ? kMateScore : 0;
+    return false;
+  }
+  ProbeChildren(searcher, node, group);
+  return true;
+}
+
+// Every probe of the node's children is in: the node's value by negamax.
+void FinishExpansion(CNode* node) { node->value = -BestChild(node)->value; }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
@@ -54,6 +86,117 @@ void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
   }
+  PrintSearchInfo(searcher);
+}
+
+// The selection while expansions are in flight: as SelectLeaf, but a child
+// being expanded is passed over and every expansion in flight below a child
+// costs it kVirtualLoss. Returns null when every open way down ends at a
+// child being expanded: the caller waits for one of them.
+CNode* SelectParallelLeaf(CNode* root) {
+  CNode* node = root;
+  while (node->firstChild != nullptr) {
+    CNode* chosen = nullptr;
+    bool expandingSeen = false;
+    int bestScore = kBelowEverySelectionScore;
+    for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+      if (child->status == -1) continue;
+      if (child->expanding != 0) {
+        expandingSeen = true;
+        continue;
+      }
+      const int score = ExplorationScore(child->value - kVirtualLoss * child->inFlight, node->visits, child->visits);
+      if (chosen == nullptr || score > bestScore) {
+        if (score > bestScore) bestScore = score;
+        chosen = child;
+      }
+    }
+    if (chosen == nullptr) {
+      if (expandingSeen) return nullptr;
+      break;
+    }
+    ++node->visits;
+    node = chosen;
+  }
+  if (node->status > 0) node->status = -1;  // children exist, but every one is closed
+  return node;
+}
+
+// Counts an expansion in flight at a leaf and its ancestors (delta 1) or
+// takes it back (delta -1).
+void MarkInFlight(CNode* leaf, int delta) {
+  leaf->expanding = static_cast<int16_t>(delta > 0 ? 1 : 0);
+  for (CNode* node = leaf; node != nullptr; node = node->parent) node->inFlight = static_cast<int16_t>(node->inFlight + delta);
+}
+
+// Expansions in flight at once: enough that the probes of later expansions
+// wait in the queue while the last probes of an earlier one run.
+int ExpansionsInFlight() {
+  const int wanted = 2 + workerCount / 4;
+  return wanted < kProbeGroups ? wanted : kProbeGroups;
+}
+
+struct CFlight {
+  CNode* leaf;
+  int group;
+};
+
+// The main loop with several workers on a clock: several leaves are expanded
+// at once, so that no worker waits while the last probes of one expansion
+// run. Each expansion is backed up as soon as its probes are in; the limits
+// and the mate test are applied after every one, and once one says stop, the
+// expansions still in flight are finished and backed up.
+void RunParallelMainLoop(CDefaultSearcher& searcher, CNode* root) {
+  CFlight flights[kProbeGroups];
+  int flightCount = 0;
+  const int maxFlights = ExpansionsInFlight();
+  const CNode* reported = nullptr;
+  bool stopping = false;
+  auto afterBackUp = [&] {
+    searcher.bestRootChild = BestChild(root);
+    if (searcher.bestRootChild != reported) {
+      PrintSearchInfo(searcher);
+      reported = searcher.bestRootChild;
+    }
+    if (IsTreeMateValue(root->value) || SearchLimitReached(searcher)) stopping = true;
+  };
+  afterBackUp();
+  for (;;) {
+    while (!stopping && flightCount < maxFlights) {
+      CNode* leaf = SelectParallelLeaf(root);
+      if (leaf == nullptr) break;  // every way down is being expanded
+      if (leaf->status != 0) {
+        // A node found with all its children closed is closed now; only a
+        // closed root ends the search.
+        if (leaf == root) stopping = true;
+        continue;
+      }
+      const int group = OpenProbeGroup();
+      if (group == kNoProbeGroup) break;
+      const bool probed = BeginExpansion(searcher, leaf, group);
+      if (CloseProbeGroup(group)) {
+        MarkInFlight(leaf, 1);
+        flights[flightCount++] = {leaf, group};
+        if (SearchLimitReached(searcher)) stopping = true;
+        continue;
+      }
+      if (probed) FinishExpansion(leaf);
+      BackUpValues(leaf);
+      afterBackUp();
+    }
+    if (flightCount == 0) break;
+    const int group = WaitForProbeGroup();
+    int i = 0;
+    while (i < flightCount && flights[i].group != group) ++i;
+    if (i == flightCount) break;  // cannot happen: every group in flight is listed
+    CNode* leaf = flights[i].leaf;
+    flights[i] = flights[--flightCount];
+    MarkInFlight(leaf, -1);
+    FinishExpansion(leaf);
+    BackUpValues(leaf);
+    afterBackUp();
+  }
+  WaitForIdleWorkers();
   PrintSearchInfo(searcher);
 }
 
@@ -92,21 +235,9 @@ CNode* SelectLeaf(CNode* root) {
 
 void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
-  ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
-    CloseAsRepetition(node);
-    return;
-  }
-  searcher.SetupFromFen(node->position);
-  node->sideToMove = searcher.sideToMove;
-  node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
-    // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
-    return;
-  }
-  ProbeChildren(searcher, node);
-  node->value = -BestChild(node)->value;
+  if (!BeginExpansion(searcher, node, kNoProbeGroup)) return;
+  WaitForIdleWorkers();
+  FinishExpansion(node);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -149,6 +280,14 @@ void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
   if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
   CNode* root = currentRoot;
   if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
+  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) {
+    // A depth limit keeps the one-at-a-time loop, whose output does not depend
+    // on the number of workers.
+    if (searcher.depthLimit == 0 && workerCount > 1) {
+      RunParallelMainLoop(searcher, root);
+    } else {
+      RunMainLoop(searcher, root);
+    }
+  }
   AnnounceBestMove(searcher, root, searcher.bestMoveText);
 }

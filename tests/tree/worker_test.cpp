@@ -204,7 +204,7 @@ TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
 
     StartWorkers(4);
     EXPECT_TRUE(poolStarted);
-    EXPECT_EQ(RunningThreads(), 4);
+    EXPECT_EQ(RunningThreads(), 3) << "slot 0 is the dispatching thread's own";
     root = RootWithChildren(kItalianFen);
     nodesBefore = NodesSearched();
     const std::vector<ProbeResult> pooled = ProbeAll(root, mode, 2);
@@ -227,7 +227,8 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
     int count;
     int threads;
   };
-  const Row rows[] = {{4, 4, 4}, {2, 2, 2}, {1, 1, 0}, {3, 3, 3}, {0, 1, 0}, {300, kWorkerSlots, kWorkerSlots},
+  // The dispatching thread is the first worker: a pool of N has N - 1 threads.
+  const Row rows[] = {{4, 4, 3}, {2, 2, 1}, {1, 1, 0}, {3, 3, 2}, {0, 1, 0}, {300, kWorkerSlots, kWorkerSlots - 1},
                       {-5, 1, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.requested);
@@ -246,5 +247,5 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
   // The next probe brings the pool back with the same count.
   EXPECT_EQ(ProbeAll(root, 0, 1).size(), reference.size());
   EXPECT_TRUE(poolStarted);
-  EXPECT_EQ(RunningThreads(), 3);
+  EXPECT_EQ(RunningThreads(), 2);
 }
