@@ -1,5 +1,6 @@
-// Speed of the default best-first driver: expansions per second over a fixed
-// set of positions, with one, two and four workers.
+// Speed of the default best-first driver: expansions per wall second over a
+// fixed set of positions, with depth limits (one expansion at a time) and on a
+// clock (several expansions in flight), with 1 to 8 workers.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,8 +51,13 @@ void ForgetTree() {
   currentRoot = nullptr;
 }
 
-// Searches every bench position once per iteration for each depth limit given.
-void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
+// Milliseconds each position is searched for in the clocked benchmark.
+constexpr int kClockedSearchMillis = 400;
+
+// Searches every bench position once per iteration for each depth limit given
+// (0: on a clock of `timeBudget` milliseconds).
+void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount, int probeDepth = 1,
+                     int timeBudget = 0) {
   StartWorkers(static_cast<int>(state.range(0)));
   GameHistory.clear();
   ForgetTree();
@@ -63,9 +69,11 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
     for (auto _ : state) {
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kTreeBenchPositions) {
+          // A fresh tree for every search, so that each one does the same work.
+          ForgetTree();
           searcher->depthLimit = depthLimits[d];
-          searcher->probeDepth = 1;
-          searcher->timeBudget = 0;
+          searcher->probeDepth = probeDepth;
+          searcher->timeBudget = timeBudget;
           DefaultSearch(*searcher, fen);
           expansions += searcher->expansionCount;
         }
@@ -90,7 +98,20 @@ void BM_DefaultDriverFixedCount(benchmark::State& state) {
   SearchPositions(state, kDepths, 1);
 }
 
+// Searches on a clock, as in a game: expansions per wall second show how well
+// the workers are kept busy. Arguments: workers, probe depth.
+void BM_DefaultDriverOnClock(benchmark::State& state) {
+  static const int kOnClock[] = {0};
+  SearchPositions(state, kOnClock, 1, static_cast<int>(state.range(1)), kClockedSearchMillis);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DefaultDriverOnClock)
+    ->ArgNames({"workers", "depth"})
+    ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverDepthLimits)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverFixedCount)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);

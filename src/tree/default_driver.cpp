@@ -130,9 +130,11 @@ void MarkInFlight(CNode* leaf, int delta) {
 }
 
 // Expansions in flight at once: enough that the probes of later expansions
-// wait in the queue while the last probes of an earlier one run.
+// wait in the queue while the last probes of an earlier one run, so that a
+// worker finds a job whenever it finishes one and seldom sleeps; few enough
+// that the selections still follow the values.
 int ExpansionsInFlight() {
-  const int wanted = 2 + workerCount / 4;
+  const int wanted = workerCount + 2;
   return wanted < kProbeGroups ? wanted : kProbeGroups;
 }
 
