@@ -29,7 +29,8 @@ struct CProbeJob {
   int16_t group;
 };
 
-enum class GroupState : uint8_t { kFree, kOpen, kClosed };
+// A finished group stays taken until a wait has returned it.
+enum class GroupState : uint8_t { kFree, kOpen, kClosed, kFinished };
 
 // Everything below is guarded by `lock`, except the slots' own boards and
 // job fields, which only the slot's thread touches while it runs a job.
@@ -82,7 +83,7 @@ void RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
 
 // With the lock held.
 void GroupFinished(int group) {
-  queue.groupState[group] = GroupState::kFree;
+  queue.groupState[group] = GroupState::kFinished;
   queue.finishedGroups[(queue.finishedHead + queue.finishedCount) % kProbeGroups] = static_cast<int16_t>(group);
   ++queue.finishedCount;
 }
@@ -241,6 +242,7 @@ int WaitForProbeGroup() {
       const int group = queue.finishedGroups[queue.finishedHead];
       queue.finishedHead = (queue.finishedHead + 1) % kProbeGroups;
       --queue.finishedCount;
+      queue.groupState[group] = GroupState::kFree;
       return group;
     }
     // Only a closed group can finish.

@@ -478,3 +478,62 @@ TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 8, 3},
                                                    });
 }
+
+// --- several expansions in flight (a clock and several workers) ------------------
+
+namespace {
+
+// Checks a tree that a search left behind: no expansion still marked in
+// flight, every child of an expanded node probed or closed, and every
+// expanded node valued by negamax over its children (mate scores aside,
+// which lose a point per ply above the node expanded).
+void ExpectCompleteTree(const CNode* node, int* expanded) {
+  EXPECT_EQ(node->inFlight, 0) << node->position;
+  EXPECT_EQ(node->expanding, 0) << node->position;
+  if (node->firstChild == nullptr) return;
+  ++*expanded;
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1) {
+      EXPECT_NE(child->probedValue, kNoValue) << child->position;
+    }
+    ExpectCompleteTree(child, expanded);
+  }
+  const int best = BestChild(node)->value;
+  if (!IsTreeMateValue(best)) {
+    EXPECT_EQ(node->value, -best) << node->position;
+  }
+}
+
+}  // namespace
+
+TEST_F(DefaultDriverTest, OnAClockSeveralWorkersGrowAWholeTree) {
+  // The count changes between searches, as the options allow.
+  const int counts[] = {4, 2, 8, 1, 3};
+  const char* fens[] = {kStartFen, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - "};
+  for (const int count : counts) {
+    for (const char* fen : fens) {
+      SCOPED_TRACE(std::to_string(count) + " workers, " + fen);
+      StartWorkers(count);
+      ClearTree();
+      const std::vector<std::string> lines = SplitLines(Search(fen, 0, 1, 150));
+      ASSERT_GE(lines.size(), 2u);
+      const CNode* best = BestChild(currentRoot);
+      ASSERT_NE(best, nullptr);
+      EXPECT_EQ(lines.back(), std::string("bestmove ") + best->moveText);
+      EXPECT_EQ(lines[lines.size() - 2].rfind("info score cp ", 0), 0u);
+      int expanded = 0;
+      ExpectCompleteTree(currentRoot, &expanded);
+      EXPECT_GT(expanded, 1);
+      EXPECT_GE(searcher_->expansionCount, expanded);
+    }
+  }
+}
+
+TEST_F(DefaultDriverTest, OnAClockFourWorkersStopAtTheMateInOne) {
+  const char* mateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
+  const std::string alone = MaskClock(Search(mateInOne, 0, 1, 5000));
+  StartWorkers(4);
+  ClearTree();
+  EXPECT_EQ(MaskClock(Search(mateInOne, 0, 1, 5000)), alone);
+  EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
+}

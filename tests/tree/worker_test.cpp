@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "tree/tree_common.h"
@@ -248,4 +252,69 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
   EXPECT_EQ(ProbeAll(root, 0, 1).size(), reference.size());
   EXPECT_TRUE(poolStarted);
   EXPECT_EQ(RunningThreads(), 2);
+}
+
+TEST_F(WorkerTest, EachGroupIsReturnedOnceWhenAllItsProbesAreIn) {
+  const char* fens[] = {kItalianFen, kStartFen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - "};
+  auto expectProbed = [](const CNode* root) {
+    for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      EXPECT_NE(child->probedValue, kNoValue);
+      EXPECT_NE(child->optimistic, kNoValue);
+    }
+  };
+  for (int workers : {1, 4, 8}) {
+    SCOPED_TRACE(workers);
+    StartWorkers(workers);
+    ClearTree();
+    currentRoot = AddNode(nullptr, kStartFen);
+    std::vector<CNode*> pendingRoots;
+    std::vector<int> pendingGroups;
+    for (const char* fen : fens) {
+      CNode* root = AddNode(currentRoot, fen);
+      board_->SetupFromFen(fen);
+      CreateChildren(*board_, root);
+      const int group = OpenProbeGroup();
+      ASSERT_NE(group, kNoProbeGroup);
+      for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+        child->probedValue = kNoValue;
+        DispatchProbe(child, 1, 1, group);
+      }
+      if (CloseProbeGroup(group)) {
+        pendingRoots.push_back(root);
+        pendingGroups.push_back(group);
+      } else {
+        // Done before the close: always so on the caller's thread alone.
+        expectProbed(root);
+      }
+    }
+    if (workers == 1) {
+      EXPECT_TRUE(pendingGroups.empty());
+    }
+    // A group without probes is free again at once.
+    EXPECT_FALSE(CloseProbeGroup(OpenProbeGroup()));
+
+    std::vector<int> returned;
+    for (size_t i = 0; i < pendingGroups.size(); ++i) {
+      const int group = WaitForProbeGroup();
+      const size_t index = std::find(pendingGroups.begin(), pendingGroups.end(), group) - pendingGroups.begin();
+      ASSERT_LT(index, pendingGroups.size()) << "group " << group;
+      expectProbed(pendingRoots[index]);
+      returned.push_back(group);
+    }
+    std::sort(returned.begin(), returned.end());
+    std::sort(pendingGroups.begin(), pendingGroups.end());
+    EXPECT_EQ(returned, pendingGroups);
+    EXPECT_EQ(WaitForProbeGroup(), kNoProbeGroup) << "no closed group is left";
+  }
+}
+
+TEST_F(WorkerTest, IdleThreadsUseNoProcessorTime) {
+  StartWorkers(8);
+  CNode* root = RootWithChildren(kItalianFen);
+  ProbeAll(root, 0, 1);
+  // Eight threads that polled while idle would burn far more than this.
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double idleMillis = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_LT(idleMillis, 60.0);
 }
