@@ -431,15 +431,16 @@ struct SameOutputRow {
   int probeDepth;
 };
 
-// Searches each row with one and with four workers and compares the lines,
+// Searches each row with one, four and eight workers and compares the lines,
 // clock figures aside.
-void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
+void ExpectSameOutputForAnyWorkerCount(CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
   for (const SameOutputRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
                  std::to_string(row.probeDepth));
-    std::string outputs[2];
-    const int counts[2] = {1, 4};
-    for (int i = 0; i < 2; ++i) {
+    constexpr int kRuns = 3;
+    std::string outputs[kRuns];
+    const int counts[kRuns] = {1, 4, 8};
+    for (int i = 0; i < kRuns; ++i) {
       StartWorkers(counts[i]);
       ClearTree();
       searcher.depthLimit = row.depthLimit;
@@ -449,7 +450,8 @@ void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std:
       DefaultSearch(searcher, row.fen);
       outputs[i] = MaskClock(capture.Finish());
     }
-    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[1], outputs[0]) << "four workers";
+    EXPECT_EQ(outputs[2], outputs[0]) << "eight workers";
     EXPECT_NE(outputs[0].find("bestmove "), std::string::npos);
   }
   StartWorkers(1);
@@ -457,8 +459,8 @@ void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std:
 
 }  // namespace
 
-TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
-  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
+  ExpectSameOutputForAnyWorkerCount(*searcher_, {
                                                        {kStartFen, 4, 1},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
@@ -466,10 +468,10 @@ TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
                                                    });
 }
 
-TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions) {
+TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneFourAndEightWorkersOnBusyPositions) {
   const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
   const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
-  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*searcher_, {
                                                        {kiwipete, 4, 1},
                                                        {kiwipete, 2, 2},
                                                        {italian, 8, 1},
