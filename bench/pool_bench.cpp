@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "eval/params.h"
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/tree_common.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
 
 namespace {
 
@@ -24,14 +22,14 @@ const char* const kPoolBenchPositions[] = {
 };
 
 // One root per bench position, each with one child per legal move.
-std::vector<CNode*> RootsWithChildren() {
+std::vector<CNode*> RootsWithChildren(CNodePool& nodePool) {
   auto board = std::make_unique<CBoard>();
   std::vector<CNode*> roots;
   for (const char* fen : kPoolBenchPositions) {
-    CNode* root = AcquireNode();
+    CNode* root = nodePool.Acquire();
     std::snprintf(root->position, kNodePositionSize, "%s", fen);
     board->SetupFromFen(fen);
-    CreateChildren(*board, root);
+    CreateChildren(nodePool, *board, root);
     roots.push_back(root);
   }
   return roots;
@@ -39,22 +37,22 @@ std::vector<CNode*> RootsWithChildren() {
 
 void BM_PoolProbeBatches(benchmark::State& state) {
   SelectEvalLevel(2);
-  StartWorkers(static_cast<int>(state.range(0)));
-  const int depth = static_cast<int>(state.range(1));
-  const std::vector<CNode*> roots = RootsWithChildren();
+  auto engine = std::make_unique<CEngine>();
+  CWorkerPool& pool = engine->workerPool;
+  pool.Start(static_cast<int>(state.range(0)));
+  pool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
+  const std::vector<CNode*> roots = RootsWithChildren(engine->nodePool);
   int64_t probes = 0;
   for (auto _ : state) {
     for (CNode* root : roots) {
       for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
         child->probedValue = kNoValue;
-        DispatchProbe(child, 0, depth);
+        pool.Dispatch(child, 0);
         ++probes;
       }
-      WaitForIdleWorkers();
+      pool.WaitForIdle();
     }
   }
-  for (CNode* root : roots) ReleaseTree(root);
-  StartWorkers(1);
   state.counters["probes/s"] = benchmark::Counter(static_cast<double>(probes), benchmark::Counter::kIsRate);
 }
 
@@ -62,17 +60,18 @@ void BM_PoolProbeBatches(benchmark::State& state) {
 // alone (Arg 0), next to the whole depth-1 probe job it is part of (Arg 1).
 void BM_ProbeJobSetUp(benchmark::State& state) {
   SelectEvalLevel(2);
-  StartWorkers(1);
-  const std::vector<CNode*> roots = RootsWithChildren();
+  auto engine = std::make_unique<CEngine>();
+  CWorkerPool& pool = engine->workerPool;
+  const std::vector<CNode*> roots = RootsWithChildren(engine->nodePool);
   const bool probe = state.range(0) != 0;
-  CWorker& slot = workers[0];
+  CWorker& slot = pool.slots[0];
   int64_t jobs = 0;
   for (auto _ : state) {
     for (CNode* root : roots) {
       for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
         if (probe) {
           child->probedValue = kNoValue;
-          DispatchProbe(child, 0, 1);
+          pool.Dispatch(child, 0);
         } else {
           benchmark::DoNotOptimize(slot.board.SetupFromFen(child->position));
         }
@@ -80,7 +79,6 @@ void BM_ProbeJobSetUp(benchmark::State& state) {
       }
     }
   }
-  for (CNode* root : roots) ReleaseTree(root);
   state.counters["jobs/s"] = benchmark::Counter(static_cast<double>(jobs), benchmark::Counter::kIsRate);
 }
 

@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
 
 namespace {
 
@@ -46,11 +43,6 @@ class CSilencedStdout {
   int saved_;
 };
 
-void ForgetTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-}
-
 // Milliseconds each position is searched for in the clocked benchmark.
 constexpr int kClockedSearchMillis = 400;
 
@@ -58,11 +50,11 @@ constexpr int kClockedSearchMillis = 400;
 // (0: on a clock of `timeBudget` milliseconds).
 void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount, int probeDepth = 1,
                      int timeBudget = 0) {
-  StartWorkers(static_cast<int>(state.range(0)));
-  GameHistory.clear();
-  ForgetTree();
-  ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto engine = std::make_unique<CEngine>();
+  engine->workerPool.Start(static_cast<int>(state.range(0)));
+  engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
+  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
+  CDefaultSearcher* searcher = &engine->defaultSearcher;
   int64_t expansions = 0;
   {
     CSilencedStdout silence;
@@ -70,18 +62,15 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kTreeBenchPositions) {
           // A fresh tree for every search, so that each one does the same work.
-          ForgetTree();
+          engine->nodePool.ForgetTree();
           searcher->depthLimit = depthLimits[d];
-          searcher->probeDepth = probeDepth;
           searcher->timeBudget = timeBudget;
-          DefaultSearch(*searcher, fen);
+          DefaultSearch(*engine, *searcher, fen);
           expansions += searcher->expansionCount;
         }
       }
     }
   }
-  ForgetTree();
-  StartWorkers(1);
   state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
   state.counters["expansions"] =
       benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);

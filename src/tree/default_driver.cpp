@@ -3,8 +3,11 @@
 
 #include <cmath>
 
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "core/output.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 namespace {
@@ -21,13 +24,11 @@ constexpr int kValueOnlyProbe = 0;
 // it or below it, so that the next selections spread while those probes run.
 constexpr int kVirtualLoss = 10;
 
-
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers, in `group`. Returns
-// the number of probes handed out.
-int ProbeChildren(const CDefaultSearcher& searcher, CNode* node, int group) {
+// get a placeholder value and are handed to the workers, in `group`.
+void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child)) {
+    if (IsRepetition(child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -35,34 +36,30 @@ int ProbeChildren(const CDefaultSearcher& searcher, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  int probes = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->status == -1) continue;
-    DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth, group);
-    ++probes;
+    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe, group);
   }
-  return probes;
 }
 
 // The first half of an expansion: the repetition test, the children, and
 // their probes handed out in `group`. Returns true when the node has
 // children whose values the probes still owe; FinishExpansion completes it
 // once they are in.
-bool BeginExpansion(CDefaultSearcher& searcher, CNode* node, int group) {
+bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return false;
   }
   searcher.SetupFromFen(node->position);
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.InCheck() ? kMateScore : 0;
     return false;
   }
-  ProbeChildren(searcher, node, group);
+  ProbeChildren(engine, node, group);
   return true;
 }
 
@@ -71,22 +68,22 @@ void FinishExpansion(CNode* node) { node->value = -BestChild(node)->value; }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
-void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
+void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
   const CNode* reported = nullptr;
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (searcher.bestRootChild != reported) {
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
     if (IsTreeMateValue(root->value)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
-    ExpandNode(searcher, leaf);
+    ExpandNode(engine, searcher, leaf);
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
   }
-  PrintSearchInfo(searcher);
+  PrintSearchInfo(root, searcher);
 }
 
 // The selection while expansions are in flight: as SelectLeaf, but a child
@@ -126,14 +123,16 @@ CNode* SelectParallelLeaf(CNode* root) {
 // takes it back (delta -1).
 void MarkInFlight(CNode* leaf, int delta) {
   leaf->expanding = static_cast<int16_t>(delta > 0 ? 1 : 0);
-  for (CNode* node = leaf; node != nullptr; node = node->parent) node->inFlight = static_cast<int16_t>(node->inFlight + delta);
+  for (CNode* node = leaf; node != nullptr; node = node->parent) {
+    node->inFlight = static_cast<int16_t>(node->inFlight + delta);
+  }
 }
 
 // Expansions in flight at once: enough that the probes of later expansions
 // wait in the queue while the last probes of an earlier one run, so that a
 // worker finds a job whenever it finishes one and seldom sleeps; few enough
 // that the selections still follow the values.
-int ExpansionsInFlight() {
+int ExpansionsInFlight(int workerCount) {
   const int wanted = workerCount + 2;
   return wanted < kProbeGroups ? wanted : kProbeGroups;
 }
@@ -148,16 +147,17 @@ struct CFlight {
 // run. Each expansion is backed up as soon as its probes are in; the limits
 // and the mate test are applied after every one, and once one says stop, the
 // expansions still in flight are finished and backed up.
-void RunParallelMainLoop(CDefaultSearcher& searcher, CNode* root) {
+void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
+  CWorkerPool& pool = engine.workerPool;
   CFlight flights[kProbeGroups];
   int flightCount = 0;
-  const int maxFlights = ExpansionsInFlight();
+  const int maxFlights = ExpansionsInFlight(pool.workerCount);
   const CNode* reported = nullptr;
   bool stopping = false;
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (searcher.bestRootChild != reported) {
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
     if (IsTreeMateValue(root->value) || SearchLimitReached(searcher)) stopping = true;
@@ -173,10 +173,10 @@ void RunParallelMainLoop(CDefaultSearcher& searcher, CNode* root) {
         if (leaf == root) stopping = true;
         continue;
       }
-      const int group = OpenProbeGroup();
+      const int group = pool.OpenGroup();
       if (group == kNoProbeGroup) break;
-      const bool probed = BeginExpansion(searcher, leaf, group);
-      if (CloseProbeGroup(group)) {
+      const bool probed = BeginExpansion(engine, searcher, leaf, group);
+      if (pool.CloseGroup(group)) {
         MarkInFlight(leaf, 1);
         flights[flightCount++] = {leaf, group};
         if (SearchLimitReached(searcher)) stopping = true;
@@ -187,7 +187,7 @@ void RunParallelMainLoop(CDefaultSearcher& searcher, CNode* root) {
       afterBackUp();
     }
     if (flightCount == 0) break;
-    const int group = WaitForProbeGroup();
+    const int group = pool.WaitForGroup();
     int i = 0;
     while (i < flightCount && flights[i].group != group) ++i;
     if (i == flightCount) break;  // cannot happen: every group in flight is listed
@@ -198,8 +198,8 @@ void RunParallelMainLoop(CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     afterBackUp();
   }
-  WaitForIdleWorkers();
-  PrintSearchInfo(searcher);
+  pool.WaitForIdle();
+  PrintSearchInfo(root, searcher);
 }
 
 }  // namespace
@@ -235,10 +235,10 @@ CNode* SelectLeaf(CNode* root) {
   return node;
 }
 
-void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
-  if (!BeginExpansion(searcher, node, kNoProbeGroup)) return;
-  WaitForIdleWorkers();
+  if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
+  engine.workerPool.WaitForIdle();
   FinishExpansion(node);
 }
 
@@ -259,8 +259,8 @@ void BackUpValues(CNode* leaf) {
   }
 }
 
-void PrintSearchInfo(const CDefaultSearcher& searcher) {
-  PrintTreeProgress(currentRoot, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -274,21 +274,21 @@ bool SearchLimitReached(const CDefaultSearcher& searcher) {
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
   searcher.startTime = CpuMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
-  CNode* root = currentRoot;
+  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
+  CNode* root = engine.nodePool.currentRoot;
   if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
   if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) {
     // A depth limit keeps the one-at-a-time loop, whose output does not depend
     // on the number of workers.
-    if (searcher.depthLimit == 0 && workerCount > 1) {
-      RunParallelMainLoop(searcher, root);
+    if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
+      RunParallelMainLoop(engine, searcher, root);
     } else {
-      RunMainLoop(searcher, root);
+      RunMainLoop(engine, searcher, root);
     }
   }
   AnnounceBestMove(searcher, root, searcher.bestMoveText);

@@ -12,8 +12,9 @@
 
 #include "board/san.h"
 #include "board/validate.h"
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "core/output.h"
+#include "tree/node.h"
+#include "tree/reporting.h"
 
 namespace {
 

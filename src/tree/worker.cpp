@@ -4,62 +4,16 @@
 // sleeps when the others hold the last ones. No thread polls.
 #include "tree/worker.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "board/types.h"
-#include "tree/tree_common.h"
-
-CWorker workers[kWorkerSlots];
-int32_t workerCount = 1;
-bool poolStarted = false;
 
 namespace {
 
-// Room for the children of every expansion in flight, many times over.
-constexpr uint32_t kJobQueueSize = 4096;
-static_assert((kJobQueueSize & (kJobQueueSize - 1)) == 0, "the queue index wraps by a mask");
+constexpr int kFewMovesForDepth3 = 9;
+constexpr int kFewMovesForDepth2 = 18;
+constexpr int kNullBoundBase = 5000;
+constexpr int kNullBoundStep = 70;
 // The slot of the dispatching thread.
 constexpr int kDispatcherSlot = 0;
-
-struct CProbeJob {
-  CNode* node;
-  int32_t depth;
-  uint8_t mode;
-  int16_t group;
-};
-
-// A finished group stays taken until a wait has returned it.
-enum class GroupState : uint8_t { kFree, kOpen, kClosed, kFinished };
-
-// Everything below is guarded by `lock`, except the slots' own boards and
-// job fields, which only the slot's thread touches while it runs a job.
-struct CProbeQueue {
-  std::mutex lock;
-  std::condition_variable jobWaiting;    // the pool's threads sleep on it
-  std::condition_variable jobsFinished;  // the dispatcher sleeps on it
-  CProbeJob jobs[kJobQueueSize];
-  uint32_t head = 0;  // next job to take
-  uint32_t tail = 0;  // next free place
-  int32_t unfinished = 0;  // posted and not yet finished, queued ones included
-  int32_t sleepers = 0;
-  int32_t wakesPending = 0;
-  int32_t threadsAlive = 0;
-  bool quit = false;
-  bool dispatcherWaiting = false;
-  GroupState groupState[kProbeGroups] = {};
-  int32_t groupRemaining[kProbeGroups] = {};
-  int16_t finishedGroups[kProbeGroups] = {};
-  int32_t finishedHead = 0;
-  int32_t finishedCount = 0;
-
-  bool Empty() const { return head == tail; }
-  bool Full() const { return tail - head == kJobQueueSize; }
-};
-
-CProbeQueue queue;
-// Threads started on slots 1 and up.
-int threadsStarted = 0;
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
@@ -74,188 +28,209 @@ int NullMoveProbe(CBoard& board) {
   return score;
 }
 
-void RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
+}  // namespace
+
+int AutomaticProbeDepth(int parentLegalMoves) {
+  if (parentLegalMoves <= kFewMovesForDepth3) return 3;
+  if (parentLegalMoves <= kFewMovesForDepth2) return 2;
+  return 1;
+}
+
+int CompressNullMoveBound(int score) {
+  if (score > kTreeMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
+  if (score < -kTreeMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
+  return score;
+}
+
+int32_t ProbeDepth::SettingFor(const CNode& node) const {
+  if (!automatic) return setting;
+  // Without a parent the number of moves before the node is unknown: the
+  // default one-ply probe is used.
+  return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
+}
+
+void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
   slot.jobNode = job.node;
   slot.jobMode = job.mode;
   slot.jobDepth = job.depth;
   RunProbeJob(slot);
 }
 
-// With the lock held.
-void GroupFinished(int group) {
-  queue.groupState[group] = GroupState::kFinished;
-  queue.finishedGroups[(queue.finishedHead + queue.finishedCount) % kProbeGroups] = static_cast<int16_t>(group);
-  ++queue.finishedCount;
+void CWorkerPool::GroupFinished(int group) {
+  groupState_[group] = GroupState::kFinished;
+  finishedGroups_[(finishedHead_ + finishedCount_) % kProbeGroups] = static_cast<int16_t>(group);
+  ++finishedCount_;
 }
 
-// With the lock held: books a finished job and wakes the dispatcher when it
-// waits for what this job completed.
-void FinishJob(const CProbeJob& job) {
-  --queue.unfinished;
-  bool wake = queue.unfinished == 0;
-  if (job.group != kNoProbeGroup && --queue.groupRemaining[job.group] == 0 &&
-      queue.groupState[job.group] == GroupState::kClosed) {
+// Books a finished job and wakes the dispatcher when it waits for what this
+// job completed.
+void CWorkerPool::FinishJob(const CProbeJob& job) {
+  --unfinished_;
+  bool wake = unfinished_ == 0;
+  if (job.group != kNoProbeGroup && --groupRemaining_[job.group] == 0 &&
+      groupState_[job.group] == GroupState::kClosed) {
     GroupFinished(job.group);
     wake = true;
   }
-  if (wake && queue.dispatcherWaiting) queue.jobsFinished.notify_one();
+  if (wake && dispatcherWaiting_) jobsFinished_.notify_one();
 }
 
-// With the lock held (through `held`): takes the oldest queued job, runs it
-// on the dispatcher's slot without the lock, and books it.
-void RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
-  const CProbeJob job = queue.jobs[queue.head++ & (kJobQueueSize - 1)];
+// Takes the oldest queued job, runs it on the dispatcher's slot without the
+// lock, and books it.
+void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
+  const CProbeJob job = jobs_[head_++ & (kJobQueueSize - 1)];
   held.unlock();
-  RunJobOnSlot(workers[kDispatcherSlot], job);
+  RunJobOnSlot(slots[kDispatcherSlot], job);
   held.lock();
   FinishJob(job);
 }
 
-void* WorkerMain(void* slotPointer) {
-  CWorker& slot = *static_cast<CWorker*>(slotPointer);
-  std::unique_lock<std::mutex> held(queue.lock);
-  slot.running.store(1, std::memory_order_release);
-  ++queue.threadsAlive;
-  queue.jobsFinished.notify_all();
-  for (;;) {
-    while (queue.Empty() && !queue.quit) {
-      ++queue.sleepers;
-      queue.jobWaiting.wait(held);
-      --queue.sleepers;
-      if (queue.wakesPending > 0) --queue.wakesPending;
-    }
-    if (queue.quit) break;
-    const CProbeJob job = queue.jobs[queue.head++ & (kJobQueueSize - 1)];
-    held.unlock();
-    RunJobOnSlot(slot, job);
-    held.lock();
-    FinishJob(job);
+// Queues a job and wakes a sleeping thread for it.
+void CWorkerPool::PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
+  // A full queue is drained by the dispatcher itself, one job at a time.
+  while (QueueFull()) RunOneQueuedJob(held);
+  jobs_[tail_++ & (kJobQueueSize - 1)] = job;
+  ++unfinished_;
+  if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
+  if (sleepers_ > wakesPending_) {
+    ++wakesPending_;
+    jobWaiting_.notify_one();
   }
-  --queue.threadsAlive;
+}
+
+// The life of one pool thread: take queued jobs, sleep while there are none.
+void* CWorkerPool::WorkerMain(void* slotPointer) {
+  CWorker& slot = *static_cast<CWorker*>(slotPointer);
+  CWorkerPool& pool = *slot.pool;
+  std::unique_lock<std::mutex> held(pool.lock_);
+  slot.running.store(1, std::memory_order_release);
+  ++pool.threadsAlive_;
+  pool.jobsFinished_.notify_all();
+  for (;;) {
+    while (pool.QueueEmpty() && !pool.quit_) {
+      ++pool.sleepers_;
+      pool.jobWaiting_.wait(held);
+      --pool.sleepers_;
+      if (pool.wakesPending_ > 0) --pool.wakesPending_;
+    }
+    if (pool.quit_) break;
+    const CProbeJob job = pool.jobs_[pool.head_++ & (kJobQueueSize - 1)];
+    held.unlock();
+    pool.RunJobOnSlot(slot, job);
+    held.lock();
+    pool.FinishJob(job);
+  }
+  --pool.threadsAlive_;
   slot.running.store(0, std::memory_order_release);
   return nullptr;
 }
 
 // Asks every thread to end and joins them all, so that no slot keeps a
 // thread afterwards. The pool is idle whenever this runs.
-void EndThreads() {
+void CWorkerPool::EndThreads() {
   {
-    std::lock_guard<std::mutex> held(queue.lock);
-    queue.quit = true;
-    queue.jobWaiting.notify_all();
+    std::lock_guard<std::mutex> held(lock_);
+    quit_ = true;
+    jobWaiting_.notify_all();
   }
-  for (int i = 1; i <= threadsStarted; ++i) pthread_join(workers[i].thread, nullptr);
-  std::lock_guard<std::mutex> held(queue.lock);
-  queue.quit = false;
-  queue.sleepers = 0;
-  queue.wakesPending = 0;
-  threadsStarted = 0;
-  poolStarted = false;
+  for (int i = 1; i <= threadsStarted_; ++i) pthread_join(slots[i].thread, nullptr);
+  std::lock_guard<std::mutex> held(lock_);
+  quit_ = false;
+  sleepers_ = 0;
+  wakesPending_ = 0;
+  threadsStarted_ = 0;
+  started = false;
 }
 
-// With the lock held: queues a job and wakes a sleeping thread for it.
-void PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
-  // A full queue is drained by the dispatcher itself, one job at a time.
-  while (queue.Full()) RunOneQueuedJob(held);
-  queue.jobs[queue.tail++ & (kJobQueueSize - 1)] = job;
-  ++queue.unfinished;
-  if (job.group != kNoProbeGroup) ++queue.groupRemaining[job.group];
-  if (queue.sleepers > queue.wakesPending) {
-    ++queue.wakesPending;
-    queue.jobWaiting.notify_one();
-  }
-}
-
-}  // namespace
-
-void StartWorkers(int count) {
+void CWorkerPool::Start(int count) {
   EndThreads();
   workerCount = count < 1 ? 1 : count > kWorkerSlots ? kWorkerSlots : count;
   if (workerCount == 1) return;  // probes run on the caller's thread
   for (int i = 1; i < workerCount; ++i) {
-    CWorker& slot = workers[i];
+    CWorker& slot = slots[i];
     slot.jobNode = nullptr;
+    slot.pool = this;
     // The system may refuse a thread: the pool works with the ones it has.
     if (pthread_create(&slot.thread, nullptr, WorkerMain, &slot) != 0) break;
-    ++threadsStarted;
+    ++threadsStarted_;
   }
-  workerCount = threadsStarted + 1;
-  if (threadsStarted == 0) return;
-  poolStarted = true;
-  // Every thread is asleep in the pool, with its running flag set, before the
-  // first probe is handed out.
-  std::unique_lock<std::mutex> held(queue.lock);
-  queue.jobsFinished.wait(held, [] { return queue.threadsAlive == threadsStarted; });
+  workerCount = threadsStarted_ + 1;
+  if (threadsStarted_ == 0) return;
+  started = true;
+  // Every thread is in the pool, with its running flag set, before the first
+  // probe is handed out.
+  std::unique_lock<std::mutex> held(lock_);
+  jobsFinished_.wait(held, [this] { return threadsAlive_ == threadsStarted_; });
 }
 
-void DispatchProbe(CNode* node, int mode, int depth, int group) {
+void CWorkerPool::Dispatch(CNode* node, int mode, int group) {
   if (node == nullptr || node->position[0] == '\0') return;
-  const CProbeJob job{node, depth, static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
-  if (workerCount > 1 && !poolStarted) StartWorkers(workerCount);
+  const CProbeJob job{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
+  if (workerCount > 1 && !started) Start(workerCount);
   if (workerCount <= 1) {
-    RunJobOnSlot(workers[kDispatcherSlot], job);
+    RunJobOnSlot(slots[kDispatcherSlot], job);
     return;
   }
-  std::unique_lock<std::mutex> held(queue.lock);
+  std::unique_lock<std::mutex> held(lock_);
   PushJob(held, job);
 }
 
-void WaitForIdleWorkers() {
-  std::unique_lock<std::mutex> held(queue.lock);
-  while (queue.unfinished > 0) {
-    if (!queue.Empty()) {
+void CWorkerPool::WaitForIdle() {
+  std::unique_lock<std::mutex> held(lock_);
+  while (unfinished_ > 0) {
+    if (!QueueEmpty()) {
       RunOneQueuedJob(held);
       continue;
     }
-    queue.dispatcherWaiting = true;
-    queue.jobsFinished.wait(held);
-    queue.dispatcherWaiting = false;
+    dispatcherWaiting_ = true;
+    jobsFinished_.wait(held);
+    dispatcherWaiting_ = false;
   }
 }
 
-int OpenProbeGroup() {
-  std::lock_guard<std::mutex> held(queue.lock);
+int CWorkerPool::OpenGroup() {
+  std::lock_guard<std::mutex> held(lock_);
   for (int group = 0; group < kProbeGroups; ++group) {
-    if (queue.groupState[group] != GroupState::kFree) continue;
-    queue.groupState[group] = GroupState::kOpen;
-    queue.groupRemaining[group] = 0;
+    if (groupState_[group] != GroupState::kFree) continue;
+    groupState_[group] = GroupState::kOpen;
+    groupRemaining_[group] = 0;
     return group;
   }
   return kNoProbeGroup;
 }
 
-bool CloseProbeGroup(int group) {
+bool CWorkerPool::CloseGroup(int group) {
   if (group == kNoProbeGroup) return false;
-  std::lock_guard<std::mutex> held(queue.lock);
-  if (queue.groupRemaining[group] == 0) {
-    queue.groupState[group] = GroupState::kFree;
+  std::lock_guard<std::mutex> held(lock_);
+  if (groupRemaining_[group] == 0) {
+    groupState_[group] = GroupState::kFree;
     return false;
   }
-  queue.groupState[group] = GroupState::kClosed;
+  groupState_[group] = GroupState::kClosed;
   return true;
 }
 
-int WaitForProbeGroup() {
-  std::unique_lock<std::mutex> held(queue.lock);
+int CWorkerPool::WaitForGroup() {
+  std::unique_lock<std::mutex> held(lock_);
   for (;;) {
-    if (queue.finishedCount > 0) {
-      const int group = queue.finishedGroups[queue.finishedHead];
-      queue.finishedHead = (queue.finishedHead + 1) % kProbeGroups;
-      --queue.finishedCount;
-      queue.groupState[group] = GroupState::kFree;
+    if (finishedCount_ > 0) {
+      const int group = finishedGroups_[finishedHead_];
+      finishedHead_ = (finishedHead_ + 1) % kProbeGroups;
+      --finishedCount_;
+      groupState_[group] = GroupState::kFree;
       return group;
     }
     // Only a closed group can finish.
     bool anyClosed = false;
-    for (const GroupState state : queue.groupState) anyClosed = anyClosed || state == GroupState::kClosed;
+    for (const GroupState state : groupState_) anyClosed = anyClosed || state == GroupState::kClosed;
     if (!anyClosed) return kNoProbeGroup;
-    if (!queue.Empty()) {
+    if (!QueueEmpty()) {
       RunOneQueuedJob(held);
       continue;
     }
-    queue.dispatcherWaiting = true;
-    queue.jobsFinished.wait(held);
-    queue.dispatcherWaiting = false;
+    dispatcherWaiting_ = true;
+    jobsFinished_.wait(held);
+    dispatcherWaiting_ = false;
   }
 }
 
@@ -264,11 +239,7 @@ void RunProbeJob(CWorker& slot) {
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
-  // Without a parent the number of moves before the node is unknown: the
-  // default one-ply probe is used.
-  int depth = slot.jobDepth;
-  if (depth == 0) depth = node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
-  board.probeDepthSetting = depth;
+  board.probeDepthSetting = slot.jobDepth;
 
   if (node.probedValue == kNoValue) {
     board.nodes = 0;
@@ -289,4 +260,8 @@ void RunProbeJob(CWorker& slot) {
   }
 }
 
-void StopWorkers() { EndThreads(); }
+int64_t CWorkerPool::ProbeNodes() const {
+  int64_t total = 0;
+  for (const CWorker& slot : slots) total += slot.probeNodes;
+  return total;
+}

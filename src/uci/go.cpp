@@ -3,18 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
-
-char goFenText[kFenBufferSize];
 
 namespace {
 
 // Share of the clock a move may use, and the milliseconds kept back besides.
 constexpr double kClockShare = 0.95;
 constexpr double kClockReserve = 1.0;
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The parameter named by `keyword`, or null for any other token.
 int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
@@ -66,18 +63,21 @@ GoParameters CUci::ReadGoParameters() {
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
-  frontEndBoard.WriteFen(goFenText);
-  treeFromBoundDriver = !mctsAb;
+  char rootFen[kFenBufferSize];
+  frontEndBoard.WriteFen(rootFen);
+  engine.treeFromBoundDriver = !engine.mctsAb;
 
-  if (mctsAb) {
+  if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
-    mctsAbSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
-    DefaultSearch(mctsAbSearcher, goFenText);
+    CDefaultSearcher& searcher = engine.defaultSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    DefaultSearch(engine, searcher, rootFen);
   } else {
-    boundSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) boundSearcher.timeBudget = budget;
-    BoundSearch(boundSearcher, goFenText);
+    CBoundSearcher& searcher = engine.boundSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
 }

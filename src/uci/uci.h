@@ -2,11 +2,13 @@
 // handlers, and the time budget of `go`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "board/board.h"
-#include "tree/searchers.h"
+#include "core/text.h"
+#include "tree/engine.h"
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -30,13 +32,9 @@ class CUci {
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
   CBoard frontEndBoard;
-  // Boards of the two best-first drivers.
-  CBoundSearcher boundSearcher;
-  CDefaultSearcher mctsAbSearcher;
-  // Which driver `go` and the EPD runs use.
-  bool mctsAb = true;
-  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
-  bool treeFromBoundDriver = false;
+  // What lives for the whole process: options, tree, game history, workers
+  // and the drivers' searchers.
+  CEngine engine;
 
   CUci();
   virtual ~CUci();
@@ -64,16 +62,13 @@ class CUci {
   void HandleDebug();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
+
+ private:
+  // Where NextToken continues: an index into the line buffer.
+  std::size_t tokenCursor_ = 0;
+  // The token last returned by NextToken.
+  std::string tokenBuffer_;
 };
-
-// Decimal integer as the protocol reads numbers: leading blanks and one sign
-// allowed, digits until the first non-digit, no digits give 0. Values beyond
-// 32 bits saturate.
-int32_t ParseDecimal(const char* text);
-
-// ASCII comparison ignoring case (option names, "name"/"value", some debug
-// subcommands).
-bool EqualsIgnoreCase(const char* a, const char* b);
 
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;
@@ -81,6 +76,3 @@ constexpr int kDefaultMovesToGo = 30;
 // Milliseconds the side to move may spend: `movetime` when given, otherwise a
 // share of its clock (kept 5 % and 1 ms back) plus the increments to come.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
-
-// The FEN text `go` hands to the driver (the front-end position).
-extern char goFenText[kFenBufferSize];
