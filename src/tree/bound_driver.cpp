@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/output.h"
+#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/game_history.h"
@@ -54,7 +55,10 @@ int32_t Elapsed(const CBoundSearcher& searcher) {
   return static_cast<int32_t>(searcher.clock() - searcher.startTime);
 }
 
-bool TimeIsUp(const CBoundSearcher& searcher) { return Elapsed(searcher) >= searcher.timeBudget; }
+// A stop (the probes' deadline passed, or a request) counts as time up.
+bool TimeIsUp(const CBoundSearcher& searcher) {
+  return search::SearchStopped() || Elapsed(searcher) >= searcher.timeBudget;
+}
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
@@ -156,6 +160,7 @@ void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
 // Gives the new children of a just expanded node their starting bounds (the
 // parent's bounds turned round) and hands them to the workers. The bound is
 // probed along with the value where the expanding side is the root's side.
+// Once the search is stopped no further probe is handed out.
 void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
@@ -167,7 +172,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
     child->value = -kMateScore;  // placeholder while the probe runs
     child->optimistic = -node->pessimistic;
     child->pessimistic = -node->optimistic;
-    engine.workerPool.Dispatch(child, mode);
+    if (!search::SearchStopped()) engine.workerPool.Dispatch(child, mode);
   }
   engine.workerPool.WaitForIdle();
 }
@@ -177,7 +182,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
 void ProbeMissingBounds(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (searcher.depthLimit == 0 && TimeIsUp(searcher)) break;
+    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(searcher))) break;
     engine.workerPool.Dispatch(child, kBoundProbe);
   }
   engine.workerPool.WaitForIdle();
@@ -259,6 +264,7 @@ class CBoundRun {
 
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
+    if (search::SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(searcher_);
   }
 
@@ -393,7 +399,7 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (searcher_.depthLimit == 0 && TimeIsUp(searcher_)) return Phase::kFinal;
+    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(searcher_))) return Phase::kFinal;
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -420,7 +426,8 @@ class CBoundRun {
         return Phase::kRestart;
       }
 
-      if (searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
+      // A stopped search makes no further expansion: each would be cut at once.
+      if (searcher_.expansionCount > kExpansionCap || search::SearchStopped()) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -526,6 +533,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
   if (CreateChildren(engine.nodePool, searcher, node) == 0) {
@@ -537,7 +545,14 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    node->value = -BestChild(node)->value;
+    if (ChildValuesMissing(node)) {
+      if (node->parent != nullptr) {
+        UndoExpansion(engine.nodePool, node, visitsBefore);
+        return;
+      }
+      ValueCutChildren(searcher, node);
+    }
+    node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
 }
@@ -561,13 +576,13 @@ void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, in
   const CNode* best = BestChild(parent);
   if (best == nullptr) return;
   if (choosing) {
-    parent->pessimistic = -best->optimistic;
+    parent->pessimistic = ParentValue(best->optimistic);
     parent->probability = HighestChildProbability(parent);
   } else {
-    parent->optimistic = -best->pessimistic;
+    parent->optimistic = ParentValue(best->pessimistic);
     parent->probability = ChildProbabilityProduct(parent);
   }
-  parent->value = -best->value;
+  parent->value = ParentValue(best->value);
 }
 
 // Walks the subtree in the order a recursion would (a node's missing bounds
@@ -620,14 +635,16 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
 
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-
-  const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
-  searcher.alternativesLimit = limits.alternativesLimit;
-  searcher.bestLineLimit = limits.bestLineLimit;
-  CBoundRun(engine, searcher, root, limits).Run();
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
+    searcher.alternativesLimit = limits.alternativesLimit;
+    searcher.bestLineLimit = limits.bestLineLimit;
+    CBoundRun(engine, searcher, root, limits).Run();
+  }
+  search::DisarmSearchStop();
 }

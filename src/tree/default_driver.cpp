@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/output.h"
+#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/limits.h"
@@ -25,7 +26,8 @@ constexpr int kValueOnlyProbe = 0;
 constexpr int kVirtualLoss = 10;
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers, in `group`.
+// get a placeholder value and are handed to the workers, in `group`. Once the
+// search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child, engine.gameHistory)) {
@@ -36,7 +38,7 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
     if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe, group);
   }
 }
@@ -63,8 +65,20 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
   return true;
 }
 
-// Every probe of the node's children is in: the node's value by negamax.
-void FinishExpansion(CNode* node) { node->value = -BestChild(node)->value; }
+// Every probe of the node's children is in: the node's value by negamax. An
+// expansion whose probes the deadline or a stop cut is taken back, the node
+// keeping `visitsBefore`; the root keeps its children instead, those whose
+// probes were cut valued by quiescence.
+void FinishExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int32_t visitsBefore) {
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(engine.nodePool, node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(searcher, node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
+}
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
@@ -140,6 +154,7 @@ int ExpansionsInFlight(int workerCount) {
 struct CFlight {
   CNode* leaf;
   int group;
+  int32_t visitsBefore;  // the leaf's count, for an expansion taken back
 };
 
 // The main loop with several workers on a clock: several leaves are expanded
@@ -175,14 +190,15 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
       }
       const int group = pool.OpenGroup();
       if (group == kNoProbeGroup) break;
+      const int32_t visitsBefore = leaf->visits;
       const bool probed = BeginExpansion(engine, searcher, leaf, group);
       if (pool.CloseGroup(group)) {
         MarkInFlight(leaf, 1);
-        flights[flightCount++] = {leaf, group};
+        flights[flightCount++] = {leaf, group, visitsBefore};
         if (SearchLimitReached(searcher)) stopping = true;
         continue;
       }
-      if (probed) FinishExpansion(leaf);
+      if (probed) FinishExpansion(engine, searcher, leaf, visitsBefore);
       BackUpValues(leaf);
       afterBackUp();
     }
@@ -191,11 +207,11 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     int i = 0;
     while (i < flightCount && flights[i].group != group) ++i;
     if (i == flightCount) break;  // cannot happen: every group in flight is listed
-    CNode* leaf = flights[i].leaf;
+    const CFlight done = flights[i];
     flights[i] = flights[--flightCount];
-    MarkInFlight(leaf, -1);
-    FinishExpansion(leaf);
-    BackUpValues(leaf);
+    MarkInFlight(done.leaf, -1);
+    FinishExpansion(engine, searcher, done.leaf, done.visitsBefore);
+    BackUpValues(done.leaf);
     afterBackUp();
   }
   pool.WaitForIdle();
@@ -237,9 +253,10 @@ CNode* SelectLeaf(CNode* root) {
 
 void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
+  const int32_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
   engine.workerPool.WaitForIdle();
-  FinishExpansion(node);
+  FinishExpansion(engine, searcher, node, visitsBefore);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -249,13 +266,7 @@ void BackUpValues(CNode* leaf) {
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
   for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->firstChild == nullptr) continue;
-    int value = -BestChild(ancestor)->value;
-    if (value > kTreeMateBound) {
-      --value;
-    } else if (value < -kTreeMateBound) {
-      ++value;
-    }
-    ancestor->value = value;
+    ancestor->value = ParentValue(BestChild(ancestor)->value);
   }
 }
 
@@ -269,27 +280,35 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
+  if (search::SearchStopped()) return true;
   if (searcher.expansionCount > kExpansionCap) return true;
   if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
 void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = CpuMillis();
+  searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) {
-    // A depth limit keeps the one-at-a-time loop, whose output does not depend
-    // on the number of workers.
-    if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
-      RunParallelMainLoop(engine, searcher, root);
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
+      // A depth limit keeps the one-at-a-time loop, whose output does not
+      // depend on the number of workers.
+      if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
+        RunParallelMainLoop(engine, searcher, root);
+      } else {
+        RunMainLoop(engine, searcher, root);
+      }
     } else {
-      RunMainLoop(engine, searcher, root);
+      // The root's expansion spent the budget: its best child is still reported.
+      searcher.bestRootChild = BestChild(root);
+      PrintSearchInfo(root, searcher);
     }
+    AnnounceBestMove(searcher, root, searcher.bestMoveText);
   }
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  search::DisarmSearchStop();
 }

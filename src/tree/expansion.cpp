@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -89,3 +90,56 @@ int CreateChildren(CNodePool& pool, CBoard& board, CNode* node) {
   return count;
 }
 
+bool ChildValuesMissing(const CNode* node) {
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1 && child->probedValue == kNoValue) return true;
+  }
+  return false;
+}
+
+void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
+  pool.ReleaseTree(node->firstChild);  // the first child and all its siblings
+  node->firstChild = nullptr;
+  node->status = 0;
+  node->visits = visits;
+}
+
+namespace {
+
+// The probe-depth setting of a bare quiescence search.
+constexpr int kQuiescenceProbe = 0;
+
+bool HasLegalMove(CBoard& board) {
+  MoveList list;
+  board.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    UndoInfo undo;
+    board.MakeMove(list.moves[i], undo);
+    const bool legal = board.LastMoveWasLegal();
+    board.UnmakeMove(list.moves[i], undo);
+    if (legal) return true;
+  }
+  return false;
+}
+
+// A child's value from a quiescence search of its position, from the side
+// that moved into it; quiescence sees no stalemate, so that is tested first.
+int QuickChildValue(CBoard& board, const CNode& child) {
+  board.SetupFromFen(child.position);
+  if (!HasLegalMove(board)) return board.InCheck() ? kMateScore : 0;
+  return board.ProbeSearch();
+}
+
+}  // namespace
+
+void ValueCutChildren(CBoard& board, CNode* node) {
+  const search::CUncutProbes uncut;
+  const int savedSetting = board.probeDepthSetting;
+  board.probeDepthSetting = kQuiescenceProbe;
+  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status == -1 || child->probedValue != kNoValue) continue;
+    child->value = QuickChildValue(board, *child);
+    child->probedValue = child->value;
+  }
+  board.probeDepthSetting = savedSetting;
+}

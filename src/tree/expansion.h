@@ -35,3 +35,20 @@ bool IsRepetition(const CNode* node, const GameHistory& history);
 // text and position, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
 int CreateChildren(CNodePool& pool, CBoard& board, CNode* node);
+
+// --- an expansion cut by the deadline --------------------------------------------
+
+// True when a child handed to the workers came back without its value: the
+// deadline (or a stop) cut the expansion while its probes ran.
+bool ChildValuesMissing(const CNode* node);
+
+// Takes back an expansion that was cut: the children go back to the pool and
+// the node is the leaf it was, with its value and `visits` count, so the tree
+// holds only values of complete probes.
+void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
+
+// The root's expansion cannot be taken back, since the move is chosen among its
+// children: every child whose probe was cut is valued by a quiescence search
+// instead (mate and stalemate tested first), a fraction of a millisecond for
+// all of them; these searches are not cut. `board` is the driver's board.
+void ValueCutChildren(CBoard& board, CNode* node);

@@ -1,5 +1,6 @@
 // The limits every search of both drivers runs under: the time budget it
-// starts with, the processor time it has used, and the expansion cap.
+// starts with, the wall-clock time it has used, the probes' deadline, and the
+// expansion cap.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,10 @@ constexpr int kExpansionCap = 8000;
 // else is kept as it is.
 int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
 
-// Processor milliseconds since `startTime`, in 32 bits.
+// Wall-clock milliseconds (NowMillis) since `startTime`, in 32 bits.
 int32_t ElapsedMillis(int64_t startTime);
+
+// Arms the probes' deadline for a search with the budget StartTimeBudget gave:
+// the probes are cut once the budget is spent. A depth-limited search runs to
+// its expansion budget and gets no deadline; a stop request still ends it.
+void ArmSearchDeadline(int32_t timeBudget, int32_t depthLimit);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/types.h"
+
 constexpr int kNodePositionSize = 92;
 constexpr int kNodeMoveTextSize = 8;
 constexpr int kNodeBlockSize = 700000;
@@ -16,6 +18,17 @@ constexpr int kBelowEveryScore = -999999;
 
 // True for a tree value beyond kTreeMateBound on either side.
 inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+
+// A child's value (or bound) as its parent's mover sees it: negated, and a mate
+// one ply further away, so that a mate keeps its distance all the way up and a
+// nearer mate always ranks above a farther one. A value of 32000 - k means a
+// mate k plies below the node. The "no value" marks (999999) pass unchanged.
+inline int ParentValue(int childValue) {
+  const int value = -childValue;
+  if (value > kTreeMateBound && value <= kMateScore) return value - 1;
+  if (value < -kTreeMateBound && value >= -kMateScore) return value + 1;
+  return value;
+}
 
 struct CNode {
   CNode* parent;

@@ -29,8 +29,9 @@ void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t start
   int32_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
   const int32_t nps = expansions * 1000 / elapsed;
-  LogMessage("info score cp %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", MateDisplay(score),
-             pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  const bool mate = IsMateScore(score);
+  LogMessage("info score %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", mate ? "mate" : "cp",
+             mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
 }
 
 

@@ -19,8 +19,9 @@ constexpr char kNullMoveText[] = "0000";
 // number of moves.
 int PrincipalVariation(const CNode* root, char* text);
 
-// One progress line: `score` is a tree value (shown through MateDisplay),
-// depth and selective depth are both `pvMoves`, nodes is `expansions`.
+// One progress line: `score` is the value of a root move, shown as "mate N"
+// when it is a mate score and as "cp N" otherwise; depth and selective depth
+// are both `pvMoves`, nodes is `expansions`.
 void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
 
 // The progress line of the tree: scored by `scoreNode` (0 when there is none),

@@ -33,9 +33,9 @@ class CBoundSearcher : public CBoard {
   int32_t alternativesLimit = 72;
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
-  // Processor milliseconds as the driver reads them: CpuMillis, replaceable
+  // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
   // so that tests can decide when the time budget runs out.
-  int64_t (*clock)() = CpuMillis;
+  int64_t (*clock)() = NowMillis;
 };
 
 struct CEngine;

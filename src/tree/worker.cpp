@@ -5,6 +5,7 @@
 #include "tree/worker.h"
 
 #include "board/types.h"
+#include "search/search_stop.h"
 
 namespace {
 
@@ -236,6 +237,9 @@ int CWorkerPool::WaitForGroup() {
 
 void RunProbeJob(CWorker& slot) {
   if (slot.jobNode == nullptr) return;
+  // Past the deadline, or stopped: the job leaves the node as it found it, and
+  // so does a probe that was cut while it ran.
+  if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
@@ -245,6 +249,7 @@ void RunProbeJob(CWorker& slot) {
     board.nodes = 0;
     const int value = board.ProbeSearch();
     slot.probeNodes += board.nodes;
+    if (search::SearchStopped()) return;
     node.value = value;
     node.probedValue = value;
   }
@@ -256,7 +261,8 @@ void RunProbeJob(CWorker& slot) {
   } else if (board.InCheck()) {
     node.optimistic = board.InCheckEstimate();
   } else {
-    node.optimistic = CompressNullMoveBound(NullMoveProbe(board));
+    const int bound = CompressNullMoveBound(NullMoveProbe(board));
+    if (!search::SearchStopped()) node.optimistic = bound;
   }
 }
 

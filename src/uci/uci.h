@@ -22,6 +22,9 @@ struct GoParameters {
   int32_t movestogo = 0;
   int32_t depth = 0;
   int32_t movetime = 0;
+  // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
+  // the search is timed even when the budget comes out at nothing.
+  bool timed = false;
 };
 
 class CUci {
@@ -73,6 +76,17 @@ class CUci {
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;
 
+// Milliseconds of its own clock a move never leaves the engine below, when
+// the clock allows: a margin for what the move costs outside the search
+// (reading the command, the output, the pipe to the GUI).
+constexpr int32_t kClockFloor = 50;
+
 // Milliseconds the side to move may spend: `movetime` when given, otherwise a
-// share of its clock (kept 5 % and 1 ms back) plus the increments to come.
+// share of its clock (kept 5 % and 1 ms back) plus the increments to come,
+// and never more than leaves kClockFloor on the clock. 0 when nothing is left.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
+
+// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
+// no time parameter was given; a clock that ran low gives the smallest timed
+// search, one millisecond, which stops after the root's expansion.
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);

@@ -2,24 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "../tree/capture_stdout.h"
 
-TEST(MateDisplay, ShowsHalfTheRemainingDistanceOfMateScores) {
+// A root move's value is 32000 - k for a mate k plies after the move (the tree's
+// count); a main-search probe counts one ply more. Both give the same moves.
+TEST(MateScore, MovesToMateAsUciCountsThem) {
   struct Row {
     int score;
-    int shown;
+    bool mate;
+    int moves;
   };
   const Row rows[] = {
-      {31995, 2},  {31999, 0},   {32000, 32000}, {-31996, -2}, {-32000, -32000}, {250, 250},
-      {31950, 25}, {31949, 31949}, {-31949, -31949}, {-31950, -25}, {31998, 1},   {-31999, 0},
-      {0, 0},
+      {32000, true, 1},   {31999, true, 1},   // the move mates (tree, main-search probe)
+      {31998, true, 2},   {31997, true, 2},   // mates with its second move
+      {31996, true, 3},   {31950, true, 26},
+      {-31999, true, -1}, {-31998, true, -1},  // the reply mates
+      {-31997, true, -2}, {-31996, true, -2}, {-31950, true, -25},
+      {-32000, true, 0},  // the root itself is checkmated
+      {31949, false, 0},  {-31949, false, 0}, {0, false, 0}, {250, false, 0},
+      {999999, false, 0}, {-999999, false, 0},  // the "no value" marks
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.score);
-    EXPECT_EQ(MateDisplay(row.score), row.shown);
+    EXPECT_EQ(IsMateScore(row.score), row.mate);
+    if (row.mate) {
+      EXPECT_EQ(MateInMoves(row.score), row.moves);
+    }
   }
 }
 
@@ -33,6 +46,15 @@ TEST(LogMessage, FormatsOneLineAndFlushesIt) {
   std::printf("unflushed\n");
   EXPECT_EQ(capture.WrittenSoFar(), "bestmove e2e4\ninfo string token <x> -7\n");
   EXPECT_EQ(capture.Finish(), "bestmove e2e4\ninfo string token <x> -7\nunflushed\n");
+}
+
+// The search clock runs while the process sleeps, as a GUI's clock does.
+TEST(NowMillis, CountsWallTimeWhileTheProcessSleeps) {
+  const int64_t cpuStart = CpuMillis();
+  const int64_t start = NowMillis();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_GE(NowMillis() - start, 60);
+  EXPECT_LT(CpuMillis() - cpuStart, 30);
 }
 
 TEST(CpuMillis, CountsProcessorTimeOfThisProcess) {

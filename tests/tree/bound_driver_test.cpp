@@ -508,6 +508,9 @@ const CBoundSearcher* clockedSearcher = nullptr;
 int32_t timeUpAfterExpansions = 0;
 
 // A clock that runs out once the search has made a given number of expansions.
+// The budgets used with it are far beyond what the tests take on the wall
+// clock, so that the probes' deadline never cuts an expansion there.
+constexpr int32_t kFakeClockBudget = 1000000;
 int64_t ExpansionClock() { return clockedSearcher->expansionCount >= timeUpAfterExpansions ? kTimeIsUp : 0; }
 
 class BoundSearchTest : public BoundTreeTest {
@@ -518,7 +521,7 @@ class BoundSearchTest : public BoundTreeTest {
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
-    searcher_->clock = CpuMillis;
+    searcher_->clock = NowMillis;
     engine_->workerPool.Start(1);
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
@@ -619,7 +622,7 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
   };
   const Row rows[] = {
       {kCheckmatedFen,
-       "info score cp -32000 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
+       "info score mate 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
       {kStalematedFen, "info score cp 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
   };
   for (const Row& row : rows) {
@@ -717,7 +720,7 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
     timeUpAfterExpansions = row.timeUpAfter;
     searcher_->clock = ExpansionClock;
 
-    Search(kStartFen, 0, 1000);
+    Search(kStartFen, 0, kFakeClockBudget);
 
     EXPECT_EQ(searcher_->expansionCount, row.expansions);
     EXPECT_EQ(searcher_->phaseCount, 0);
@@ -731,7 +734,7 @@ TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition)
   clockedSearcher = searcher_.get();
   timeUpAfterExpansions = 50000;
   searcher_->clock = ExpansionClock;
-  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, 1000);
+  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, kFakeClockBudget);
   EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
   EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);
 }

@@ -222,7 +222,7 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
     searcher->expansionCount = row.expansions;
     searcher->depthLimit = row.depthLimit;
     searcher->timeBudget = row.timeBudget;
-    searcher->startTime = CpuMillis() - row.startedAgo;
+    searcher->startTime = NowMillis() - row.startedAgo;
     EXPECT_EQ(SearchLimitReached(*searcher), row.stop);
   }
 }
@@ -241,13 +241,13 @@ TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   }
   searcher->bestRootChild = BestChild(root);
   searcher->expansionCount = 12;
-  searcher->startTime = CpuMillis();
+  searcher->startTime = NowMillis();
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
   PrintSearchInfo(engine_->nodePool.currentRoot, *searcher);
   EXPECT_EQ(MaskClock(capture.Finish()),
-            "info score cp 2 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
+            "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
   engine_->nodePool.ForgetTree();
 }
 
@@ -257,12 +257,12 @@ TEST_F(DefaultDriverTest, MateInOneEndsAfterTheRootExpansion) {
   const std::string output = Search("6k1/5ppp/8/8/8/8/8/R5K1 w - - ", 0);
   const std::vector<std::string> lines = SplitLines(MaskClock(output));
   ASSERT_EQ(lines.size(), 3u) << output;
-  EXPECT_EQ(lines[0], "info score cp 32000 depth 1 nodes 1 time # nps # seldepth 1 hashfull 0 pv a1a8 ");
+  EXPECT_EQ(lines[0], "info score mate 1 depth 1 nodes 1 time # nps # seldepth 1 hashfull 0 pv a1a8 ");
   EXPECT_EQ(lines[1], lines[0]);
   EXPECT_EQ(lines[2], "bestmove a1a8");
   EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
   EXPECT_EQ(searcher_->expansionCount, 1);
-  EXPECT_EQ(engine_->nodePool.currentRoot->value, -32000);
+  EXPECT_EQ(engine_->nodePool.currentRoot->value, -31999) << "the root's mover is mated one ply further away";
 }
 
 TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
@@ -379,17 +379,17 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
   struct Row {
     const char* name;
     const char* fen;
-    int score;
+    const char* score;
   };
   const Row rows[] = {
-      {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", -32000},
-      {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},
+      {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", "mate 0"},
+      {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - ", "cp 0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     engine_->nodePool.ForgetTree();
     const std::string output = Search(row.fen, 0);
-    EXPECT_EQ(MaskClock(output), "info score cp " + std::to_string(row.score) +
+    EXPECT_EQ(MaskClock(output), std::string("info score ") + row.score +
                                      " depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n");
     EXPECT_STREQ(searcher_->bestMoveText, "0000");
     EXPECT_EQ(engine_->nodePool.currentRoot->firstChild, nullptr);

@@ -199,11 +199,11 @@ TEST_F(TreeDrawingTest, ScoresMatesShadesAndMovesWithoutAPosition) {
     int value;  // White moved into these nodes: White's view
     std::string score;
   } rows[] = {
-      {"a2a3", -kMateScore + 7, "mate " + std::to_string(MateDisplay(-kMateScore + 7))},
+      {"a2a3", -kMateScore + 7, "mate -4"},  // Black mates in 4 moves, counted from this node's move
       {"b2b3", -400, "-400"},
       {"c2c3", 0, "+0"},
       {"d2d3", 90, "+90"},
-      {"e2e3", kMateScore - 5, "mate " + std::to_string(MateDisplay(kMateScore - 5))},
+      {"e2e3", kMateScore - 5, "mate 3"},
       {"f2f3", kMateScore, "White mates"},
   };
   for (const auto& row : rows) AddMove(pool_, root_, row.move, row.value, 1);

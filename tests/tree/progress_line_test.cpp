@@ -12,20 +12,25 @@
 
 TEST(ProgressLine, PrintsEveryFieldInOrder) {
   CStdoutCapture capture;
-  PrintProgressLine(31995, 2, 40, CpuMillis(), "e2e4 e7e5 ");
-  const std::string line = capture.Finish();
-  EXPECT_EQ(MaskClock(line), "info score cp 2 depth 2 nodes 40 time # nps # seldepth 2 hashfull 0 pv e2e4 e7e5 \n");
+  PrintProgressLine(250, 2, 40, NowMillis(), "e2e4 e7e5 ");
+  PrintProgressLine(31998, 3, 41, NowMillis(), "a1a8 g8h7 h1h8 ");
+  PrintProgressLine(-31999, 2, 42, NowMillis(), "e1f1 d8d1 ");
+  const std::string lines = capture.Finish();
+  EXPECT_EQ(MaskClock(lines),
+            "info score cp 250 depth 2 nodes 40 time # nps # seldepth 2 hashfull 0 pv e2e4 e7e5 \n"
+            "info score mate 2 depth 3 nodes 41 time # nps # seldepth 3 hashfull 0 pv a1a8 g8h7 h1h8 \n"
+            "info score mate -1 depth 2 nodes 42 time # nps # seldepth 2 hashfull 0 pv e1f1 d8d1 \n");
 }
 
 TEST(ProgressLine, ReportsAtLeastOneMillisecond) {
   CStdoutCapture capture;
-  PrintProgressLine(0, 0, 5, CpuMillis() + 100000, "");  // a start in the future gives a negative elapsed time
+  PrintProgressLine(0, 0, 5, NowMillis() + 100000, "");  // a start in the future gives a negative elapsed time
   EXPECT_EQ(capture.Finish(), "info score cp 0 depth 0 nodes 5 time 1 nps 5000 seldepth 0 hashfull 0 pv \n");
 }
 
-TEST(ProgressLine, NodesPerSecondFromElapsedProcessorTime) {
+TEST(ProgressLine, NodesPerSecondFromElapsedWallTime) {
   CStdoutCapture capture;
-  PrintProgressLine(-40, 1, 3000, CpuMillis() - 1500, "g1f3 ");
+  PrintProgressLine(-40, 1, 3000, NowMillis() - 1500, "g1f3 ");
   const std::string line = capture.Finish();
   const long elapsed = FieldValue(line, " time ");
   EXPECT_GE(elapsed, 1500);
