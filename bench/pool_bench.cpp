@@ -1,7 +1,7 @@
 // Speed of the worker pool on its own: the probes of every child of a few
 // positions handed out and waited for, as one expansion does, in probes per
 // wall second with 1, 2, 4 and 8 workers at probe depths 1 and 3; and what
-// setting up a probe's board from its node's text costs next to the probe.
+// setting up a probe's position from its node's text costs next to the probe.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,13 +23,13 @@ const char* const kPoolBenchPositions[] = {
 
 // One root per bench position, each with one child per legal move.
 std::vector<CNode*> RootsWithChildren(CNodePool& nodePool) {
-  auto board = std::make_unique<CBoard>();
+  auto position = std::make_unique<Position>();
   std::vector<CNode*> roots;
   for (const char* fen : kPoolBenchPositions) {
     CNode* root = nodePool.Acquire();
     std::snprintf(root->position, kNodePositionSize, "%s", fen);
-    board->SetupFromFen(fen);
-    CreateChildren(nodePool, *board, root);
+    position->SetupFromFen(fen);
+    CreateChildren(nodePool, *position, root);
     roots.push_back(root);
   }
   return roots;
@@ -56,7 +56,7 @@ void BM_PoolProbeBatches(benchmark::State& state) {
   state.counters["probes/s"] = benchmark::Counter(static_cast<double>(probes), benchmark::Counter::kIsRate);
 }
 
-// The board of every probe is set up from its node's text: this is that cost
+// The position of every probe is set up from its node's text: this is that cost
 // alone (Arg 0), next to the whole depth-1 probe job it is part of (Arg 1).
 void BM_ProbeJobSetUp(benchmark::State& state) {
   SelectEvalLevel(2);
@@ -73,7 +73,7 @@ void BM_ProbeJobSetUp(benchmark::State& state) {
           child->probedValue = kNoValue;
           pool.Dispatch(child, 0);
         } else {
-          benchmark::DoNotOptimize(slot.board.SetupFromFen(child->position));
+          benchmark::DoNotOptimize(slot.context.position.SetupFromFen(child->position));
         }
         ++jobs;
       }

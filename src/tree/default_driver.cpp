@@ -53,12 +53,12 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
     CloseAsRepetition(node);
     return false;
   }
-  searcher.SetupFromFen(node->position);
-  node->sideToMove = searcher.sideToMove;
+  searcher.position.SetupFromFen(node->position);
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
     return false;
   }
   ProbeChildren(engine, node, group);
@@ -69,13 +69,13 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
 // expansion whose probes the deadline or a stop cut is taken back, the node
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
-void FinishExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int32_t visitsBefore) {
+void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
   if (ChildValuesMissing(node)) {
     if (node->parent != nullptr) {
       UndoExpansion(engine.nodePool, node, visitsBefore);
       return;
     }
-    ValueCutChildren(searcher, node);
+    ValueCutChildren(node);
   }
   node->value = ParentValue(BestChild(node)->value);
 }
@@ -198,7 +198,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
         if (SearchLimitReached(searcher)) stopping = true;
         continue;
       }
-      if (probed) FinishExpansion(engine, searcher, leaf, visitsBefore);
+      if (probed) FinishExpansion(engine, leaf, visitsBefore);
       BackUpValues(leaf);
       afterBackUp();
     }
@@ -210,7 +210,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     const CFlight done = flights[i];
     flights[i] = flights[--flightCount];
     MarkInFlight(done.leaf, -1);
-    FinishExpansion(engine, searcher, done.leaf, done.visitsBefore);
+    FinishExpansion(engine, done.leaf, done.visitsBefore);
     BackUpValues(done.leaf);
     afterBackUp();
   }
@@ -256,7 +256,7 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   const int32_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
   engine.workerPool.WaitForIdle();
-  FinishExpansion(engine, searcher, node, visitsBefore);
+  FinishExpansion(engine, node, visitsBefore);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -294,7 +294,8 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+                         searcher.bestMoveText)) {
     if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
       // A depth limit keeps the one-at-a-time loop, whose output does not
       // depend on the number of workers.
@@ -308,7 +309,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }
-    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
   }
   search::DisarmSearchStop();
 }
