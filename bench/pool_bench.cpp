@@ -87,6 +87,9 @@ void BM_ProbeJobSetUp(benchmark::State& state) {
 BENCHMARK(BM_PoolProbeBatches)
     ->ArgNames({"workers", "depth"})
     ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+    // The processor time of every thread next to the wall time: on a shared
+    // machine their ratio shows how many cores the workers actually got.
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeJobSetUp)->ArgName("probe")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -99,6 +99,9 @@ void BM_DefaultDriverOnClock(benchmark::State& state) {
 BENCHMARK(BM_DefaultDriverOnClock)
     ->ArgNames({"workers", "depth"})
     ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+    // The processor time of every thread next to the wall time: on a shared
+    // machine their ratio shows how many cores the workers actually got.
+    ->MeasureProcessCPUTime()
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
