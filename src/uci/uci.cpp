@@ -169,14 +169,22 @@ void CUci::HandlePosition() {
     fen = kStartPositionFen;
     token = NextToken();
   } else if (token != nullptr && Equals(token, "fen")) {
-    // Six tokens whatever they hold: a short FEN swallows what follows it.
+    // Up to six fields, joined by single spaces. A FEN without its move
+    // counters ends at "moves", which no FEN field can be, so its moves are
+    // still played.
     constexpr int kFenFields = 6;
-    if (const char* field = NextToken()) fen = field;
-    for (int i = 1; i < kFenFields; ++i) {
-      fen += ' ';
-      if (const char* field = NextToken()) fen += field;
+    token = nullptr;
+    int fields = 0;
+    for (; fields < kFenFields; ++fields) {
+      const char* field = NextToken();
+      if (field != nullptr && Equals(field, "moves")) {
+        token = field;
+        break;
+      }
+      if (fields > 0) fen += ' ';
+      if (field != nullptr) fen += field;
     }
-    token = NextToken();
+    if (fields == kFenFields) token = NextToken();
   }
 
   if (!fen.empty()) {

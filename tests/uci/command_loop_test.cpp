@@ -103,8 +103,11 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
       {"position startpos moves e2e4  e7e5\t", "", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}, false},
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves b4b1", "", kPos3AfterRb1Text,
        {kPos3AfterRb1Text}, false},
-      // Without its counters the FEN takes "moves" and the move as its last two fields.
-      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", "", kPos3Text, {}, false},
+      // Without its counters the FEN ends at "moves": the moves are played.
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", "", kPos3AfterRb1Text,
+       {kPos3AfterRb1Text}, false},
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w moves b4b1", "", kPos3AfterRb1Text, {kPos3AfterRb1Text},
+       false},
       {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", kStartText, {}, false},
       {"position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2", "info string invalid position\n", kStartText,
        {"stale", "stale", "stale"}, true},
