@@ -32,4 +32,4 @@ void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher);
 int64_t DepthExpansionBudget(int32_t depthLimit);
 
 // True once the expansion cap, the time budget or the depth's expansion budget is passed.
-bool SearchLimitReached(const CDefaultSearcher& searcher);
+bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher);
