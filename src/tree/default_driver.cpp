@@ -137,6 +137,7 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
   if (searcher.expansionCount > kExpansionCap) return true;
+  if (searcher.expansionLimit != 0 && searcher.expansionCount >= searcher.expansionLimit) return true;
   if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }

@@ -16,6 +16,9 @@ class CDefaultSearcher : public CBoard {
   int32_t depthLimit = 0;
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
+  // 0, or a fixed number of expansions after which the search stops whatever
+  // the clock says (self-play data generation plays at such a budget).
+  int32_t expansionLimit = 0;
 };
 
 // Bound-based best-first driver (option mcts_ab off).

@@ -2,8 +2,10 @@
 // from standard input until it ends.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "eval/params.h"
+#include "harness/datagen.h"
 #include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/bench_signature.h"
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }
+  // `quillmare datagen ...`: self-play positions for the weight tuner.
+  if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   CUci* uci = new CUci;
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);
