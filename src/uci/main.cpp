@@ -6,6 +6,7 @@
 
 #include "eval/params.h"
 #include "harness/datagen.h"
+#include "harness/tuner.h"
 #include "tree/node.h"
 #include "tree/worker.h"
 #include "uci/bench_signature.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   }
   // `quillmare datagen ...`: self-play positions for the weight tuner.
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare tune ...`: fits the weights to such positions.
+  if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
   CUci* uci = new CUci;
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);
