@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,6 +365,15 @@ bool MergeParts(const DatagenOptions& options, int processes, FILE* out) {
   return complete;
 }
 
+// Processor time of the game processes that have ended (what a machine with
+// fewer cores would need, spread over its cores).
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int RunDatagen(const DatagenOptions& options) {
@@ -411,9 +421,11 @@ int RunDatagen(const DatagenOptions& options) {
     return 1;
   }
   const auto& r = tally.results;
-  LogMessage("info string datagen done games %d positions %lld white wins %d draws %d black wins %d time %.1f s\n",
-             tally.games, static_cast<long long>(tally.positions), r[static_cast<int>(GameResult::kWhiteWins)],
-             r[static_cast<int>(GameResult::kDraw)], r[static_cast<int>(GameResult::kBlackWins)], SecondsSince(start));
+  LogMessage(
+      "info string datagen done games %d positions %lld white wins %d draws %d black wins %d time %.1f s cpu %.1f s\n",
+      tally.games, static_cast<long long>(tally.positions), r[static_cast<int>(GameResult::kWhiteWins)],
+      r[static_cast<int>(GameResult::kDraw)], r[static_cast<int>(GameResult::kBlackWins)], SecondsSince(start),
+      ChildrenCpuSeconds());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -317,6 +318,7 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
                                          : 0.0;
   for (int epoch = 1; epoch <= settings.epochs; ++epoch) {
     const double error = ModelError(model, samples, offset, report.scale, 0, train, settings.threads, &gradient);
+    for (size_t a = 0; a < tunedCount; ++a) gradient[a] += 2.0 * settings.ridge * offset[a];
     const double correction1 = 1.0 - std::pow(kAdamBeta1, epoch);
     const double correction2 = 1.0 - std::pow(kAdamBeta2, epoch);
     for (size_t a = 0; a < tunedCount; ++a) {
@@ -350,9 +352,9 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
   if (settings.verbose)
     LogMessage(
         "info string tune done epoch kept %d error before %.7f after %.7f validation before %.7f after %.7f time %.1f "
-        "s\n",
+        "s cpu %.1f s\n",
         report.bestEpoch, report.errorBefore, report.errorAfter, report.validationBefore, report.validationAfter,
-        SecondsSince(start));
+        SecondsSince(start), static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
   return report;
 }
 
@@ -382,6 +384,7 @@ bool ParseTuneArguments(const std::vector<std::string>& arguments, TuneCommandOp
                        line.Number("--epochs", s.epochs, 0, kMaxEpochs) ||
                        line.Decimal("--rate", s.learningRate, 1e-6, 1000.0) ||
                        line.Decimal("--scale", s.scale, 0.0, 1.0) ||
+                       line.Decimal("--ridge", s.ridge, 0.0, 1.0) ||
                        line.Decimal("--validation", s.validationShare, 0.0, 0.9);
     if (!known) line.Unknown();
     if (line.Failed()) break;
@@ -407,7 +410,7 @@ int TuneCommand(const std::vector<std::string>& arguments) {
     LogMessage("info string tune: %s\n", error.c_str());
     LogMessage(
         "info string usage: quillmare tune --data FILE --out PARAMS [--threads T] [--epochs K] [--rate R] "
-        "[--scale K] [--validation V]\n");
+        "[--scale K] [--ridge L] [--validation V]\n");
     return 2;
   }
   std::vector<TuneSample> samples;

@@ -32,6 +32,12 @@ struct TuneSettings {
   int32_t epochs = 400;
   // Adam's step, in centipawns per epoch.
   double learningRate = 1.0;
+  // Pull of every weight back towards its starting value: this times the
+  // square of its offset (centipawns) is added to the error. It settles the
+  // directions the data cannot tell apart (a piece's value against the
+  // constant part of its piece-square table) and keeps rare terms near their
+  // starting values.
+  double ridge = 0.0;
   // 0: fit K on the data; otherwise use this K.
   double scale = 0.0;
   // Share of the data, taken from its end (whole games when the file is in

@@ -161,6 +161,23 @@ TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
   EXPECT_EQ(CurrentWeights(), defaults);  // the tuner leaves the weights in force as they were
 }
 
+TEST_F(TunerTest, RidgeHoldsTheWeightsAtTheirStart) {
+  WeightVector known = CurrentWeights();
+  known[kParamKnight] = static_cast<int16_t>(known[kParamKnight] + 40);
+  ApplyWeights(known);
+  const std::vector<TuneSample> samples = ResultsFromWeightsInForce(RandomPositions(200), kKnownScale);
+  RestoreDefaultEvaluation();
+  TuneSettings settings;
+  settings.epochs = 200;
+  settings.scale = kKnownScale;
+  settings.validationShare = 0.0;
+  settings.verbose = false;
+  settings.ridge = 1.0;  // far above any error the data can remove
+  EXPECT_EQ(TuneWeights(samples, settings).weights, CurrentWeights());
+  settings.ridge = 0.0;
+  EXPECT_GT(TuneWeights(samples, settings).weights[kParamKnight], ParamTable[kParamKnight].value + 20);
+}
+
 TEST_F(TunerTest, ParamFileLoadsAndRoundTrips) {
   WeightVector tuned = CurrentWeights();
   tuned[kParamKnight] = 333;  // a table weight
