@@ -2,7 +2,7 @@
 // lines fed to one engine front end. So that a run stays short, the harness
 // reshapes what would search for long or leave the process: `go` becomes a
 // depth-limited search of a few expansions (a few per input), perft depths,
-// worker counts and probe depths are capped, `quit` is dropped, and file paths
+// tree drawings, worker counts and probe depths are capped, `quit` is dropped, and file paths
 // cannot leave the scratch directory.
 #include <cctype>
 #include <cstdint>
@@ -60,6 +60,13 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
       out += t + " " + std::to_string(line.size() % 3 + 1);
       return out;
     }
+    // A drawing stays small, so that Graphviz, when present, lays it out at once.
+    std::string name = t;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "drawtree") {
+      out += t + " " + std::to_string(line.size() % 3 + 1);
+      return out;
+    }
     out += t;
     if (i + 1 < tokens.size()) out += ' ';
   }
@@ -84,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Files the debug commands write start empty for every input, so that
   // appended dumps cannot pile up across runs.
-  for (const char* file : {"tree.txt", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
+  for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
   searchesLeft = kSearchesPerInput;
   CUci* uci = new CUci;
   std::string script(reinterpret_cast<const char*>(data), size);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness/debug_commands.h"
+#include "harness/draw_command.h"
 #include "tree/output.h"
 #include "uci/uci.h"
 
@@ -66,6 +67,9 @@ void CUci::HandleDebug() {
     DebugSimetry(frontEndBoard, path.Get());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
     DebugDumpTree();
+  } else if (EqualsIgnoreCase(name, "drawtree")) {
+    const Argument count = ReadArgument(*this);
+    DebugDrawTree(count.Get(), treeFromBoundDriver);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard);
   } else if (EqualsIgnoreCase(name, "opt")) {
@@ -73,11 +77,14 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
+    treeFromBoundDriver = !mctsAb;
     DebugTestEpd(value.Get(), path.Get(), mctsAb);
   } else if (EqualsIgnoreCase(name, "t")) {
+    treeFromBoundDriver = !mctsAb;
     DebugRunTodo(mctsAb);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
+    treeFromBoundDriver = !mctsAb;
     DebugSts(value.Get(), mctsAb);
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);

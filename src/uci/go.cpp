@@ -67,6 +67,7 @@ void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
   const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
   frontEndBoard.WriteFen(goFenText);
+  treeFromBoundDriver = !mctsAb;
 
   if (mctsAb) {
     // In depth mode the driver sets its own budget.

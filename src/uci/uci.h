@@ -35,6 +35,8 @@ class CUci {
   CDefaultSearcher mctsAbSearcher;
   // Which driver `go` and the EPD runs use.
   bool mctsAb = true;
+  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
+  bool treeFromBoundDriver = false;
 
   CUci();
   virtual ~CUci();
