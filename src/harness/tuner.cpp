@@ -132,7 +132,8 @@ struct LinearModel {
 
 int16_t ClampToInt16(int value) { return static_cast<int16_t>(std::clamp(value, int{INT16_MIN}, int{INT16_MAX})); }
 
-LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<int32_t>& baseScores, int threads) {
+LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<int32_t>& baseScores, int threads,
+                      const std::vector<int>& frozen) {
   LinearModel model;
   model.origin = CurrentWeights();
   model.base = baseScores;
@@ -140,6 +141,7 @@ LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<
   std::vector<int16_t> all(count * kParamCount, 0);
   auto boards = MakeBoards(threads);
   for (int weight = 0; weight < kParamCount; ++weight) {
+    if (std::find(frozen.begin(), frozen.end(), weight) != frozen.end()) continue;  // stays all 0: not tuned
     const int step = MeasureStep(weight);
     ParamTable[weight].value = static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step);
     BuildParamTables();
@@ -305,7 +307,7 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
     LogMessage("info string tune positions %zu train %zu validation %zu scale K %.7f error %.7f time %.1f s\n", count,
                train, validation, report.scale, report.errorBefore, SecondsSince(start));
 
-  const LinearModel model = Linearise(samples, scores, settings.threads);
+  const LinearModel model = Linearise(samples, scores, settings.threads, settings.frozen);
   const size_t tunedCount = model.tuned.size();
   report.tunedWeights = static_cast<int32_t>(tunedCount);
   if (settings.verbose)
@@ -372,8 +374,25 @@ namespace {
 struct TuneCommandOptions {
   std::string dataPath;
   std::string outPath;
+  std::string frozenNames;
   TuneSettings settings;
 };
+
+// The weights named in a comma-separated list; false at the first unknown name.
+bool ReadWeightNames(const std::string& list, std::vector<int>& indexes, std::string& unknown) {
+  std::stringstream names(list);
+  std::string name;
+  while (std::getline(names, name, ',')) {
+    if (name.empty()) continue;
+    const int index = FindParam(name.c_str());
+    if (index < 0) {
+      unknown = name;
+      return false;
+    }
+    indexes.push_back(index);
+  }
+  return true;
+}
 
 bool ParseTuneArguments(const std::vector<std::string>& arguments, TuneCommandOptions& options, std::string& error) {
   CCommandLine line(arguments);
@@ -384,13 +403,16 @@ bool ParseTuneArguments(const std::vector<std::string>& arguments, TuneCommandOp
                        line.Number("--epochs", s.epochs, 0, kMaxEpochs) ||
                        line.Decimal("--rate", s.learningRate, 1e-6, 1000.0) ||
                        line.Decimal("--scale", s.scale, 0.0, 1.0) ||
-                       line.Decimal("--ridge", s.ridge, 0.0, 1.0) ||
+                       line.Decimal("--ridge", s.ridge, 0.0, 1.0) || line.Text("--freeze", options.frozenNames) ||
                        line.Decimal("--validation", s.validationShare, 0.0, 0.9);
     if (!known) line.Unknown();
     if (line.Failed()) break;
   }
   if (!line.Failed() && options.dataPath.empty()) line.Fail("--data FILE is required");
   if (!line.Failed() && options.outPath.empty()) line.Fail("--out PARAMS is required");
+  std::string unknown;
+  if (!line.Failed() && !ReadWeightNames(options.frozenNames, s.frozen, unknown))
+    line.Fail("--freeze names no weight '" + unknown + "'");
   error = line.Error();
   return !line.Failed();
 }
@@ -410,7 +432,7 @@ int TuneCommand(const std::vector<std::string>& arguments) {
     LogMessage("info string tune: %s\n", error.c_str());
     LogMessage(
         "info string usage: quillmare tune --data FILE --out PARAMS [--threads T] [--epochs K] [--rate R] "
-        "[--scale K] [--ridge L] [--validation V]\n");
+        "[--scale K] [--ridge L] [--validation V] [--freeze NAME,NAME...]\n");
     return 2;
   }
   std::vector<TuneSample> samples;

@@ -38,6 +38,8 @@ struct TuneSettings {
   // constant part of its piece-square table) and keeps rare terms near their
   // starting values.
   double ridge = 0.0;
+  // Weights held at their starting values (indexes into ParamTable).
+  std::vector<int> frozen;
   // 0: fit K on the data; otherwise use this K.
   double scale = 0.0;
   // Share of the data, taken from its end (whole games when the file is in
