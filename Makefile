@@ -23,7 +23,7 @@ run: build
 
 # The default suite, once in a normal build and once under ASan + UBSan.
 test: build test-san
-	cd $(BUILD) && ctest --output-on-failure -LE slow
+	cd $(BUILD) && ctest --output-on-failure -LE slow -j $(JOBS)
 
 $(BUILD_SAN)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_SANITIZE=ON -DQUILLMARE_BENCH=OFF
@@ -31,11 +31,11 @@ $(BUILD_SAN)/CMakeCache.txt:
 test-san: $(BUILD_SAN)/CMakeCache.txt
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -LE slow
+	  ctest --output-on-failure -LE slow -j $(JOBS)
 
 # Heavy suites: deep perft, whole EPD files, the soak run.
 test-slow: build
-	cd $(BUILD) && ctest --output-on-failure -L slow
+	cd $(BUILD) && ctest --output-on-failure -L slow -j $(JOBS)
 
 $(BUILD_TSAN)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF

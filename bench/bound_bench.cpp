@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
 
 namespace {
 
@@ -46,19 +43,12 @@ class CQuietStdout {
   int saved_;
 };
 
-void DropTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-}
-
 // Searches every bench position once per iteration for each depth limit given.
 void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
-  StartWorkers(static_cast<int>(state.range(0)));
-  GameHistory.clear();
-  ProcessProbeDepth = 1;
-  DropTree();
-  ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
-  auto searcher = std::make_unique<CBoundSearcher>();
+  auto engine = std::make_unique<CEngine>();
+  engine->workerPool.Start(static_cast<int>(state.range(0)));
+  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
+  CBoundSearcher* searcher = &engine->boundSearcher;
   int64_t expansions = 0;
   {
     CQuietStdout quiet;
@@ -66,17 +56,15 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kBoundBenchPositions) {
           // A fresh tree for every search, so that each one does the same work.
-          DropTree();
+          engine->nodePool.ForgetTree();
           searcher->depthLimit = depthLimits[d];
           searcher->timeBudget = 0;
-          BoundSearch(*searcher, fen);
+          BoundSearch(*engine, *searcher, fen);
           expansions += searcher->expansionCount;
         }
       }
     }
   }
-  DropTree();
-  StartWorkers(1);
   state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
   state.counters["expansions"] =
       benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);

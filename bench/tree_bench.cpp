@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
 
 namespace {
 
@@ -45,18 +42,12 @@ class CSilencedStdout {
   int saved_;
 };
 
-void ForgetTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-}
-
 // Searches every bench position once per iteration for each depth limit given.
 void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
-  StartWorkers(static_cast<int>(state.range(0)));
-  GameHistory.clear();
-  ForgetTree();
-  ReleaseTree(AcquireNode());  // the first block is obtained before the clock runs
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto engine = std::make_unique<CEngine>();
+  engine->workerPool.Start(static_cast<int>(state.range(0)));
+  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
+  CDefaultSearcher* searcher = &engine->defaultSearcher;
   int64_t expansions = 0;
   {
     CSilencedStdout silence;
@@ -64,16 +55,13 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kTreeBenchPositions) {
           searcher->depthLimit = depthLimits[d];
-          searcher->probeDepth = 1;
           searcher->timeBudget = 0;
-          DefaultSearch(*searcher, fen);
+          DefaultSearch(*engine, *searcher, fen);
           expansions += searcher->expansionCount;
         }
       }
     }
   }
-  ForgetTree();
-  StartWorkers(1);
   state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
   state.counters["expansions"] =
       benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);

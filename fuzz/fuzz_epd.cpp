@@ -10,6 +10,7 @@ namespace {
 
 class CReadingOnlyEpd : public CEpd {
  public:
+  explicit CReadingOnlyEpd(CEngine& engine) : CEpd(engine) {}
   bool TestPosition() override { return JudgeAnswer("e2e4"); }
 };
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  static CReadingOnlyEpd epd;
+  static CEngine engine;  // never searched on: the runner only reads
+  static CReadingOnlyEpd epd(engine);
   epd.filePath = path;
   epd.value = 1;
   epd.RunTest();

@@ -93,18 +93,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // appended dumps cannot pile up across runs.
   for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
   searchesLeft = kSearchesPerInput;
-  CUci* uci = new CUci;
+  // One command loop for every input, so that its engine's node block is set
+  // up once; each input starts from the start position and the default driver
+// (the tree and the game history carry over, as they do between commands).
+  static CUci* uci = new CUci;
+  uci->frontEndBoard.SetupFromFen(kStartPositionFen);
+  uci->engine.mctsAb = true;
+  uci->engine.treeFromBoundDriver = false;
   std::string script(reinterpret_cast<const char*>(data), size);
   size_t begin = 0;
   while (begin <= script.size()) {
     size_t end = script.find('\n', begin);
     if (end == std::string::npos) end = script.size();
-    const std::string line = Tame(script.substr(begin, end - begin), uci->mctsAb);
+    const std::string line = Tame(script.substr(begin, end - begin), uci->engine.mctsAb);
     if (!line.empty()) uci->ProcessLine(line);
     begin = end + 1;
   }
-  delete uci;
-  StopWorkers();
+  uci->engine.workerPool.Stop();
   SelectEvalLevel(2);
   return 0;
 }

@@ -22,7 +22,6 @@ constexpr int kPawnPush[3] = {0, 16, -16};           // [colour]
 // The attack and direction tables are indexed by target cell - origin cell + kDiffOffset.
 constexpr int kDiffOffset = 120;
 constexpr int kGeometryTableSize = 256;
-constexpr int kGeometryClearedSize = 240;
 // Attack-table bits: the piece kinds that reach a difference on an empty board,
 // plus the pawn codes ORed in at the pawn capture differences.
 constexpr int kAttackKnight = kKnight, kAttackBishop = kBishop, kAttackRook = kRook;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/score.h"  // the mate and "no value" markers
+
 // ---------------------------------------------------------------------------
 // Board geometry. The board is a 16 x 12 mailbox; the 64 playing cells sit at
 // cell = 36 + 16 * row + column, so every king or knight step from a playing
@@ -118,10 +120,6 @@ struct UndoInfo {
   int32_t enPassantCell;
   uint8_t promoted;
 };
-
-// Mate and "no value" markers used by every search.
-constexpr int kMateScore = 32000;
-constexpr int kNoValue = 999999;
 
 // Length of a FEN text buffer (WriteFen writes at most 82 characters + NUL).
 constexpr int kFenBufferSize = 100;

@@ -44,19 +44,6 @@ inline int MapIndex(int side) { return side == kWhite ? 0 : 1; }
 
 }  // namespace
 
-const int32_t AttackerValues[kAttackBitCount] = {
-    100,   100, 100, 100, 100, 100, 100, 100,  // pawns
-    320,   320, 320, 320, 320, 320, 320, 320,  // knights
-    330,   330, 330, 330, 330, 330, 330, 330,  // bishops
-    500,   500, 500, 500, 500, 500, 500, 500,  // rooks
-    900,   900, 900, 900, 900, 900, 900, 900,  // queens
-    32000,                                     // king
-    320,   320,                                // knights beyond the eighth
-    330,   330,                                // bishops beyond the eighth
-    500,   500,                                // rooks beyond the eighth
-    900,                                       // a ninth queen
-};
-
 int ExchangeGain(uint64_t attackers, uint64_t defenders, int target) {
   int best = 0;
   for (const AttackerClass& kind : kAttackerClasses) {

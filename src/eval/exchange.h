@@ -24,9 +24,6 @@ constexpr int AttackBit(int base, int extraBase, int index) {
   return index < kPiecesWithOwnBit ? base + index : extraBase + index - kPiecesWithOwnBit;
 }
 
-// Value of the piece behind each bit.
-extern const int32_t AttackerValues[kAttackBitCount];
-
 // Values of the pieces that can be won: pawn, knight, bishop, rook, queen.
 constexpr int kExchangePawn = 100, kExchangeKnight = 320, kExchangeBishop = 330;
 constexpr int kExchangeRook = 500, kExchangeQueen = 900, kExchangeKing = 32000;

@@ -3,8 +3,10 @@
 #include "eval/params.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "core/output.h"
+#include "core/text.h"
 
 // Order matters: the evaluation reads these by index (ParamIndex).
 ParamEntry ParamTable[kParamCount] = {
@@ -65,7 +67,7 @@ ParamEntry ParamTable[kParamCount] = {
 
 int FindParam(const char* name) {
   for (int i = 0; i < kParamCount; ++i)
-    if (std::strcmp(ParamTable[i].name, name) == 0) return i;
+    if (Equals(ParamTable[i].name, name)) return i;
   return -1;
 }
 
@@ -92,11 +94,11 @@ void ReadParamLine(const char* line) {
   std::memcpy(name, nameStart, nameLength);
   name[nameLength] = '\0';
 
-  // strtoll clamps to the 64-bit range; only the low 16 bits are kept.
-  const long long value = std::strtoll(comma + 1, nullptr, 10);
+  // The reading saturates at the 64-bit range; only the low 16 bits are kept.
+  const int64_t value = ParseDecimal64(comma + 1);
   const int index = FindParam(name);
   if (index < 0) return;
-  ParamTable[index].value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long long>(value) & 0xFFFFu));
+  ParamTable[index].value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
 }
 
 }  // namespace
@@ -104,13 +106,11 @@ void ReadParamLine(const char* line) {
 void LoadParamFile(const char* path) {
   FILE* file = std::fopen(path, "r");
   if (file == nullptr) {
-    std::printf("Error loading parameters file.\n");
-    std::fflush(stdout);
+    LogMessage("Error loading parameters file.\n");
     return;
   }
   char piece[kPieceBufferSize];
   while (std::fgets(piece, sizeof piece, file) != nullptr) ReadParamLine(piece);
   std::fclose(file);
-  std::printf("parameters file successfully loaded\n");
-  std::fflush(stdout);
+  LogMessage("parameters file successfully loaded\n");
 }

@@ -20,12 +20,11 @@
 #include <memory>
 
 #include "board/board.h"
+#include "core/output.h"
 #include "harness/cli_arguments.h"
-#include "tree/game_history.h"
+#include "tree/engine.h"
 #include "tree/node.h"
-#include "tree/output.h"
 #include "tree/searchers.h"
-#include "tree/tree_common.h"
 
 namespace {
 
@@ -101,25 +100,25 @@ struct GameState {
   int32_t fiftyMoveCount = 0;
 };
 
-// Plays `move` on the board and records the new position as the command
-// loop does for the moves of `position`.
-void PlayMove(CBoard& board, Move move, GameState& state) {
+// Plays `move` on the board and records the new position in the game history
+// as the command loop does for the moves of `position`.
+void PlayMove(CBoard& board, Move move, GameState& state, GameHistory& history) {
   state.fiftyMoveCount = ResetsFiftyMoveCount(board, move) ? 0 : state.fiftyMoveCount + 1;
   UndoInfo undo;
   board.MakeMove(move, undo);
   char fen[kFenBufferSize];
   board.WriteFen(fen);
-  GameHistory.emplace_back(fen);
+  history.emplace_back(fen);
   ++state.plies;
 }
 
 // Random legal moves from the start position. An opening that runs into mate
 // or stalemate is thrown away and drawn again.
-void PlayRandomOpening(CBoard& board, SplitMix64& random, int plies, GameState& state) {
+void PlayRandomOpening(CBoard& board, SplitMix64& random, int plies, GameState& state, GameHistory& history) {
   Move legal[kMoveListCapacity];
   for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
     board.SetupFromFen(kStartFen);
-    GameHistory.clear();
+    history.clear();
     state = GameState{};
     bool stuck = false;
     for (int ply = 0; ply < plies && !stuck; ++ply) {
@@ -128,21 +127,16 @@ void PlayRandomOpening(CBoard& board, SplitMix64& random, int plies, GameState& 
         stuck = true;
         break;
       }
-      PlayMove(board, legal[random.Next() % static_cast<uint64_t>(count)], state);
+      PlayMove(board, legal[random.Next() % static_cast<uint64_t>(count)], state, history);
     }
     if (!stuck && LegalMoves(board, legal) > 0) return;
   }
 }
 
-int CountInHistory(const char* fen) {
+int CountInHistory(const GameHistory& history, const char* fen) {
   int count = 0;
-  for (const std::string& entry : GameHistory) count += entry == fen ? 1 : 0;
+  for (const std::string& entry : history) count += entry == fen ? 1 : 0;
   return count;
-}
-
-void ForgetTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
 }
 
 // Tracks the searches' scores for the win adjudication.
@@ -180,14 +174,15 @@ const char* ResultText(GameResult result) {
   return "0.5";
 }
 
-SelfPlayGame PlaySelfPlayGame(const DatagenOptions& options, int32_t gameIndex) {
+SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, int32_t gameIndex) {
   SelfPlayGame game;
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
   auto board = std::make_unique<CBoard>();
-  auto searcher = std::make_unique<CDefaultSearcher>();
-  ForgetTree();
+  CDefaultSearcher* searcher = &engine.defaultSearcher;
+  GameHistory& history = engine.gameHistory;
+  engine.nodePool.ForgetTree();
   GameState state;
-  PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state);
+  PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state, history);
 
   Adjudication adjudication;
   Move legal[kMoveListCapacity];
@@ -200,7 +195,7 @@ SelfPlayGame PlaySelfPlayGame(const DatagenOptions& options, int32_t gameIndex) 
     }
     board->WriteFen(fen);
     if (state.plies >= options.maxPlies || state.fiftyMoveCount >= kFiftyMovePlies ||
-        CountInHistory(fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
+        CountInHistory(history, fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
       game.result = GameResult::kDraw;
       break;
     }
@@ -208,7 +203,7 @@ SelfPlayGame PlaySelfPlayGame(const DatagenOptions& options, int32_t gameIndex) 
     searcher->depthLimit = 0;
     searcher->timeBudget = 0;
     searcher->expansionLimit = options.expansions;
-    DefaultSearch(*searcher, fen);
+    DefaultSearch(engine, *searcher, fen);
     const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board)) game.positions.emplace_back(fen);
 
@@ -223,15 +218,15 @@ SelfPlayGame PlaySelfPlayGame(const DatagenOptions& options, int32_t gameIndex) 
       break;
     }
     const int mover = board->sideToMove;
-    PlayMove(*board, chosen, state);
+    PlayMove(*board, chosen, state, history);
     if (adjudication.Decided(mover == kWhite ? score : -score)) {
       game.result = adjudication.side > 0 ? GameResult::kWhiteWins : GameResult::kBlackWins;
       break;
     }
   }
   game.plies = state.plies;
-  ForgetTree();
-  GameHistory.clear();
+  engine.nodePool.ForgetTree();
+  history.clear();
   return game;
 }
 
@@ -274,8 +269,10 @@ std::string PartPath(const std::string& outPath, int process) { return outPath +
   }
   FILE* part = std::fopen(PartPath(options.outPath, process).c_str(), "w");
   if (part == nullptr) _exit(2);
+  auto engine = std::make_unique<CEngine>();
+  engine->nodePool.AllocateBlock();
   for (int32_t game = process; game < options.games; game += processes) {
-    const SelfPlayGame played = PlaySelfPlayGame(options, game);
+    const SelfPlayGame played = PlaySelfPlayGame(*engine, options, game);
     const char* result = ResultText(played.result);
     for (const std::string& position : played.positions) std::fprintf(part, "%s%s\n", position.c_str(), result);
     std::fprintf(part, "%s\n", kGameEndMarker);

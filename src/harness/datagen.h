@@ -41,10 +41,12 @@ struct SelfPlayGame {
   int32_t plies = 0;
 };
 
-// Plays game `gameIndex` in this process. The tree, the game history and the
-// engine's standard output are the caller's: the driver prints its lines as
-// it always does.
-SelfPlayGame PlaySelfPlayGame(const DatagenOptions& options, int32_t gameIndex);
+struct CEngine;
+
+// Plays game `gameIndex` on `engine` (its tree and game history are emptied
+// before and after). Standard output is the caller's: the driver prints its
+// lines as it always does.
+SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, int32_t gameIndex);
 
 // The whole command: plays the games on `threads` processes, prints progress
 // lines and a summary, and writes the data file. Returns the exit status.

@@ -2,16 +2,15 @@
 // test, the tree dump, one-ply probes, the evaluation breakdown and the EPD runs.
 #include "harness/debug_commands.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
 #include "tree/dump.h"
 #include "tree/node.h"
-#include "tree/output.h"
 
 namespace {
 
@@ -30,19 +29,10 @@ constexpr char kTodoFile[] = "todo.txt";
 constexpr int kTodoValue = 4;
 constexpr int kStsFiles = 14;
 
-// Decimal text as string-to-integer reads it: no digits give 0; values beyond
-// the 32-bit range are held at its ends.
-int ParseDecimal(const char* text) {
-  const long parsed = std::strtol(text, nullptr, 10);
-  if (parsed > INT_MAX) return INT_MAX;
-  if (parsed < INT_MIN) return INT_MIN;
-  return static_cast<int>(parsed);
-}
-
-void RunEpdFile(CEpd& epd, const char* path, int value, bool mctsAb) {
+void RunEpdFile(CEpd& epd, const char* path, int value) {
   epd.filePath = path;
   epd.value = value;
-  epd.useDefaultDriver = mctsAb;
+  epd.useDefaultDriver = epd.engine.mctsAb;
   epd.RunTest();
 }
 
@@ -112,7 +102,7 @@ void DebugSimetry(CBoard& board, const char* path) {
   std::printf("end of test\n");
 }
 
-void DebugDumpTree() {
+void DebugDumpTree(const CNode* currentRoot) {
   const CNode* root = currentRoot;
   if (root == nullptr || root->firstChild == nullptr) {
     LogMessage("info string no search tree\n");
@@ -168,22 +158,22 @@ void DebugEval(CBoard& board) {
   std::printf("score %d\n", score);
 }
 
-void DebugTestEpd(const char* valueToken, const char* path, bool mctsAb) {
+void DebugTestEpd(CEngine& engine, const char* valueToken, const char* path) {
   if (valueToken == nullptr || path == nullptr || path[0] == '\0') {
     LogMessage("info string Sintax: debug testepd depth(0-50) file.pgn\n");
     LogMessage("info string Sintax: debug testepd time(miliseg) file.pgn\n");
     return;
   }
-  CEpd epd;
-  RunEpdFile(epd, path, ParseDecimal(valueToken), mctsAb);
+  CEpd epd(engine);
+  RunEpdFile(epd, path, ParseDecimal(valueToken));
 }
 
-void DebugRunTodo(bool mctsAb) {
-  CEpd epd;
-  RunEpdFile(epd, kTodoFile, kTodoValue, mctsAb);
+void DebugRunTodo(CEngine& engine) {
+  CEpd epd(engine);
+  RunEpdFile(epd, kTodoFile, kTodoValue);
 }
 
-void DebugSts(const char* valueToken, bool mctsAb) {
+void DebugSts(CEngine& engine, const char* valueToken) {
   if (valueToken == nullptr) {
     LogMessage("info string Sintax: debug sts depth(0-50)\n");
     LogMessage("info string Sintax: debug sts time(miliseg)\n");
@@ -194,8 +184,8 @@ void DebugSts(const char* valueToken, bool mctsAb) {
   for (int k = 1; k <= kStsFiles; ++k) {
     char path[16];
     std::snprintf(path, sizeof path, "sts%d.epd", k);
-    CEpd epd;
-    RunEpdFile(epd, path, value, mctsAb);
+    CEpd epd(engine);
+    RunEpdFile(epd, path, value);
     total += epd.solvedResult;
   }
   std::printf("Aciertos Totales %d\n", total);

@@ -13,7 +13,7 @@
 
 #include "tree/draw.h"
 #include "tree/node.h"
-#include "tree/output.h"
+#include "core/output.h"
 
 extern char** environ;
 
@@ -75,7 +75,7 @@ Rendering RenderSvg() {
 
 }  // namespace
 
-void DebugDrawTree(const char* countToken, bool boundDriver) {
+void DebugDrawTree(const CNode* currentRoot, const char* countToken, bool boundDriver) {
   const CNode* root = currentRoot;
   if (root == nullptr || root->firstChild == nullptr) {
     LogMessage("info string no search tree\n");

@@ -1,8 +1,11 @@
 // `debug drawtree [N]`: the last search tree drawn as a Graphviz graph.
 #pragma once
 
-// Writes tree.dot in the working directory (the root and the N most visited
-// nodes, 60 when `countToken` is null), renders it into tree.svg when
-// Graphviz's dot is on the path, and says what it wrote in an info string
-// line. `boundDriver`: the tree was grown by the bound-based driver.
-void DebugDrawTree(const char* countToken, bool boundDriver);
+#include "tree/node.h"
+
+// Writes tree.dot in the working directory from the tree at `currentRoot`
+// (the root and the N most visited nodes, 60 when `countToken` is null),
+// renders it into tree.svg when Graphviz's dot is on the path, and says what
+// it wrote in an info string line. `boundDriver`: the tree was grown by the
+// bound-based driver.
+void DebugDrawTree(const CNode* currentRoot, const char* countToken, bool boundDriver);

@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "harness/file_lines.h"
-#include "tree/output.h"
 
 namespace {
 
@@ -172,17 +173,19 @@ void CEpd::WriteSummary() {
 
 namespace {
 
+constexpr int32_t kEpdDefaultDriverProbeDepth = 1;
+
 // Searches `fen` with one driver, by depth (value <= 9) or by milliseconds,
 // adds its expansions to `nodesTotal` and copies its move into `answer`.
 template <class Searcher>
-void SearchForAnswer(Searcher& searcher, void (*driver)(Searcher&, const char*), int value, const char* fen,
-                     int64_t& nodesTotal, char* answer, int answerSize) {
+void SearchForAnswer(CEngine& engine, Searcher& searcher, void (*driver)(CEngine&, Searcher&, const char*), int value,
+                     const char* fen, int64_t& nodesTotal, char* answer, int answerSize) {
   const bool byDepth = value <= kEpdLargestDepth;
   searcher.expansionCount = 0;
   searcher.depthLimit = byDepth ? value : 0;
   searcher.timeBudget = byDepth ? 0 : value;
   searcher.bestMoveText[0] = '\0';
-  driver(searcher, fen);
+  driver(engine, searcher, fen);
   nodesTotal += searcher.expansionCount;
   CopyCut(answer, answerSize, searcher.bestMoveText, searcher.bestMoveText + sizeof searcher.bestMoveText);
 }
@@ -192,9 +195,14 @@ void SearchForAnswer(Searcher& searcher, void (*driver)(Searcher&, const char*),
 bool CEpd::TestPosition() {
   char answer[sizeof mctsSearcher.bestMoveText + 1];
   if (useDefaultDriver) {
-    SearchForAnswer(mctsSearcher, DefaultSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    // The runner's default-driver searcher keeps its one-ply probes whatever
+    // `probedepth` says; only the bound-based driver follows the option.
+    const ProbeDepth optionDepth = engine.workerPool.probeDepth;
+    engine.workerPool.probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
+    SearchForAnswer(engine, mctsSearcher, DefaultSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    engine.workerPool.probeDepth = optionDepth;
   } else {
-    SearchForAnswer(boundSearcher, BoundSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    SearchForAnswer(engine, boundSearcher, BoundSearch, value, fenText, nodesTotal, answer, sizeof answer);
   }
   return JudgeAnswer(answer);
 }
@@ -203,7 +211,7 @@ bool CEpd::JudgeAnswer(const char* answer) const {
   if (answer[0] == '\0') return false;
   bool listed = false;
   for (const auto& expected : expectedMoves) {
-    if (std::strcmp(answer, expected) == 0) listed = true;
+    if (Equals(answer, expected)) listed = true;
   }
   return bestMoveMode == 1 ? listed : !listed;
 }

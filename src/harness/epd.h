@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/board.h"
+#include "tree/engine.h"
 #include "tree/searchers.h"
 
 constexpr int kEpdLineSize = 768;      // a line is read 767 characters at a time
@@ -17,6 +18,11 @@ constexpr int kEpdLargestDepth = 9;
 
 class CEpd {
  public:
+  // The runner searches on the engine's tree and workers (with its own
+  // searchers, so the engine's driver state stays as it was).
+  explicit CEpd(CEngine& engineToUse) : engine(engineToUse) {}
+
+  CEngine& engine;
   int32_t solvedResult = 0;  // copied by WriteSummary, read by the sts command
   int64_t nodesResult = 0;
   CBoard positionBoard;  // converts the expected moves of each line
@@ -42,6 +48,10 @@ class CEpd {
   int32_t score = 0;  // reported in the final line, never added to
   CBoundSearcher boundSearcher;
   CDefaultSearcher mctsSearcher;
+
+  // The runner is meant to be specialised (tests replace the file and search
+  // steps), so it is destroyed through its base.
+  virtual ~CEpd() = default;
 
   // The whole test over the file.
   virtual void RunTest();

@@ -15,7 +15,7 @@
 
 #include "board/board.h"
 #include "harness/cli_arguments.h"
-#include "tree/output.h"
+#include "core/output.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/keys.h"
 #include "search/search_internal.h"
+#include "search/search_stop.h"
 #include "search/transtable.h"
 
 namespace {
@@ -44,6 +45,8 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
+  // A cut search unwinds at once and stores nothing on its way out.
+  if (search::ProbeMustStop(nodes)) return 0;
 
   // No line from here can beat a mate already found nearer the root.
   const int matedScore = ply - (kMateScore - 2);
@@ -101,6 +104,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     const int score = -Search(std::max(effectiveDepth - kNullMoveReduction, 0), -beta, -beta + 1, 0);
     sideToMove = Opponent(sideToMove);
     enPassantCell = savedEnPassant;
+    if (search::ProbeCut()) return 0;
     if (score >= beta) {
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
       return beta;
@@ -110,6 +114,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
   if (effectiveDepth > kIidMinDepth && hashMove == 0) {
     // Internal iterative deepening, only for the move it leaves in the table.
     Search(effectiveDepth / 2, -beta, -beta + 1, 0);
+    if (search::ProbeCut()) return 0;
     uint32_t iidData = 0, iidMove = 0;
     table.Probe(key, iidData, iidMove);
     hashMove = iidMove;
@@ -167,6 +172,10 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     }
     if (++legal == 1) bestMove = move;
     UnmakeMove(move, undo);
+    if (search::ProbeCut()) {
+      search::LeaveNode(*this);
+      return 0;
+    }
 
     if (score >= beta) {
       if (value == 0) table.AddKiller(sideToMove, ply, move);

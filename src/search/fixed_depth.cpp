@@ -2,10 +2,12 @@
 // leaves resolved by quiescence. No table and no pruning.
 #include "board/board.h"
 #include "search/search_internal.h"
+#include "search/search_stop.h"
 
 int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   if (ply >= search::kFixedDepthMaxPly) return Quiesce(alpha, beta);
   ++nodes;
+  if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
   search::EnterNode(*this, positionKey);
 
   MoveList list;
@@ -42,5 +44,6 @@ int CBoard::FixedDepthSearch(int depth, int alpha, int beta) {
   }
   search::LeaveNode(*this);
   if (legal > 0) return alpha;
-  return InCheck() ? -kMateScore : 0;
+  // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
+  return InCheck() ? ply - kMateScore : 0;
 }

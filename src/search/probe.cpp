@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "search/search_internal.h"
+#include "search/search_stop.h"
 #include "search/transtable.h"
 
 namespace {
@@ -31,7 +32,8 @@ int CBoard::IterativeDeepening() {
   transTable->NextGeneration();
   iterationDepth = 1;
   int score = Search(1, -kNoValue, kNoValue, 0);
-  for (iterationDepth = 2; iterationDepth <= maxIterationDepth && iterationDepth <= kMaxIterations;
+  for (iterationDepth = 2;
+       iterationDepth <= maxIterationDepth && iterationDepth <= kMaxIterations && !search::ProbeCut();
        ++iterationDepth) {
     ClearKeyHistory();
     score = Search(iterationDepth, -kNoValue, kNoValue, 0);

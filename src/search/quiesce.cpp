@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/geometry.h"
 #include "search/search_internal.h"
+#include "search/search_stop.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void search::GenerateCaptures(const CBoard& board, MoveList& list) {
 int CBoard::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
+  if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
   const bool inCheck = InCheck();
   const int standPat = search::FromSideToMove(*this, Evaluate());
   if (ply >= search::kQuiesceMaxPly) return standPat;
@@ -97,6 +99,7 @@ int CBoard::Quiesce(int alpha, int beta) {
     }
   }
   search::LeaveNode(*this);
-  if (inCheck && legal == 0) return -kMateScore;
+  // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
+  if (inCheck && legal == 0) return ply - kMateScore;
   return best;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/output.h"
+
 namespace {
 // Spare entries in the block so that the aligned start still leaves room for every bucket.
 constexpr int kSlackEntries = 8;
@@ -20,10 +22,18 @@ void CTransTable::Resize(int32_t buckets) {
   const size_t entryCount = static_cast<size_t>(kEntriesPerBucket) * static_cast<size_t>(buckets);
   // calloc hands back zeroed memory, so every entry starts empty.
   block = std::calloc(entryCount + kSlackEntries, sizeof(Entry));
-  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t aligned = (start + kBucketAlignment - 1) & ~static_cast<uintptr_t>(kBucketAlignment - 1);
-  entries = reinterpret_cast<Entry*>(aligned);
-  bucketCount = buckets;
+  if (block == nullptr) {
+    // Without the memory the searches go on without a table: every probe
+    // misses and nothing is stored.
+    LogMessage("info string not enough memory for the transposition table\n");
+    entries = nullptr;
+    bucketCount = 0;
+  } else {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t aligned = (start + kBucketAlignment - 1) & ~static_cast<uintptr_t>(kBucketAlignment - 1);
+    entries = reinterpret_cast<Entry*>(aligned);
+    bucketCount = buckets;
+  }
   std::memset(killers, 0, sizeof killers);
   killerCounter = 0;
   generation = 0;

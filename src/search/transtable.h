@@ -16,7 +16,6 @@ class CTransTable {
 
   static_assert(sizeof(Entry) == 16, "four entries must fill one 64-byte bucket");
 
-  static constexpr int32_t kDefaultBucketCount = 2097151;
   // The size every searching board uses (about 4 MB).
   static constexpr int32_t kSearchBucketCount = 65535;
   static constexpr int kEntriesPerBucket = 4;
@@ -41,15 +40,16 @@ class CTransTable {
   int32_t killerCounter = 0;
   int32_t generation = 0;
 
-  // A table of the default size; `buckets` gives a table already resized.
-  CTransTable() : CTransTable(kDefaultBucketCount) {}
+  // A table of `buckets` zeroed buckets.
   explicit CTransTable(int32_t buckets);
   ~CTransTable();
   CTransTable(const CTransTable&) = delete;
   CTransTable& operator=(const CTransTable&) = delete;
 
   // Releases the old block and starts over with `buckets` zeroed buckets,
-  // zeroed killers, killer counter and generation.
+  // zeroed killers, killer counter and generation. When the memory cannot be
+  // had it says so in an info string and leaves a table of no buckets, which
+  // finds and keeps nothing (the killers still work).
   void Resize(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.
   void NextGeneration() { generation = generation >= kGenerations ? 1 : generation + 1; }
@@ -100,8 +100,10 @@ class CTransTable {
 
  private:
   // The entry holding `key`, else a claimed victim from an older search
-  // (highest tag first, empty entries last), else null.
+  // (highest tag first, empty entries last), else null; always null for a
+  // table whose allocation failed.
   Entry* SelectSlot(uint64_t key) {
+    if (bucketCount == 0) return nullptr;
     Entry* bucket = entries + kEntriesPerBucket * (key % static_cast<uint64_t>(bucketCount));
     for (int i = 0; i < kEntriesPerBucket; ++i)
       if (bucket[i].key == key) return &bucket[i];

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/output.h"
+#include "search/search_stop.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
-
-int64_t (*boundDriverClock)() = CpuMillis;
 
 namespace {
 
@@ -50,10 +52,13 @@ constexpr int32_t kDescentSlack = 2;
 // --- small readings -------------------------------------------------------------
 
 int32_t Elapsed(const CBoundSearcher& searcher) {
-  return static_cast<int32_t>(boundDriverClock() - searcher.startTime);
+  return static_cast<int32_t>(searcher.clock() - searcher.startTime);
 }
 
-bool TimeIsUp(const CBoundSearcher& searcher) { return Elapsed(searcher) >= searcher.timeBudget; }
+// A stop (the probes' deadline passed, or a request) counts as time up.
+bool TimeIsUp(const CBoundSearcher& searcher) {
+  return search::SearchStopped() || Elapsed(searcher) >= searcher.timeBudget;
+}
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
@@ -155,10 +160,11 @@ void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
 // Gives the new children of a just expanded node their starting bounds (the
 // parent's bounds turned round) and hands them to the workers. The bound is
 // probed along with the value where the expanding side is the root's side.
-void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
+// Once the search is stopped no further probe is handed out.
+void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child)) {
+    if (IsRepetition(child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -166,47 +172,23 @@ void ProbeNewChildren(const CBoundSearcher& searcher, CNode* node) {
     child->value = -kMateScore;  // placeholder while the probe runs
     child->optimistic = -node->pessimistic;
     child->pessimistic = -node->optimistic;
-    DispatchProbe(child, mode, ProcessProbeDepth);
+    if (!search::SearchStopped()) engine.workerPool.Dispatch(child, mode);
   }
-  WaitForIdleWorkers();
+  engine.workerPool.WaitForIdle();
 }
 
 // Probes the optimistic bounds still missing among the node's children; on a
 // clock, no new probe is handed out once the time is up.
-void ProbeMissingBounds(const CBoundSearcher& searcher, CNode* node) {
+void ProbeMissingBounds(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (searcher.depthLimit == 0 && TimeIsUp(searcher)) break;
-    DispatchProbe(child, kBoundProbe, ProcessProbeDepth);
+    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(searcher))) break;
+    engine.workerPool.Dispatch(child, kBoundProbe);
   }
-  WaitForIdleWorkers();
+  engine.workerPool.WaitForIdle();
 }
 
 // --- best-line descent ---------------------------------------------------------------
-
-// Where a descent from a node ends, and how many levels below the root that is.
-struct DescentEnd {
-  CNode* node;
-  int32_t level;
-};
-
-// Descents already made during one DescendBestLine call. The tree does not
-// change during the call and a descent depends only on its start, so a side
-// line that several walks look at is followed once. A slot lost to another
-// node only costs a second walk.
-struct DescentMemoEntry {
-  const CNode* start;
-  DescentEnd end;
-  uint32_t stamp;
-};
-constexpr int kDescentMemoSize = 2048;
-DescentMemoEntry descentMemo[kDescentMemoSize];
-uint32_t descentStamp = 0;
-
-DescentMemoEntry& DescentMemoSlot(const CNode* start) {
-  const auto address = reinterpret_cast<uintptr_t>(start) / sizeof(CNode);
-  return descentMemo[address % kDescentMemoSize];
-}
 
 // The open reply with the highest probability; the first of equal ones.
 CNode* MostProbableOpenReply(const CNode* node) {
@@ -225,9 +207,9 @@ CNode* MostProbableOpenReply(const CNode* node) {
 // probable open reply, kept only when the reply's own descent ends short of
 // `reach` levels and not in a mate. The recursion goes one level deeper per
 // call, so its depth is bounded by the depth of the tree.
-DescentEnd Descend(const CBoundSearcher& searcher, CNode* start, int32_t level) {
-  DescentMemoEntry& memo = DescentMemoSlot(start);
-  if (memo.stamp == descentStamp && memo.start == start) return memo.end;
+DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* start, int32_t level) {
+  const CDescentMemo::Entry& known = memo.SlotOf(start);
+  if (known.stamp == memo.stamp && known.start == start) return known.end;
 
   const int32_t reach = kDescentSlack + BestLineLength(start);
   CNode* node = start;
@@ -238,7 +220,7 @@ DescentEnd Descend(const CBoundSearcher& searcher, CNode* start, int32_t level) 
       if (reply == nullptr) break;
       // A reply already at the reach cannot end short of it: no need to follow it.
       if (level + 1 < reach) {
-        const DescentEnd end = Descend(searcher, reply, level + 1);
+        const DescentEnd end = Descend(searcher, memo, reply, level + 1);
         if (!IsExactMate(end.node->value) && end.level < reach) next = reply;
       }
     }
@@ -246,7 +228,7 @@ DescentEnd Descend(const CBoundSearcher& searcher, CNode* start, int32_t level) 
     ++level;
   }
   const DescentEnd end{node, level};
-  DescentMemoSlot(start) = DescentMemoEntry{start, end, descentStamp};
+  memo.SlotOf(start) = CDescentMemo::Entry{start, end, memo.stamp};
   return end;
 }
 
@@ -257,8 +239,8 @@ enum class Phase { kAlternatives, kBestLine, kRestart, kFinal };
 // One search from its root: the two phases, the restart rule and the final move.
 class CBoundRun {
  public:
-  CBoundRun(CBoundSearcher& searcher, CNode* root, const BoundLimits& limits)
-      : searcher_(searcher), root_(root), limits_(limits), restartMark_(searcher.expansionCount) {}
+  CBoundRun(CEngine& engine, CBoundSearcher& searcher, CNode* root, const BoundLimits& limits)
+      : engine_(engine), searcher_(searcher), root_(root), limits_(limits), restartMark_(searcher.expansionCount) {}
 
   void Run() {
     Phase phase = Phase::kAlternatives;
@@ -282,6 +264,7 @@ class CBoundRun {
 
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
+    if (search::SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(searcher_);
   }
 
@@ -384,7 +367,7 @@ class CBoundRun {
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
-      BoundExpand(searcher_, leaf);
+      BoundExpand(engine_, searcher_, leaf);
 
       CNode* last = BackupWalk(start);
       // A repetition changes nothing at its parent worth carrying up.
@@ -415,8 +398,8 @@ class CBoundRun {
     if (!hasRival) return Phase::kFinal;
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
-    RefreshBounds(searcher_, root_);
-    if (searcher_.depthLimit == 0 && TimeIsUp(searcher_)) return Phase::kFinal;
+    RefreshBounds(engine_, searcher_, root_);
+    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(searcher_))) return Phase::kFinal;
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -434,16 +417,17 @@ class CBoundRun {
         PrintProgress();
         reported_ = searcher_.bestRootChild;
       }
-      CNode* leaf = DescendBestLine(searcher_, searcher_.bestRootChild);
+      CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
       if (IsExactMate(leaf->value)) return Phase::kRestart;
-      BoundExpand(searcher_, leaf);
+      BoundExpand(engine_, searcher_, leaf);
       if (leaf->firstChild != nullptr) {
-        BackupToRoot(searcher_, DescendBestLine(searcher_, leaf), kBestLineBackup);
+        BackupToRoot(searcher_, DescendBestLine(searcher_, descentMemo_, leaf), kBestLineBackup);
       } else if (IsClosedRepetition(leaf)) {
         return Phase::kRestart;
       }
 
-      if (searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
+      // A stopped search makes no further expansion: each would be cut at once.
+      if (searcher_.expansionCount > kExpansionCap || search::SearchStopped()) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -464,11 +448,13 @@ class CBoundRun {
     AnnounceBestMove(searcher_, root_, searcher_.bestMoveText);
   }
 
+  CEngine& engine_;
   CBoundSearcher& searcher_;
   CNode* root_;
   BoundLimits limits_;
   int32_t restartMark_;
   const CNode* reported_ = nullptr;
+  CDescentMemo descentMemo_;
 };
 
 }  // namespace
@@ -529,10 +515,10 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
   return o < targetValue ? ratio() : 1.0;
 }
 
-void BoundExpand(CBoundSearcher& searcher, CNode* node) {
+void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -547,9 +533,10 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     const int32_t value = searcher.InCheck() ? kMateScore : 0;
     node->value = value;
@@ -557,8 +544,15 @@ void BoundExpand(CBoundSearcher& searcher, CNode* node) {
     node->pessimistic = value;
     node->resolved = 1;
   } else {
-    ProbeNewChildren(searcher, node);
-    node->value = -BestChild(node)->value;
+    ProbeNewChildren(engine, searcher, node);
+    if (ChildValuesMissing(node)) {
+      if (node->parent != nullptr) {
+        UndoExpansion(engine.nodePool, node, visitsBefore);
+        return;
+      }
+      ValueCutChildren(searcher, node);
+    }
+    node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
 }
@@ -582,26 +576,26 @@ void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, in
   const CNode* best = BestChild(parent);
   if (best == nullptr) return;
   if (choosing) {
-    parent->pessimistic = -best->optimistic;
+    parent->pessimistic = ParentValue(best->optimistic);
     parent->probability = HighestChildProbability(parent);
   } else {
-    parent->optimistic = -best->pessimistic;
+    parent->optimistic = ParentValue(best->pessimistic);
     parent->probability = ChildProbabilityProduct(parent);
   }
-  parent->value = -best->value;
+  parent->value = ParentValue(best->value);
 }
 
 // Walks the subtree in the order a recursion would (a node's missing bounds
 // are probed, then each child gets its probability and its own subtree is
 // refreshed) but with a loop over the tree links, so a deep tree costs no stack.
-void RefreshBounds(CBoundSearcher& searcher, CNode* top) {
+void RefreshBounds(CEngine& engine, CBoundSearcher& searcher, CNode* top) {
   if (top->status == 0) return;
-  ProbeMissingBounds(searcher, top);
+  ProbeMissingBounds(engine, searcher, top);
   CNode* node = top->firstChild;
   while (node != nullptr) {
     node->probability = RefreshProbability(*node, searcher.targetValue);
     if (node->status != 0 && node->firstChild != nullptr) {
-      ProbeMissingBounds(searcher, node);
+      ProbeMissingBounds(engine, searcher, node);
       node = node->firstChild;
       continue;
     }
@@ -613,16 +607,25 @@ void RefreshBounds(CBoundSearcher& searcher, CNode* top) {
   }
 }
 
-CNode* DescendBestLine(const CBoundSearcher& searcher, CNode* node) {
-  if (++descentStamp == 0) {
-    for (DescentMemoEntry& entry : descentMemo) entry = DescentMemoEntry{};
-    descentStamp = 1;
-  }
-  return Descend(searcher, node, LevelsBelowRoot(node)).node;
+CDescentMemo::Entry& CDescentMemo::SlotOf(const CNode* start) {
+  const auto address = reinterpret_cast<uintptr_t>(start) / sizeof(CNode);
+  return entries[address % kSize];
 }
 
-void BoundSearch(CBoundSearcher& searcher, const char* rootFen) {
-  searcher.startTime = boundDriverClock();
+void CDescentMemo::NextCall() {
+  if (++stamp == 0) {
+    for (Entry& entry : entries) entry = Entry{};
+    stamp = 1;
+  }
+}
+
+CNode* DescendBestLine(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* node) {
+  memo.NextCall();
+  return Descend(searcher, memo, node, LevelsBelowRoot(node)).node;
+}
+
+void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen) {
+  searcher.startTime = searcher.clock();
   searcher.phaseCount = 0;
   searcher.alternativesLimit = kDefaultAlternativesLimit;
   searcher.bestLineLimit = kDefaultBestLineLimit;
@@ -632,14 +635,16 @@ void BoundSearch(CBoundSearcher& searcher, const char* rootFen) {
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
 
-  if (!ReuseOrCreateRoot(rootFen, true)) BoundExpand(searcher, currentRoot);
-  CNode* root = currentRoot;
+  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
+  CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-
-  const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
-  searcher.alternativesLimit = limits.alternativesLimit;
-  searcher.bestLineLimit = limits.bestLineLimit;
-  CBoundRun(searcher, root, limits).Run();
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
+    searcher.alternativesLimit = limits.alternativesLimit;
+    searcher.bestLineLimit = limits.bestLineLimit;
+    CBoundRun(engine, searcher, root, limits).Run();
+  }
+  search::DisarmSearchStop();
 }

@@ -48,7 +48,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue);
 // Expands a leaf: a repetition is closed as a resolved draw; otherwise every
 // legal child is created and probed (with its optimistic bound where the
 // expanding side is the root's side), and the node takes its negamax value.
-void BoundExpand(CBoundSearcher& searcher, CNode* node);
+void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node);
 
 // Recounts the subtree sizes and resolved flags of the node's ancestors.
 void UpdateSubtreeCounts(CNode* node);
@@ -60,15 +60,38 @@ void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, in
 
 // Probes the optimistic bounds still missing below `node` and gives every node
 // of its subtree a fresh probability against the current target value.
-void RefreshBounds(CBoundSearcher& searcher, CNode* node);
+void RefreshBounds(CEngine& engine, CBoundSearcher& searcher, CNode* node);
+
+// Where a descent from a node ends, and how many levels below the root that is.
+struct DescentEnd {
+  CNode* node;
+  int32_t level;
+};
+
+// Descents already made during one DescendBestLine call. The tree does not
+// change during the call and a descent depends only on its start, so a side
+// line that several walks look at is followed once. A slot lost to another
+// node only costs a second walk. A search's run owns one; each call starts it
+// afresh with a new stamp.
+class CDescentMemo {
+ public:
+  struct Entry {
+    const CNode* start;
+    DescentEnd end;
+    uint32_t stamp;
+  };
+  static constexpr int kSize = 2048;
+
+  // Starts a new call: the entries of earlier calls no longer count.
+  void NextCall();
+  // The slot of a descent from `start` (it may hold another start's descent).
+  Entry& SlotOf(const CNode* start);
+
+  uint32_t stamp = 0;
+  Entry entries[kSize] = {};
+};
 
 // The leaf where the best-line phase expands next: the best move for the
 // root's side, and for the other side the most probable open reply, as long
 // as its own line stays short and does not end in a mate.
-CNode* DescendBestLine(const CBoundSearcher& searcher, CNode* node);
-
-// --- clock -----------------------------------------------------------------------
-
-// Processor milliseconds as the driver reads them: CpuMillis, replaceable so
-// that tests can decide when the time budget runs out.
-extern int64_t (*boundDriverClock)();
+CNode* DescendBestLine(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* node);

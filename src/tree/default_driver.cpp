@@ -3,8 +3,12 @@
 
 #include <cmath>
 
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "core/output.h"
+#include "search/search_stop.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 
 namespace {
@@ -18,12 +22,12 @@ constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
 
-
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers.
-void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
+// get a placeholder value and are handed to the workers. Once the search is
+// stopped no further probe is handed out.
+void ProbeChildren(CEngine& engine, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child)) {
+    if (IsRepetition(child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -31,30 +35,30 @@ void ProbeChildren(CDefaultSearcher& searcher, CNode* node) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->status != -1) DispatchProbe(child, kValueOnlyProbe, searcher.probeDepth);
+  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
+    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe);
   }
-  WaitForIdleWorkers();
+  engine.workerPool.WaitForIdle();
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
-void RunMainLoop(CDefaultSearcher& searcher, CNode* root) {
+void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
   const CNode* reported = nullptr;
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (searcher.bestRootChild != reported) {
-      PrintSearchInfo(searcher);
+      PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
     if (IsTreeMateValue(root->value)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
-    ExpandNode(searcher, leaf);
+    ExpandNode(engine, searcher, leaf);
     BackUpValues(leaf);
     if (SearchLimitReached(searcher)) break;
   }
-  PrintSearchInfo(searcher);
+  PrintSearchInfo(root, searcher);
 }
 
 }  // namespace
@@ -90,23 +94,31 @@ CNode* SelectLeaf(CNode* root) {
   return node;
 }
 
-void ExpandNode(CDefaultSearcher& searcher, CNode* node) {
+void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node)) {
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return;
   }
   searcher.SetupFromFen(node->position);
+  const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.sideToMove;
   node->visits = 1;
-  if (CreateChildren(searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.InCheck() ? kMateScore : 0;
     return;
   }
-  ProbeChildren(searcher, node);
-  node->value = -BestChild(node)->value;
+  ProbeChildren(engine, node);
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(engine.nodePool, node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(searcher, node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -116,18 +128,12 @@ void BackUpValues(CNode* leaf) {
   if (leaf->value == 0 && leaf->status == -1 && start != nullptr) start = start->parent;
   for (CNode* ancestor = start; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->firstChild == nullptr) continue;
-    int value = -BestChild(ancestor)->value;
-    if (value > kTreeMateBound) {
-      --value;
-    } else if (value < -kTreeMateBound) {
-      ++value;
-    }
-    ancestor->value = value;
+    ancestor->value = ParentValue(BestChild(ancestor)->value);
   }
 }
 
-void PrintSearchInfo(const CDefaultSearcher& searcher) {
-  PrintTreeProgress(currentRoot, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -136,20 +142,30 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(const CDefaultSearcher& searcher) {
+  if (search::SearchStopped()) return true;
   if (searcher.expansionCount > kExpansionCap) return true;
   if (searcher.expansionLimit != 0 && searcher.expansionCount >= searcher.expansionLimit) return true;
   if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = CpuMillis();
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
+  searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  if (!ReuseOrCreateRoot(rootFen, false)) ExpandNode(searcher, currentRoot);
-  CNode* root = currentRoot;
-  if (AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) return;
-  if (ElapsedMillis(searcher.startTime) < searcher.timeBudget) RunMainLoop(searcher, root);
-  AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
+  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
+  CNode* root = engine.nodePool.currentRoot;
+  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+    if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
+      RunMainLoop(engine, searcher, root);
+    } else {
+      // The root's expansion spent the budget: its best child is still reported.
+      searcher.bestRootChild = BestChild(root);
+      PrintSearchInfo(root, searcher);
+    }
+    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+  }
+  search::DisarmSearchStop();
 }

@@ -19,14 +19,14 @@ CNode* SelectLeaf(CNode* root);
 // Expands a node into its legal children, has every child that does not repeat
 // an earlier position probed, and sets the node's value by negamax. A node that
 // repeats an earlier position is closed with value 0 instead.
-void ExpandNode(CDefaultSearcher& searcher, CNode* node);
+void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node);
 
 // Recomputes the values of the ancestors of a node just expanded; a mate score
 // loses one point per ply on its way up.
 void BackUpValues(CNode* leaf);
 
-// The progress line of the current tree, scored by the searcher's best root child.
-void PrintSearchInfo(const CDefaultSearcher& searcher);
+// The progress line of the tree at `root`, scored by the searcher's best root child.
+void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher);
 
 // Expansions a depth limit allows: the search stops once its count passes it.
 int64_t DepthExpansionBudget(int32_t depthLimit);

@@ -12,8 +12,9 @@
 
 #include "board/san.h"
 #include "board/validate.h"
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "core/output.h"
+#include "tree/node.h"
+#include "tree/reporting.h"
 
 namespace {
 
@@ -47,15 +48,15 @@ bool HasValue(int score) { return score < kNoValue && score > -kNoValue; }
 // A node's value is from the side that made its move, the side not to move in it.
 int FromWhite(const CNode* node, int score) { return node->sideToMove == kBlack ? score : -score; }
 
-// A score for the label: centipawns with a sign, a mate with its distance as
-// the protocol shows it, or the winner of a mate whose distance is not kept.
+// A score for the label: centipawns with a sign, a mate in moves as the
+// protocol counts them (the node's own move included), or the winner of the
+// mate on the board (exactly +-32000).
 std::string ScoreText(int whiteScore) {
   char text[32];
   if (!HasValue(whiteScore)) return "?";
   if (IsTreeMateValue(whiteScore)) {
-    const int distance = MateDisplay(whiteScore);
-    if (distance == whiteScore) return whiteScore > 0 ? "White mates" : "Black mates";
-    std::snprintf(text, sizeof text, "mate %d", distance);
+    if (whiteScore == kMateScore || whiteScore == -kMateScore) return whiteScore > 0 ? "White mates" : "Black mates";
+    std::snprintf(text, sizeof text, "mate %d", MateInMoves(whiteScore));
   } else {
     std::snprintf(text, sizeof text, "%+d", whiteScore);
   }

@@ -6,8 +6,4 @@
 #include <string>
 #include <vector>
 
-extern std::vector<std::string> GameHistory;
-
-// Probe depth handed to the workers by the bound-based driver; set by the
-// option `probedepth`, 1 at start-up.
-extern int ProcessProbeDepth;
+using GameHistory = std::vector<std::string>;

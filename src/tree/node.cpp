@@ -7,26 +7,17 @@
 #include <new>
 
 #include "board/types.h"
-
-CNode* currentRoot = nullptr;
-
-namespace {
+#include "core/text.h"
 
 // One allocation of nodes. Blocks are chained so that every block stays
-// reachable; none is given back while the program runs, because nodes of an
+// reachable; none is given back while the pool lives, because nodes of an
 // earlier block may still be in the tree when the free list runs dry.
-struct CNodeBlock {
+struct CNodePool::CNodeBlock {
   CNode nodes[kNodeBlockSize];
   CNodeBlock* previous;
 };
 
-struct CNodePool {
-  CNodeBlock* newestBlock = nullptr;
-  CNode* freeHead = nullptr;
-  int64_t freeCount = 0;
-};
-
-CNodePool NodePool;
+namespace {
 
 void MakeFresh(CNode& node) {
   node.parent = nullptr;
@@ -44,13 +35,6 @@ void MakeFresh(CNode& node) {
   node.moveText[0] = '\0';
   node.visits = 0;
   node.resolved = 0;
-}
-
-void PushFree(CNode* node) {
-  MakeFresh(*node);
-  node->nextSibling = NodePool.freeHead;
-  NodePool.freeHead = node;
-  ++NodePool.freeCount;
 }
 
 // Nodes still waiting to be released, chained through their `parent` field
@@ -78,7 +62,7 @@ void Detach(CNode* survivor, CReleaseQueue& queue) {
   }
 }
 
-void QueueLink(CNode* linked, CReleaseQueue& queue) {
+void QueueLink(CNode* linked, const CNode* currentRoot, CReleaseQueue& queue) {
   if (linked == nullptr) return;
   if (linked == currentRoot) {
     Detach(linked, queue);
@@ -89,38 +73,53 @@ void QueueLink(CNode* linked, CReleaseQueue& queue) {
 
 }  // namespace
 
-void AllocateNodeBlock() {
+CNodePool::~CNodePool() {
+  while (newestBlock_ != nullptr) {
+    CNodeBlock* previous = newestBlock_->previous;
+    std::free(newestBlock_);
+    newestBlock_ = previous;
+  }
+}
+
+void CNodePool::PushFree(CNode* node) {
+  MakeFresh(*node);
+  node->nextSibling = freeHead_;
+  freeHead_ = node;
+  ++freeCount_;
+}
+
+void CNodePool::AllocateBlock() {
   auto* block = static_cast<CNodeBlock*>(std::malloc(sizeof(CNodeBlock)));
   if (block == nullptr) std::abort();  // out of memory: nothing sensible is left to do
-  block->previous = NodePool.newestBlock;
-  NodePool.newestBlock = block;
+  block->previous = newestBlock_;
+  newestBlock_ = block;
   // Link the block in array order, ahead of whatever is still free.
   CNode* const first = &block->nodes[0];
   for (int i = 0; i < kNodeBlockSize; ++i) {
     MakeFresh(first[i]);
-    first[i].nextSibling = i + 1 < kNodeBlockSize ? &first[i + 1] : NodePool.freeHead;
+    first[i].nextSibling = i + 1 < kNodeBlockSize ? &first[i + 1] : freeHead_;
   }
-  NodePool.freeHead = first;
-  NodePool.freeCount += kNodeBlockSize;
+  freeHead_ = first;
+  freeCount_ += kNodeBlockSize;
 }
 
-CNode* AcquireNode() {
-  if (NodePool.freeHead == nullptr) AllocateNodeBlock();
-  CNode* node = NodePool.freeHead;
-  NodePool.freeHead = node->nextSibling;
-  --NodePool.freeCount;
+CNode* CNodePool::Acquire() {
+  if (freeHead_ == nullptr) AllocateBlock();
+  CNode* node = freeHead_;
+  freeHead_ = node->nextSibling;
+  --freeCount_;
   node->nextSibling = nullptr;
   return node;
 }
 
-void ReleaseTree(CNode* node) {
+void CNodePool::ReleaseTree(CNode* node) {
   if (node == nullptr) return;
   CReleaseQueue queue;
   queue.Push(node);  // the node handed in is released even when it is currentRoot
   while (queue.head != nullptr) {
     CNode* released = queue.Pop();
-    QueueLink(released->firstChild, queue);
-    QueueLink(released->nextSibling, queue);
+    QueueLink(released->firstChild, currentRoot, queue);
+    QueueLink(released->nextSibling, currentRoot, queue);
     PushFree(released);
   }
 }
@@ -131,7 +130,7 @@ CNode* FindNodeByPosition(CNode* root, const char* position) {
   // the parent links instead of recursing.
   CNode* node = root->firstChild;
   while (node != nullptr) {
-    if (std::strcmp(node->position, position) == 0) return node;
+    if (Equals(node->position, position)) return node;
     if (node->firstChild != nullptr) {
       node = node->firstChild;
       continue;
@@ -158,5 +157,3 @@ CNode* BestChild(const CNode* node) {
   }
   return best != nullptr ? best : node->firstChild;
 }
-
-int64_t FreeNodeCount() { return NodePool.freeCount; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "core/output.h"
 #include "tree/node.h"
 
 // Default best-first driver (option mcts_ab on).
@@ -12,7 +13,6 @@ class CDefaultSearcher : public CBoard {
   int32_t expansionCount = 0;
   int32_t timeBudget = 0;
   char bestMoveText[12] = {};
-  int32_t probeDepth = 1;
   int32_t depthLimit = 0;
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
@@ -36,7 +36,14 @@ class CBoundSearcher : public CBoard {
   int32_t alternativesLimit = 72;
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
+  // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
+  // so that tests can decide when the time budget runs out.
+  int64_t (*clock)() = NowMillis;
 };
 
-void DefaultSearch(CDefaultSearcher& searcher, const char* rootFen);
-void BoundSearch(CBoundSearcher& searcher, const char* rootFen);
+struct CEngine;
+
+// One search from `rootFen` over the engine's tree, workers and game history;
+// prints the progress lines and the best move, which stays in `bestMoveText`.
+void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen);
+void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen);

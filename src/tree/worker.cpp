@@ -6,16 +6,17 @@
 #include <sched.h>
 
 #include "board/types.h"
-#include "tree/tree_common.h"
-
-CWorker workers[kWorkerSlots];
-int32_t workerCount = 1;
-bool poolStarted = false;
+#include "search/search_stop.h"
 
 namespace {
 
-// Slots that own a live thread (and an initialised mutex and condition).
-int threadsStarted = 0;
+constexpr int kFewMovesForDepth3 = 9;
+constexpr int kFewMovesForDepth2 = 18;
+constexpr int kNullBoundBase = 5000;
+constexpr int kNullBoundStep = 70;
+
+// The life of one worker thread, defined below.
+void* WorkerMain(void* slotPointer);
 
 bool SlotFree(const CWorker& slot) {
   return slot.idle.load(std::memory_order_acquire) != 0 && slot.jobPosted.load(std::memory_order_acquire) == 0;
@@ -29,28 +30,6 @@ void PrepareSlot(CWorker& slot) {
   slot.jobNode = nullptr;
   pthread_cond_init(&slot.wakeup, nullptr);
   pthread_mutex_init(&slot.lock, nullptr);
-}
-
-// Asks every thread to end, waits for them and joins them, so that no slot
-// keeps a thread or a mutex in use afterwards.
-void EndThreads() {
-  for (int i = 0; i < threadsStarted; ++i) {
-    CWorker& slot = workers[i];
-    pthread_mutex_lock(&slot.lock);
-    slot.quit.store(1, std::memory_order_release);
-    pthread_cond_broadcast(&slot.wakeup);
-    pthread_mutex_unlock(&slot.lock);
-  }
-  for (int i = 0; i < threadsStarted; ++i) {
-    while (workers[i].running.load(std::memory_order_acquire) != 0) sched_yield();
-  }
-  for (int i = 0; i < threadsStarted; ++i) {
-    pthread_join(workers[i].thread, nullptr);
-    pthread_cond_destroy(&workers[i].wakeup);
-    pthread_mutex_destroy(&workers[i].lock);
-  }
-  threadsStarted = 0;
-  poolStarted = false;
 }
 
 // Probe of the position with the side to move passed: the score of the side
@@ -68,35 +47,79 @@ int NullMoveProbe(CBoard& board) {
 
 }  // namespace
 
-void StartWorkers(int count) {
+int AutomaticProbeDepth(int parentLegalMoves) {
+  if (parentLegalMoves <= kFewMovesForDepth3) return 3;
+  if (parentLegalMoves <= kFewMovesForDepth2) return 2;
+  return 1;
+}
+
+int CompressNullMoveBound(int score) {
+  if (score > kTreeMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
+  if (score < -kTreeMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
+  return score;
+}
+
+int32_t ProbeDepth::SettingFor(const CNode& node) const {
+  if (!automatic) return setting;
+  // Without a parent the number of moves before the node is unknown: the
+  // default one-ply probe is used.
+  return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
+}
+
+// Asks every thread to end, waits for them and joins them, so that no slot
+// keeps a thread or a mutex in use afterwards.
+void CWorkerPool::EndThreads() {
+  for (int i = 0; i < threadsStarted_; ++i) {
+    CWorker& slot = slots[i];
+    pthread_mutex_lock(&slot.lock);
+    slot.quit.store(1, std::memory_order_release);
+    pthread_cond_broadcast(&slot.wakeup);
+    pthread_mutex_unlock(&slot.lock);
+  }
+  for (int i = 0; i < threadsStarted_; ++i) {
+    while (slots[i].running.load(std::memory_order_acquire) != 0) sched_yield();
+  }
+  for (int i = 0; i < threadsStarted_; ++i) {
+    pthread_join(slots[i].thread, nullptr);
+    pthread_cond_destroy(&slots[i].wakeup);
+    pthread_mutex_destroy(&slots[i].lock);
+  }
+  threadsStarted_ = 0;
+  started = false;
+}
+
+void CWorkerPool::Start(int count) {
   EndThreads();
   workerCount = count < 1 ? 1 : count > kWorkerSlots ? kWorkerSlots : count;
   if (workerCount == 1) return;  // probes run on the caller's thread
-  for (int i = 0; i < workerCount; ++i) PrepareSlot(workers[i]);
+  for (int i = 0; i < workerCount; ++i) PrepareSlot(slots[i]);
   for (int i = 0; i < workerCount; ++i) {
-    CWorker& slot = workers[i];
+    CWorker& slot = slots[i];
     if (pthread_create(&slot.thread, nullptr, WorkerMain, &slot) != 0) {
       // The system refused a thread: work with the ones that exist.
       pthread_cond_destroy(&slot.wakeup);
       pthread_mutex_destroy(&slot.lock);
       for (int j = i + 1; j < workerCount; ++j) {
-        pthread_cond_destroy(&workers[j].wakeup);
-        pthread_mutex_destroy(&workers[j].lock);
+        pthread_cond_destroy(&slots[j].wakeup);
+        pthread_mutex_destroy(&slots[j].lock);
       }
       break;
     }
-    ++threadsStarted;
+    ++threadsStarted_;
     while (slot.running.load(std::memory_order_acquire) == 0) sched_yield();
-    poolStarted = true;
+    started = true;
   }
-  if (threadsStarted < 2) {
+  if (threadsStarted_ < 2) {
     EndThreads();
     workerCount = 1;
     return;
   }
-  workerCount = threadsStarted;
+  workerCount = threadsStarted_;
 }
 
+namespace {
+
+// The life of one worker thread: sleep until a job or the end is posted.
 void* WorkerMain(void* slotPointer) {
   CWorker& slot = *static_cast<CWorker*>(slotPointer);
   slot.running.store(1, std::memory_order_release);
@@ -122,25 +145,28 @@ void* WorkerMain(void* slotPointer) {
   }
 }
 
-void DispatchProbe(CNode* node, int mode, int depth) {
+}  // namespace
+
+void CWorkerPool::Dispatch(CNode* node, int mode) {
   if (node == nullptr || node->position[0] == '\0') return;
+  const int32_t depth = probeDepth.SettingFor(*node);
   if (workerCount <= 1) {
-    CWorker& slot = workers[0];
+    CWorker& slot = slots[0];
     slot.jobNode = node;
     slot.jobMode = static_cast<uint8_t>(mode);
     slot.jobDepth = depth;
     RunProbeJob(slot);
     return;
   }
-  if (!poolStarted) StartWorkers(workerCount);
+  if (!started) Start(workerCount);
   if (workerCount <= 1) {  // no thread could be started
-    DispatchProbe(node, mode, depth);
+    Dispatch(node, mode);
     return;
   }
   CWorker* slot = nullptr;
   for (;;) {
     for (int i = 0; i < workerCount && slot == nullptr; ++i) {
-      if (SlotFree(workers[i])) slot = &workers[i];
+      if (SlotFree(slots[i])) slot = &slots[i];
     }
     if (slot != nullptr) break;
     sched_yield();
@@ -155,12 +181,12 @@ void DispatchProbe(CNode* node, int mode, int depth) {
   while (slot->jobPosted.load(std::memory_order_acquire) != 0) sched_yield();
 }
 
-void WaitForIdleWorkers() {
+void CWorkerPool::WaitForIdle() {
   if (workerCount <= 1) return;
   for (;;) {
     bool allIdle = true;
     for (int i = 0; i < workerCount && allIdle; ++i) {
-      allIdle = workers[i].idle.load(std::memory_order_acquire) != 0;
+      allIdle = slots[i].idle.load(std::memory_order_acquire) != 0;
     }
     if (allIdle) return;
     sched_yield();
@@ -169,19 +195,19 @@ void WaitForIdleWorkers() {
 
 void RunProbeJob(CWorker& slot) {
   if (slot.jobNode == nullptr) return;
+  // Past the deadline, or stopped: the job leaves the node as it found it, and
+  // so does a probe that was cut while it ran.
+  if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
   CBoard& board = slot.board;
   board.SetupFromFen(node.position);
-  // Without a parent the number of moves before the node is unknown: the
-  // default one-ply probe is used.
-  int depth = slot.jobDepth;
-  if (depth == 0) depth = node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
-  board.probeDepthSetting = depth;
+  board.probeDepthSetting = slot.jobDepth;
 
   if (node.probedValue == kNoValue) {
     board.nodes = 0;
     const int value = board.ProbeSearch();
     slot.probeNodes += board.nodes;
+    if (search::SearchStopped()) return;
     node.value = value;
     node.probedValue = value;
   }
@@ -193,8 +219,13 @@ void RunProbeJob(CWorker& slot) {
   } else if (board.InCheck()) {
     node.optimistic = board.InCheckEstimate();
   } else {
-    node.optimistic = CompressNullMoveBound(NullMoveProbe(board));
+    const int bound = CompressNullMoveBound(NullMoveProbe(board));
+    if (!search::SearchStopped()) node.optimistic = bound;
   }
 }
 
-void StopWorkers() { EndThreads(); }
+int64_t CWorkerPool::ProbeNodes() const {
+  int64_t total = 0;
+  for (const CWorker& slot : slots) total += slot.probeNodes;
+  return total;
+}

@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tree/game_history.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
-#include "tree/worker.h"
+#include "tree/engine.h"
 
 namespace {
 
@@ -64,60 +61,46 @@ class CSilencedStdout {
   int saved_;
 };
 
-void ForgetTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
-}
-
-int64_t ProbeNodesSoFar() {
-  int64_t total = 0;
-  for (const CWorker& slot : workers) total += slot.probeNodes;
-  return total;
-}
-
 }  // namespace
 
 BenchSignature RunBenchSignature(int workerCount) {
   BenchSignature result;
-  StartWorkers(workerCount);
-  auto defaultSearcher = std::make_unique<CDefaultSearcher>();
-  auto boundSearcher = std::make_unique<CBoundSearcher>();
-  const int savedProbeDepth = ProcessProbeDepth;
-  const int64_t probeNodesBefore = ProbeNodesSoFar();
+  // An engine of its own: the searches leave no trace in any other.
+  auto engine = std::make_unique<CEngine>();
+  engine->nodePool.AllocateBlock();
+  engine->workerPool.Start(workerCount);
+  CDefaultSearcher& defaultSearcher = engine->defaultSearcher;
+  CBoundSearcher& boundSearcher = engine->boundSearcher;
   const auto start = std::chrono::steady_clock::now();
   {
     CSilencedStdout silence;
-    GameHistory.clear();
     for (const BenchLimit& limit : kBenchLimits) {
-      ProcessProbeDepth = limit.probeDepth;
+      engine->workerPool.probeDepth = ProbeDepth::FromOption(limit.probeDepth);
       for (int p = 0; p < limit.positionCount; ++p) {
         const char* fen = kBenchPositions[p];
         // Every search starts from a fresh tree so that the order of the
         // searches does not matter.
-        ForgetTree();
-        defaultSearcher->probeDepth = limit.probeDepth;
-        defaultSearcher->depthLimit = limit.defaultDepth;
-        defaultSearcher->timeBudget = 0;
-        DefaultSearch(*defaultSearcher, fen);
-        result.expansions += defaultSearcher->expansionCount;
+        engine->nodePool.ForgetTree();
+        defaultSearcher.depthLimit = limit.defaultDepth;
+        defaultSearcher.timeBudget = 0;
+        DefaultSearch(*engine, defaultSearcher, fen);
+        result.expansions += defaultSearcher.expansionCount;
         ++result.searches;
         if (limit.boundDepth == 0) continue;
 
-        ForgetTree();
-        boundSearcher->depthLimit = limit.boundDepth;
-        boundSearcher->timeBudget = 0;
-        BoundSearch(*boundSearcher, fen);
-        result.expansions += boundSearcher->expansionCount;
+        engine->nodePool.ForgetTree();
+        boundSearcher.depthLimit = limit.boundDepth;
+        boundSearcher.timeBudget = 0;
+        BoundSearch(*engine, boundSearcher, fen);
+        result.expansions += boundSearcher.expansionCount;
         ++result.searches;
       }
     }
-    ForgetTree();
+    engine->nodePool.ForgetTree();
   }
   result.elapsedMillis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  result.probeNodes = ProbeNodesSoFar() - probeNodesBefore;
-  ProcessProbeDepth = savedProbeDepth;
-  StartWorkers(1);
+  result.probeNodes = engine->workerPool.ProbeNodes();
   return result;
 }
 

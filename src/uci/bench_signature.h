@@ -15,9 +15,8 @@ struct BenchSignature {
   int64_t Total() const { return expansions + probeNodes; }
 };
 
-// Runs every bench search on `workerCount` workers with the engine's standard
-// output silenced and returns the counts. Leaves the tree released and one
-// worker in force.
+// Runs every bench search on an engine of its own with `workerCount` workers,
+// standard output silenced, and returns the counts.
 BenchSignature RunBenchSignature(int workerCount);
 
 // Runs the searches and prints the report lines, the last one "Bench: N".

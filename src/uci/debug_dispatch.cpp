@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/output.h"
+#include "core/text.h"
 #include "harness/debug_commands.h"
 #include "harness/draw_command.h"
-#include "tree/output.h"
 #include "uci/uci.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 ";
 constexpr char kPos3Fen[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
 constexpr char kPos4Fen[] = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // An argument token kept past the next NextToken; `present` is false when the
 // line ended before it.
@@ -66,10 +65,10 @@ void CUci::HandleDebug() {
     const Argument path = ReadArgument(*this);
     DebugSimetry(frontEndBoard, path.Get());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
-    DebugDumpTree();
+    DebugDumpTree(engine.nodePool.currentRoot);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
-    DebugDrawTree(count.Get(), treeFromBoundDriver);
+    DebugDrawTree(engine.nodePool.currentRoot, count.Get(), engine.treeFromBoundDriver);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard);
   } else if (EqualsIgnoreCase(name, "opt")) {
@@ -77,15 +76,15 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
-    treeFromBoundDriver = !mctsAb;
-    DebugTestEpd(value.Get(), path.Get(), mctsAb);
+    engine.treeFromBoundDriver = !engine.mctsAb;
+    DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
-    treeFromBoundDriver = !mctsAb;
-    DebugRunTodo(mctsAb);
+    engine.treeFromBoundDriver = !engine.mctsAb;
+    DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
-    treeFromBoundDriver = !mctsAb;
-    DebugSts(value.Get(), mctsAb);
+    engine.treeFromBoundDriver = !engine.mctsAb;
+    DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);
   }

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
-
-char goFenText[kFenBufferSize];
 
 namespace {
 
 // Share of the clock a move may use, and the milliseconds kept back besides.
 constexpr double kClockShare = 0.95;
 constexpr double kClockReserve = 1.0;
-
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// A timed search with nothing to spend still expands the root (0 would mean
+// "no budget given" to the drivers).
+constexpr int32_t kSmallestTimedBudget = 1;
 
 // The parameter named by `keyword`, or null for any other token.
 int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
@@ -42,7 +42,16 @@ int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove) {
   if (mine < 0) mine = 0;
   // What is left spread over the moves to go, each adding its increment.
   const double share = (increment * (movesToGo - 1) + mine) / movesToGo;
-  return static_cast<int32_t>(std::trunc(share < mine ? share : mine));
+  double budget = share < mine ? share : mine;
+  const double aboveFloor = clock - kClockFloor;
+  if (budget > aboveFloor) budget = aboveFloor > 0 ? aboveFloor : 0;
+  return static_cast<int32_t>(std::trunc(budget));
+}
+
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove) {
+  if (!parameters.timed) return 0;
+  const int32_t budget = GoTimeBudget(parameters, sideToMove);
+  return budget > kSmallestTimedBudget ? budget : kSmallestTimedBudget;
 }
 
 GoParameters CUci::ReadGoParameters() {
@@ -50,7 +59,11 @@ GoParameters CUci::ReadGoParameters() {
   while (const char* token = NextToken()) {
     if (int32_t* field = ParameterField(parameters, token)) {
       // A keyword that ends the line has no value and is ignored.
-      if (const char* value = NextToken()) *field = ParseDecimal(value);
+      if (const char* value = NextToken()) {
+        *field = ParseDecimal(value);
+        // Every parameter but these two is a clock or a time.
+        if (field != &parameters.movestogo && field != &parameters.depth) parameters.timed = true;
+      }
     } else if (Equals(token, "nodes") || Equals(token, "mate")) {
       NextToken();
     } else if (Equals(token, "searchmoves")) {
@@ -65,19 +78,22 @@ GoParameters CUci::ReadGoParameters() {
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
-  const int32_t budget = GoTimeBudget(parameters, frontEndBoard.sideToMove);
-  frontEndBoard.WriteFen(goFenText);
-  treeFromBoundDriver = !mctsAb;
+  const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
+  char rootFen[kFenBufferSize];
+  frontEndBoard.WriteFen(rootFen);
+  engine.treeFromBoundDriver = !engine.mctsAb;
 
-  if (mctsAb) {
+  if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
-    mctsAbSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) mctsAbSearcher.timeBudget = budget;
-    DefaultSearch(mctsAbSearcher, goFenText);
+    CDefaultSearcher& searcher = engine.defaultSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    DefaultSearch(engine, searcher, rootFen);
   } else {
-    boundSearcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) boundSearcher.timeBudget = budget;
-    BoundSearch(boundSearcher, goFenText);
+    CBoundSearcher& searcher = engine.boundSearcher;
+    searcher.depthLimit = parameters.depth;
+    if (parameters.depth == 0) searcher.timeBudget = budget;
+    BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
 }

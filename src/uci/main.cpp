@@ -1,14 +1,13 @@
 // Program entry: prepare the evaluation, then read UCI commands line by line
 // from standard input until it ends.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "eval/params.h"
 #include "harness/datagen.h"
 #include "harness/tuner.h"
-#include "tree/node.h"
-#include "tree/worker.h"
 #include "uci/bench_signature.h"
 #include "uci/uci.h"
 
@@ -24,9 +23,6 @@ int main(int argc, char** argv) {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
-  // The first block of tree nodes is set up before any clock runs, so that a
-  // short first search is not charged with it.
-  AllocateNodeBlock();
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
@@ -36,10 +32,13 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare tune ...`: fits the weights to such positions.
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
-  CUci* uci = new CUci;
+  // The command loop owns the engine; it is too large for the stack.
+  auto uci = std::make_unique<CUci>();
+  // The first block of tree nodes is set up before any clock runs, so that a
+  // short first search is not charged with it.
+  uci->engine.nodePool.AllocateBlock();
   std::string line;
   while (std::getline(std::cin, line)) uci->ProcessLine(line);
-  delete uci;
-  StopWorkers();
+  // The engine goes with the loop: its worker threads are ended and joined.
   return 0;
 }

@@ -2,57 +2,26 @@
 // except `go` (go.cpp) and `debug` (debug_dispatch.cpp).
 #include "uci/uci.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/validate.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "eval/params.h"
-#include "tree/game_history.h"
-#include "tree/output.h"
-#include "tree/worker.h"
 
 namespace {
 
-// Where NextToken continues: an index into the line buffer.
-std::size_t tokenCursor = 0;
-// The token last returned by NextToken.
-std::string tokenBuffer;
-
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 }  // namespace
-
-int32_t ParseDecimal(const char* text) {
-  constexpr int64_t kLimit = static_cast<int64_t>(INT32_MAX) + 1;
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  int64_t magnitude = 0;
-  while (*text >= '0' && *text <= '9') {
-    magnitude = magnitude * 10 + (*text++ - '0');
-    if (magnitude > kLimit) magnitude = kLimit;
-  }
-  if (negative) return static_cast<int32_t>(-magnitude);
-  return static_cast<int32_t>(magnitude >= kLimit ? INT32_MAX : magnitude);
-}
-
-bool EqualsIgnoreCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
 
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.
   frontEndBoard.SetupFromFen(kStartPositionFen);
-  mctsAbSearcher.probeDepth = 1;
-  mctsAbSearcher.depthLimit = 0;
-  boundSearcher.depthLimit = 0;
+  engine.defaultSearcher.depthLimit = 0;
+  engine.boundSearcher.depthLimit = 0;
 }
 
 CUci::~CUci() = default;
@@ -60,23 +29,23 @@ CUci::~CUci() = default;
 const char* CUci::NextToken() {
   if (newLineFlag) {
     newLineFlag = 0;
-    tokenCursor = 0;
+    tokenCursor_ = 0;
   }
   const std::size_t length = lineBuffer.size();
-  if (tokenCursor >= length || lineBuffer[tokenCursor] == '\0') return nullptr;
-  if (IsSeparator(lineBuffer[tokenCursor])) {
-    ++tokenCursor;
-    tokenBuffer.clear();
-    return tokenBuffer.c_str();
+  if (tokenCursor_ >= length || lineBuffer[tokenCursor_] == '\0') return nullptr;
+  if (IsSeparator(lineBuffer[tokenCursor_])) {
+    ++tokenCursor_;
+    tokenBuffer_.clear();
+    return tokenBuffer_.c_str();
   }
-  const std::size_t start = tokenCursor;
-  while (tokenCursor < length && lineBuffer[tokenCursor] != '\0' && !IsSeparator(lineBuffer[tokenCursor])) {
-    ++tokenCursor;
+  const std::size_t start = tokenCursor_;
+  while (tokenCursor_ < length && lineBuffer[tokenCursor_] != '\0' && !IsSeparator(lineBuffer[tokenCursor_])) {
+    ++tokenCursor_;
   }
-  tokenBuffer.assign(lineBuffer, start, tokenCursor - start);
+  tokenBuffer_.assign(lineBuffer, start, tokenCursor_ - start);
   // The separator that ended the token is used up with it.
-  if (tokenCursor < length && IsSeparator(lineBuffer[tokenCursor])) ++tokenCursor;
-  return tokenBuffer.c_str();
+  if (tokenCursor_ < length && IsSeparator(lineBuffer[tokenCursor_])) ++tokenCursor_;
+  return tokenBuffer_.c_str();
 }
 
 void CUci::SetLine(const std::string& line) {
@@ -174,20 +143,17 @@ void CUci::HandleSetOption() {
 
   switch (option) {
     case Option::kMctsAb:
-      mctsAb = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
+      engine.mctsAb = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
     case Option::kLevel:
       SelectEvalLevel(ParseDecimal(value));
       break;
     case Option::kWorkers:
-      StartWorkers(ParseDecimal(value));
+      engine.workerPool.Start(ParseDecimal(value));
       break;
-    case Option::kProbeDepth: {
-      const int32_t depth = ParseDecimal(value);
-      mctsAbSearcher.probeDepth = depth;
-      ProcessProbeDepth = depth;
+    case Option::kProbeDepth:
+      engine.workerPool.probeDepth = ProbeDepth::FromOption(ParseDecimal(value));
       break;
-    }
     case Option::kParamFile: {
       const std::string path = value;
       LoadParamFile(path.c_str());
@@ -222,7 +188,7 @@ void CUci::HandlePosition() {
     }
     frontEndBoard.SetupFromFen(fen.c_str());
   }
-  GameHistory.clear();
+  engine.gameHistory.clear();
 
   if (token == nullptr) token = NextToken();
   if (token == nullptr || !Equals(token, "moves")) return;
@@ -233,6 +199,6 @@ void CUci::HandlePosition() {
   while (const char* moveText = NextToken()) {
     frontEndBoard.ApplyMoveText(moveText);
     frontEndBoard.WriteFen(positionText);
-    GameHistory.emplace_back(positionText);
+    engine.gameHistory.emplace_back(positionText);
   }
 }

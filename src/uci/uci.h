@@ -2,11 +2,13 @@
 // handlers, and the time budget of `go`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "board/board.h"
-#include "tree/searchers.h"
+#include "core/text.h"
+#include "tree/engine.h"
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -20,6 +22,9 @@ struct GoParameters {
   int32_t movestogo = 0;
   int32_t depth = 0;
   int32_t movetime = 0;
+  // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
+  // the search is timed even when the budget comes out at nothing.
+  bool timed = false;
 };
 
 class CUci {
@@ -30,13 +35,9 @@ class CUci {
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
   CBoard frontEndBoard;
-  // Boards of the two best-first drivers.
-  CBoundSearcher boundSearcher;
-  CDefaultSearcher mctsAbSearcher;
-  // Which driver `go` and the EPD runs use.
-  bool mctsAb = true;
-  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
-  bool treeFromBoundDriver = false;
+  // What lives for the whole process: options, tree, game history, workers
+  // and the drivers' searchers.
+  CEngine engine;
 
   CUci();
   virtual ~CUci();
@@ -64,23 +65,28 @@ class CUci {
   void HandleDebug();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
+
+ private:
+  // Where NextToken continues: an index into the line buffer.
+  std::size_t tokenCursor_ = 0;
+  // The token last returned by NextToken.
+  std::string tokenBuffer_;
 };
-
-// Decimal integer as the protocol reads numbers: leading blanks and one sign
-// allowed, digits until the first non-digit, no digits give 0. Values beyond
-// 32 bits saturate.
-int32_t ParseDecimal(const char* text);
-
-// ASCII comparison ignoring case (option names, "name"/"value", some debug
-// subcommands).
-bool EqualsIgnoreCase(const char* a, const char* b);
 
 // Moves the clock is shared over when `movestogo` does not say.
 constexpr int kDefaultMovesToGo = 30;
 
+// Milliseconds of its own clock a move never leaves the engine below, when
+// the clock allows: a margin for what the move costs outside the search
+// (reading the command, the output, the pipe to the GUI).
+constexpr int32_t kClockFloor = 50;
+
 // Milliseconds the side to move may spend: `movetime` when given, otherwise a
-// share of its clock (kept 5 % and 1 ms back) plus the increments to come.
+// share of its clock (kept 5 % and 1 ms back) plus the increments to come,
+// and never more than leaves kClockFloor on the clock. 0 when nothing is left.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
 
-// The FEN text `go` hands to the driver (the front-end position).
-extern char goFenText[kFenBufferSize];
+// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
+// no time parameter was given; a clock that ran low gives the smallest timed
+// search, one millisecond, which stops after the root's expansion.
+int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);

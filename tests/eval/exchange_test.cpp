@@ -19,12 +19,32 @@ constexpr uint64_t kKnightA = Bit(kKnightBitBase), kBishopA = Bit(kBishopBitBase
 constexpr uint64_t kRookA = Bit(kRookBitBase), kRookB = Bit(kRookBitBase + 1);
 constexpr uint64_t kQueenA = Bit(kQueenBitBase), kKing = Bit(kKingBit);
 
+// Value of the piece behind an attack bit, read from the bit layout: runs of
+// bits of one piece value.
+int ValueOfBit(int bit) {
+  const struct {
+    int first, last, value;
+  } runs[] = {{kPawnBitBase, kKnightBitBase - 1, kExchangePawn},
+              {kKnightBitBase, kBishopBitBase - 1, kExchangeKnight},
+              {kBishopBitBase, kRookBitBase - 1, kExchangeBishop},
+              {kRookBitBase, kQueenBitBase - 1, kExchangeRook},
+              {kQueenBitBase, kKingBit - 1, kExchangeQueen},
+              {kKingBit, kKingBit, kExchangeKing},
+              {kExtraKnightBitBase, kExtraBishopBitBase - 1, kExchangeKnight},
+              {kExtraBishopBitBase, kExtraRookBitBase - 1, kExchangeBishop},
+              {kExtraRookBitBase, kExtraQueenBit - 1, kExchangeRook},
+              {kExtraQueenBit, kExtraQueenBit, kExchangeQueen}};
+  for (const auto& run : runs)
+    if (bit >= run.first && bit <= run.last) return run.value;
+  return 0;
+}
+
 // The exchange as defined: every bit of the side to capture tried in turn.
 int ReferenceGain(uint64_t attackers, uint64_t defenders, int target) {
   int best = 0;
   for (int i = 0; i < kAttackBitCount; ++i) {
     if (!(attackers & Bit(i))) continue;
-    const int gain = target - ReferenceGain(defenders, attackers & ~Bit(i), AttackerValues[i]);
+    const int gain = target - ReferenceGain(defenders, attackers & ~Bit(i), ValueOfBit(i));
     if (gain > best) best = gain;
   }
   return best;
@@ -56,15 +76,6 @@ TEST(ExchangeGain, SettlesTheExchangeOnOneSquare) {
     EXPECT_EQ(ExchangeGain(row.attackers, row.defenders, row.target), row.expected);
     EXPECT_EQ(ReferenceGain(row.attackers, row.defenders, row.target), row.expected);
   }
-}
-
-TEST(ExchangeGain, AttackerValuesByBit) {
-  const struct {
-    int first, last, value;
-  } runs[] = {{0, 7, 100},      {8, 15, 320},  {16, 23, 330}, {24, 31, 500}, {32, 39, 900},
-              {40, 40, 32000}, {41, 42, 320}, {43, 44, 330}, {45, 46, 500}, {47, 47, 900}};
-  for (const auto& run : runs)
-    for (int bit = run.first; bit <= run.last; ++bit) EXPECT_EQ(AttackerValues[bit], run.value) << "bit " << bit;
 }
 
 // Random attacker and defender sets of up to five pieces each, against the

@@ -14,6 +14,7 @@
 #include "../protocol/engine_process.h"
 #include "board/board.h"
 #include "harness/tuner.h"
+#include "tree/engine.h"
 #include "harness_support.h"
 
 namespace {
@@ -60,11 +61,13 @@ DatagenOptions SmallGames() {
 }
 
 TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
+  auto engine = std::make_unique<CEngine>();
+  engine->nodePool.AllocateBlock();
   StdoutCapture capture;  // the driver prints its progress lines
   const DatagenOptions options = SmallGames();
-  const SelfPlayGame first = PlaySelfPlayGame(options, 0);
-  const SelfPlayGame again = PlaySelfPlayGame(options, 0);
-  const SelfPlayGame other = PlaySelfPlayGame(options, 1);
+  const SelfPlayGame first = PlaySelfPlayGame(*engine, options, 0);
+  const SelfPlayGame again = PlaySelfPlayGame(*engine, options, 0);
+  const SelfPlayGame other = PlaySelfPlayGame(*engine, options, 1);
   capture.Finish();
 
   EXPECT_EQ(first.positions, again.positions);

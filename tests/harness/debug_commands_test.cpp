@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@ class DebugCommandsTest : public InTempDirectory {
 
   CBoard board_;
   CBoard other_;
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 
 TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
@@ -201,11 +203,11 @@ TEST_F(DebugCommandsTest, EpdCommandsWithoutArgumentsPrintTheirSyntax) {
     SCOPED_TRACE(testing::Message() << (row.value ? row.value : "no value") << " / "
                                     << (row.path ? row.path : "no path"));
     StdoutCapture out;
-    DebugTestEpd(row.value, row.path, true);
+    DebugTestEpd(*engine_, row.value, row.path);
     EXPECT_EQ(out.Finish(), testEpdSyntax);
   }
   StdoutCapture out;
-  DebugSts(nullptr, true);
+  DebugSts(*engine_, nullptr);
   EXPECT_EQ(out.Finish(),
             "info string Sintax: debug sts depth(0-50)\n"
             "info string Sintax: debug sts time(miliseg)\n");
@@ -217,15 +219,16 @@ TEST_F(DebugCommandsTest, EpdRunsOverTheirFiles) {
   WriteTextFile("todo.txt", std::string(kMateInOneLine) + "\n" + kMateInOneLine + "\n");
   for (const bool mctsAb : {true, false}) {
     SCOPED_TRACE(mctsAb);
+    engine_->mctsAb = mctsAb;
     {
       StdoutCapture out;
-      DebugTestEpd("1", "suite.epd", mctsAb);
+      DebugTestEpd(*engine_, "1", "suite.epd");
       EXPECT_NE(out.Finish().find("Test Finalizado 1 - 0 1.000000 score 0 t="), std::string::npos);
       EXPECT_EQ(ReadTextFile("testepd.txt").rfind("Test suite.epd\n", 0), 0u);
     }
     {
       StdoutCapture out;
-      DebugRunTodo(mctsAb);
+      DebugRunTodo(*engine_);
       EXPECT_NE(out.Finish().find("Test Finalizado 2 - 0 1.000000 score 0 t="), std::string::npos);
       EXPECT_EQ(ReadTextFile("testepd.txt").rfind("Test todo.txt\n", 0), 0u);
     }
@@ -236,7 +239,7 @@ TEST_F(DebugCommandsTest, StsAddsTheSolvedPositionsOfItsFourteenFiles) {
   WriteTextFile("sts1.epd", std::string(kMateInOneLine) + "\n" + kMateInOneLine + "\n");
   WriteTextFile("sts14.epd", std::string(kMateInOneLine) + "\n");
   StdoutCapture out;
-  DebugSts("1", true);
+  DebugSts(*engine_, "1");
   const std::string text = out.Finish();
   EXPECT_EQ(CountOccurrences(text, "Test Finalizado"), 14);
   const std::string total = "Aciertos Totales 3\n";

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "harness_support.h"
-#include "tree/node.h"
-#include "tree/searchers.h"
+#include "tree/engine.h"
 #include "uci/uci.h"
 
 namespace {
@@ -57,39 +56,33 @@ int NodeStatements(const std::string& dot) {
   return static_cast<int>(std::distance(first, std::sregex_iterator()));
 }
 
-std::string Draw(const char* countToken, bool boundDriver) {
-  StdoutCapture out;
-  DebugDrawTree(countToken, boundDriver);
-  return out.Finish();
-}
-
 class DrawCommandTest : public InTempDirectory {
  protected:
-  void SetUp() override { ReleaseCurrentTree(); }
-  void TearDown() override { ReleaseCurrentTree(); }
-  static void ReleaseCurrentTree() {
-    ReleaseTree(currentRoot);
-    currentRoot = nullptr;
-  }
   // A depth-2 search of the start position by one of the drivers.
-  static void Search(bool boundDriver) {
-    static CDefaultSearcher defaultSearcher;
-    static CBoundSearcher boundSearcher;
+  void Search(bool boundDriver) {
     StdoutCapture quiet;
     if (boundDriver) {
-      boundSearcher.depthLimit = 2;
-      BoundSearch(boundSearcher, kStartFen);
+      engine_->boundSearcher.depthLimit = 2;
+      BoundSearch(*engine_, engine_->boundSearcher, kStartFen);
     } else {
-      defaultSearcher.depthLimit = 2;
-      DefaultSearch(defaultSearcher, kStartFen);
+      engine_->defaultSearcher.depthLimit = 2;
+      DefaultSearch(*engine_, engine_->defaultSearcher, kStartFen);
     }
   }
+  std::string Draw(const char* countToken, bool boundDriver) {
+    StdoutCapture out;
+    DebugDrawTree(engine_->nodePool.currentRoot, countToken, boundDriver);
+    return out.Finish();
+  }
+
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 
 TEST_F(DrawCommandTest, NoTreeGetsTheAnswerOfTheTreeDump) {
   EXPECT_EQ(Draw(nullptr, false), "info string no search tree\n");
-  currentRoot = AcquireNode();  // a root without children is no tree either
-  std::strcpy(currentRoot->position, kStartFen);
+  CNode* root = engine_->nodePool.Acquire();  // a root without children is no tree either
+  std::strcpy(root->position, kStartFen);
+  engine_->nodePool.currentRoot = root;
   EXPECT_EQ(Draw("10", true), "info string no search tree\n");
   EXPECT_FALSE(std::filesystem::exists("tree.dot"));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ constexpr char kStalemateLine[] = "7k/5Q2/6K1/8/8/8/8/8 b - - bm 0000; id \"no l
 // each judged line handed to the search and answers from a list.
 class CScriptedEpd : public CEpd {
  public:
+  explicit CScriptedEpd(CEngine& engine) : CEpd(engine) {}
   struct Seen {
     std::string fen;
     std::vector<std::string> expected;
@@ -41,6 +43,7 @@ class CScriptedEpd : public CEpd {
 
 class EpdTest : public InTempDirectory {
  protected:
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
   // Writes `text` to suite.epd, runs the test on it and returns what it printed.
   static std::string Run(CEpd& epd, const std::string& text, int value = 1) {
     WriteTextFile("suite.epd", text);
@@ -69,7 +72,7 @@ TEST_F(EpdTest, ExpectedMovesBecomeCoordinateText) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     Run(epd, row.line + "\n");
     ASSERT_EQ(epd.seen.size(), 1u);
     EXPECT_EQ(epd.seen[0].expected, row.expected);
@@ -77,7 +80,7 @@ TEST_F(EpdTest, ExpectedMovesBecomeCoordinateText) {
 }
 
 TEST_F(EpdTest, PositionTextIsTheLineBeforeTheMarker) {
-  CScriptedEpd epd;
+  CScriptedEpd epd(*engine_);
   Run(epd, std::string(kBb5Line) + "\n" + kQxb7Line + "\n");
   ASSERT_EQ(epd.seen.size(), 2u);
   EXPECT_EQ(epd.seen[0].fen, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - ");
@@ -104,7 +107,7 @@ TEST_F(EpdTest, AnswersAreJudgedAgainstTheExpectedMoves) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.line) + " answered " + row.answer);
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     epd.answers = {row.answer};
     Run(epd, std::string(row.line) + "\n");
     EXPECT_EQ(epd.solved, row.solved ? 1 : 0);
@@ -116,7 +119,7 @@ TEST_F(EpdTest, AnswersAreJudgedAgainstTheExpectedMoves) {
 TEST_F(EpdTest, FirstEmptyLineEndsTheTest) {
   for (const char* empty : {"\n", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(empty));
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     Run(epd, std::string(kBb5Line) + "\n" + empty + kQxb7Line + "\n");
     EXPECT_EQ(epd.seen.size(), 1u);
   }
@@ -130,7 +133,7 @@ TEST_F(EpdTest, LinesWithoutMovesOrSearchablePositionAreSkipped) {
                            "4k3/8/8/8/8/8/4R3/4K3 w - - bm Kd1;\n" +
                            // The marker cuts the side letter off the searched text; Black stands in check.
                            "k7/8/8/8/8/8/8/Q6K bm Qa7;\n" + kBb5Line + "\n";
-  CScriptedEpd epd;
+  CScriptedEpd epd(*engine_);
   epd.answers = {"f1b5"};
   const std::string out = Run(epd, text);
   ASSERT_EQ(epd.seen.size(), 1u);
@@ -141,7 +144,7 @@ TEST_F(EpdTest, LinesWithoutMovesOrSearchablePositionAreSkipped) {
 }
 
 TEST_F(EpdTest, ProgressEchoAndFinalLine) {
-  CScriptedEpd epd;
+  CScriptedEpd epd(*engine_);
   epd.answers = {"f1b5", "e2e4"};
   const std::string echo = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"%s%n%d%%\";";
   const std::string out = Run(epd, echo + "\n" + kQxb7Line + "\n");
@@ -162,7 +165,7 @@ TEST_F(EpdTest, ReportCarriesHeaderSummaryAndTotal) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.total);
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     epd.answers = row.answers;
     Run(epd, std::string(kBb5Line) + "\n" + kQxb7Line + "\n" + kFourMovesLine + "\n");
     const std::string report = ReadTextFile("testepd.txt");
@@ -179,7 +182,7 @@ TEST_F(EpdTest, ReportCarriesHeaderSummaryAndTotal) {
 }
 
 TEST_F(EpdTest, NothingJudgedGivesZeroRatios) {
-  CScriptedEpd epd;
+  CScriptedEpd epd(*engine_);
   const std::string out = Run(epd, "4k3/8/8/8/8/8/8/4K3 w - - id \"no marker\";\n");
   EXPECT_NE(out.find("Test Finalizado 0 - 0 0.000000 score 0 t="), std::string::npos) << out;
   const std::string report = ReadTextFile("testepd.txt");
@@ -189,14 +192,14 @@ TEST_F(EpdTest, NothingJudgedGivesZeroRatios) {
 
 TEST_F(EpdTest, MissingFileOrNoPathRunsNothing) {
   {
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     epd.filePath = "absent.epd";
     StdoutCapture out;
     epd.RunTest();
     EXPECT_EQ(out.Finish(), "Test Finalizado 0 - 0 0.000000 score 0 t=0\n");
   }
   {
-    CScriptedEpd epd;
+    CScriptedEpd epd(*engine_);
     StdoutCapture out;
     epd.RunTest();
     EXPECT_EQ(out.Finish(), "");
@@ -215,7 +218,7 @@ TEST_F(EpdTest, OverlongFieldsAndLinesAreCut) {
   fullRead += std::string(kEpdLineSize - 1 - fullRead.size() - 1, 'x') + "\"";
   ASSERT_EQ(fullRead.size(), static_cast<size_t>(kEpdLineSize - 1));
 
-  CScriptedEpd epd;
+  CScriptedEpd epd(*engine_);
   Run(epd, manyMoves + "\n" + longComment + "\n" + fullRead + "\n" + kFourMovesLine + "\n");
   ASSERT_EQ(epd.seen.size(), 4u);
   EXPECT_EQ(epd.seen[0].expected, (std::vector<std::string>{"g1f3", "a2a3", "a2a3"}));
@@ -233,7 +236,7 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
   } rows[] = {{true, 1, 1}, {false, 1, 1}, {true, 10, 0}, {false, 10, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "default driver " << row.defaultDriver << " value " << row.value);
-    CEpd epd;
+    CEpd epd(*engine_);
     epd.useDefaultDriver = row.defaultDriver;
     const std::string out =
         Run(epd, std::string(kWhiteMateLine) + "\n" + kBlackMateLine + "\n" + kStalemateLine + "\n", row.value);
@@ -242,7 +245,30 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
     EXPECT_GT(epd.nodesResult, 0);
     const int depthLimit = row.defaultDriver ? epd.mctsSearcher.depthLimit : epd.boundSearcher.depthLimit;
     EXPECT_EQ(depthLimit, row.depthLimit);
-    EXPECT_EQ(epd.mctsSearcher.probeDepth, 1);
+  }
+}
+
+// The runner's default driver probes one ply whatever `probedepth` says; the
+// bound-based driver follows the option.
+TEST_F(EpdTest, OnlyTheBoundDriverFollowsTheProbeDepthOption) {
+  const std::string suite = std::string(kWhiteMateLine) + "\n";
+  for (const bool defaultDriver : {true, false}) {
+    SCOPED_TRACE(defaultDriver);
+    int64_t nodes[2];
+    for (int i = 0; i < 2; ++i) {
+      engine_->workerPool.probeDepth = ProbeDepth::FromOption(i == 0 ? 1 : 2);
+      const int64_t before = engine_->workerPool.ProbeNodes();
+      CEpd epd(*engine_);
+      epd.useDefaultDriver = defaultDriver;
+      Run(epd, suite, 2);
+      nodes[i] = engine_->workerPool.ProbeNodes() - before;
+      EXPECT_EQ(engine_->workerPool.probeDepth.setting, i == 0 ? 1 : 2);
+    }
+    if (defaultDriver) {
+      EXPECT_EQ(nodes[0], nodes[1]);
+    } else {
+      EXPECT_NE(nodes[0], nodes[1]);
+    }
   }
 }
 
@@ -251,7 +277,8 @@ TEST(EpdSlow, WinAtChessRunsToTheEndWithEachDriver) {
   for (const bool defaultDriver : {true, false}) {
     SCOPED_TRACE(defaultDriver);
     TempWorkingDirectory directory;
-    CEpd epd;
+    auto engine = std::make_unique<CEngine>();
+    CEpd epd(*engine);
     epd.filePath = suite.c_str();
     epd.value = 10;
     epd.useDefaultDriver = defaultDriver;

@@ -80,19 +80,19 @@ std::string AskMove(EngineProcess& engine, const Referee& referee, const std::st
     return "";
   }
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("info score cp ", 0), 0u) << "unexpected line: " << lines[i];
+    EXPECT_EQ(lines[i].rfind("info score ", 0), 0u) << "unexpected line: " << lines[i];
   }
   return lines.back().substr(std::string("bestmove ").size());
 }
 
-// Plays one game; `end` says how it ended.
-void PlayGame(const GameSettings& settings, GameEnd& end, int& plies) {
+// Plays one game, from the start position or from `startFen`; `end` says how it ended.
+void PlayGame(const GameSettings& settings, GameEnd& end, int& plies, const std::string& startFen = "") {
   EngineProcess players[2];
   for (int side = 0; side < 2; ++side) {
     StartPlayer(players[side], settings.mctsAb[side], settings.workers);
     if (testing::Test::HasFatalFailure()) return;
   }
-  Referee referee;
+  Referee referee(startFen);
   int clock[2] = {settings.clockMs, settings.clockMs};
   for (;;) {
     SCOPED_TRACE(referee.PositionCommand());
@@ -162,6 +162,18 @@ TEST(Game, MatedSideAnswersTheNullMove) {
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     EXPECT_EQ(AskMove(engine, referee, "go wtime 1000 btime 1000", kDepthMoveTimeoutMs), "0000");
   }
+}
+
+// A won position is won: from a forced mate in 3 of a real game (where the
+// engine once shuffled for 53 moves to a draw) the engine, playing both
+// sides at its defaults on a game clock, mates in 3.
+TEST(Game, ForcedMateInThreeEndsInMate) {
+  const GameSettings settings = {"default engine against itself from a mate in 3", {true, true}, 1, 5, 0, 10000, 100};
+  GameEnd end = GameEnd::kMoveCap;
+  int plies = 0;
+  PlayGame(settings, end, plies, "1kr5/1pp1Q2R/1P3P2/p5N1/P4P2/2P2BK1/3N4/4R3 w - - 7 35");
+  EXPECT_EQ(EndName(end), std::string("checkmate")) << "after " << plies << " plies";
+  EXPECT_LE(plies, 5);
 }
 
 TEST(GameSlow, FullGamesAtRealClocks) {

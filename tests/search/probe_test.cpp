@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "search/search_stop.h"
 #include "search/transtable.h"
 #include "search_test_support.h"
 
@@ -156,6 +157,30 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
     CBoard& board = Setup(search_test::kCheckmatedFen);
     board.probeDepthSetting = setting;
     EXPECT_EQ(board.ProbeSearch(), expected);
+  }
+}
+
+// Once the deadline has passed, the fixed-depth and the main search end at
+// their first look at the clock and raise the stop; without a deadline the
+// same probe runs on.
+TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
+  for (int setting : {3, 5}) {
+    SCOPED_TRACE(setting);
+    CBoard& board = Setup(search_test::kKiwipeteFen);
+    board.probeDepthSetting = setting;
+    board.ProbeSearch();
+    const int32_t fullNodes = board.nodes;
+    ASSERT_GT(fullNodes, 2 * search::kStopPollNodes) << "a probe long enough to be cut";
+
+    Setup(search_test::kKiwipeteFen);
+    search::ArmSearchStop(0);  // long past
+    board.ProbeSearch();
+    EXPECT_TRUE(search::SearchStopped());
+    // The first look comes at node kStopPollNodes; unwinding then calls each
+    // remaining move of the line once, and each call returns at once.
+    EXPECT_LE(board.nodes, 2 * search::kStopPollNodes);
+    search::DisarmSearchStop();
+    EXPECT_EQ(board.ply, 0);
   }
 }
 

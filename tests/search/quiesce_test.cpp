@@ -61,10 +61,15 @@ TEST_F(QuiesceTest, ResolvesCaptures) {
   EXPECT_EQ(board.ply, 0);
 }
 
-TEST_F(QuiesceTest, CheckmatedSideScoresMinusMate) {
+TEST_F(QuiesceTest, CheckmatedSideScoresMinusMateLessItsDistance) {
   CBoard& board = Setup(search_test::kCheckmatedFen);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), -kMateScore);
   EXPECT_EQ(board.ply, 0);
+  // Mated three plies below the probe's root: a farther mate, a higher score.
+  board.ClearKeyHistory();
+  board.ply = 3;
+  EXPECT_EQ(board.Quiesce(-kInf, kInf), 3 - kMateScore);
+  EXPECT_EQ(board.ply, 3);
 }
 
 TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
@@ -122,12 +127,14 @@ struct FixedRow {
 
 TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
   const FixedRow rows[] = {
-      {search_test::kMateInOneFen, 1, kMateScore},   // the mating check is searched again at depth 1
+      // The mating check is searched again at depth 1; the mate is one ply away.
+      {search_test::kMateInOneFen, 1, kMateScore - 1},
       {search_test::kCheckmatedFen, 1, -kMateScore},
       {search_test::kCheckmatedFen, 3, -kMateScore},
       {search_test::kStalematedFen, 1, 0},
       {search_test::kStalematedFen, 2, 0},
-      {search_test::kMateInTwoFen, 3, kMateScore},
+      {search_test::kMateInTwoFen, 3, kMateScore - 3},
+      // A king left en prise is no mate with a distance: exactly +32000.
       {kKingEnPriseFen, 1, kMateScore},
   };
   for (const FixedRow& row : rows) {
@@ -141,7 +148,7 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
 TEST_F(FixedDepthTest, QuietMateInTwoNeedsThreePlies) {
   CBoard& board = Setup(search_test::kMateInTwoFen);
   EXPECT_LT(board.FixedDepthSearch(2, -kInf, kInf), 5000);
-  EXPECT_EQ(board.FixedDepthSearch(3, -kInf, kInf), kMateScore);
+  EXPECT_EQ(board.FixedDepthSearch(3, -kInf, kInf), kMateScore - 3);
 }
 
 TEST_F(FixedDepthTest, CountsOneNodePerCall) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "../tree/capture_stdout.h"
 #include "board/types.h"
 #include "search/transtable.h"
 
@@ -189,6 +191,35 @@ TEST_F(TransTableTest, KillerSlotsEndAtTheirLastPly) {
   t.AddKiller(kWhite, 4000, 0x555);
   EXPECT_EQ(t.killerCounter, 0) << "killers beyond the slots are dropped";
   EXPECT_EQ(t.generation, 1);
+}
+
+// A table whose memory cannot be had says so and then finds and keeps nothing.
+// The sanitizers stop the process on an allocation this size, so it runs only
+// in the plain build.
+TEST(TransTableMemory, FailedAllocationLeavesAnEmptyTableThatKeepsNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocator ends the process instead of failing";
+#else
+  TT table(1);
+  CStdoutCapture capture;
+  table.Resize(std::numeric_limits<int32_t>::max());  // about 128 GB
+  EXPECT_EQ(capture.Finish(), "info string not enough memory for the transposition table\n");
+  EXPECT_EQ(table.bucketCount, 0);
+  table.NextGeneration();
+  table.Store(12345, TT::PackData(50, TT::kExactBound, 3), 0x777);
+  uint32_t data = 9, move = 9;
+  table.Probe(12345, data, move);
+  EXPECT_EQ(data, 9u);
+  EXPECT_EQ(move, 9u);
+  // A later resize that fits gives a working table again.
+  table.Resize(TT::kSearchBucketCount);
+  EXPECT_EQ(table.bucketCount, TT::kSearchBucketCount);
+  table.NextGeneration();
+  data = move = 0;
+  table.Store(12345, TT::PackData(50, TT::kExactBound, 3), 0x777);
+  table.Probe(12345, data, move);
+  EXPECT_EQ(move, 0x777u);
+#endif
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "capture_stdout.h"
+#include "core/output.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 #include "tree_builder.h"
 
@@ -22,8 +25,8 @@ namespace {
 constexpr int kNone = -1;
 
 // A pool node hung below `parent`, with the fields the choice rules read.
-CNode* AddChild(CNode* parent, int value, int optimistic = 0, double probability = 0.0, int resolved = 0) {
-  CNode* node = AddNode(parent, "", value);
+CNode* AddChild(CNodePool& pool, CNode* parent, int value, int optimistic = 0, double probability = 0.0, int resolved = 0) {
+  CNode* node = AddNode(pool, parent, "", value);
   node->optimistic = optimistic;
   node->probability = probability;
   node->resolved = resolved;
@@ -51,28 +54,30 @@ int Levels(const CNode* node) {
   return levels;
 }
 
-// Hand-made trees from pool nodes; the tree hangs at currentRoot so that it is
+// Hand-made trees from pool nodes; the tree hangs at engine_->nodePool.currentRoot so that it is
 // released after every test.
 class BoundTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearTree();
-    GameHistory.clear();
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
     searcher_->rootSide = kWhite;
     searcher_->targetValue = 0;
   }
   void TearDown() override {
-    ClearTree();
-    GameHistory.clear();
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
   }
 
   CNode* NewRoot(int sideToMove = kWhite, const char* position = "") {
-    currentRoot = AddNode(nullptr, position);
-    currentRoot->sideToMove = sideToMove;
-    return currentRoot;
+    engine_->nodePool.currentRoot = AddNode(engine_->nodePool, nullptr, position);
+    engine_->nodePool.currentRoot->sideToMove = sideToMove;
+    return engine_->nodePool.currentRoot;
   }
 
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
   std::unique_ptr<CBoundSearcher> searcher_ = std::make_unique<CBoundSearcher>();
+  CDescentMemo descentMemo_;
 };
 
 }  // namespace
@@ -208,11 +213,11 @@ TEST_F(BoundTreeTest, OpenValueAndProbabilityChoices) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* root = NewRoot();
     for (const ChildShape& shape : row.children) {
-      CNode* child = AddChild(root, shape.value, shape.optimistic, shape.probability, shape.resolved);
-      if (shape.replyResolved != kNone) AddChild(child, 0, 0, 0.0, shape.replyResolved);
+      CNode* child = AddChild(engine_->nodePool, root, shape.value, shape.optimistic, shape.probability, shape.resolved);
+      if (shape.replyResolved != kNone) AddChild(engine_->nodePool, child, 0, 0, 0.0, shape.replyResolved);
     }
     EXPECT_EQ(IndexOfChild(root, OpenValueChoice(root)), row.openValue);
     EXPECT_EQ(IndexOfChild(root, ProbabilityChoice(root)), row.probability);
@@ -240,15 +245,15 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "target " << row.target << " side " << row.side
                                     << (row.fromHistory ? " history" : " ancestor"));
-    ClearTree();
-    GameHistory = {"position-h", "position-x"};
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory = {"position-h", "position-x"};
     CNode* root = NewRoot(kWhite, "position-a");
-    CNode* middle = AddNode(root, "position-b", 40);
+    CNode* middle = AddNode(engine_->nodePool, root, "position-b", 40);
     middle->visits = 1;
-    CNode* sibling = AddNode(root, "position-c", 10);
+    CNode* sibling = AddNode(engine_->nodePool, root, "position-c", 10);
     sibling->visits = 4;
     sibling->resolved = 1;
-    CNode* leaf = AddNode(middle, row.fromHistory ? "position-h" : "position-a", 77);
+    CNode* leaf = AddNode(engine_->nodePool, middle, row.fromHistory ? "position-h" : "position-a", 77);
     leaf->sideToMove = row.side;
     leaf->optimistic = 90;
     leaf->pessimistic = -90;
@@ -257,7 +262,7 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
     searcher_->expansionCount = 3;
     searcher_->phaseCount = 2;
 
-    BoundExpand(*searcher_, leaf);
+    BoundExpand(*engine_, *searcher_, leaf);
 
     EXPECT_EQ(leaf->value, 0);
     EXPECT_EQ(leaf->optimistic, 0);
@@ -279,11 +284,11 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
 
 TEST_F(BoundTreeTest, NodeWithAllChildrenResolvedIsResolvedAndLeftByTheChoices) {
   CNode* root = NewRoot();
-  CNode* a = AddChild(root, 10, 20, 0.9);
-  CNode* b = AddChild(root, 0, 20, 0.1);
-  CNode* a1 = AddChild(a, 5, 5, 0.0, 1);
+  CNode* a = AddChild(engine_->nodePool, root, 10, 20, 0.9);
+  CNode* b = AddChild(engine_->nodePool, root, 0, 20, 0.1);
+  CNode* a1 = AddChild(engine_->nodePool, a, 5, 5, 0.0, 1);
   a1->visits = 3;
-  CNode* a2 = AddChild(a, 7, 7, 0.0, 1);
+  CNode* a2 = AddChild(engine_->nodePool, a, 7, 7, 0.0, 1);
   a2->visits = 1;
 
   UpdateSubtreeCounts(a1);
@@ -295,7 +300,7 @@ TEST_F(BoundTreeTest, NodeWithAllChildrenResolvedIsResolvedAndLeftByTheChoices) 
   // The most probable move is exact now: the probability choices go elsewhere.
   EXPECT_EQ(ProbabilityChoice(root), b);
   searcher_->rootSide = kBlack;  // the root is a node where the other side picks
-  EXPECT_EQ(DescendBestLine(*searcher_, root), b);
+  EXPECT_EQ(DescendBestLine(*searcher_, descentMemo_, root), b);
 
   b->resolved = 1;
   UpdateSubtreeCounts(b);
@@ -322,17 +327,17 @@ TEST_F(BoundTreeTest, BackupSetsTheChoosingSidesBoundAndProbability) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "mode " << row.mode << " child side " << row.childSide);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* parent = NewRoot();
     parent->optimistic = 111;
     parent->pessimistic = -111;
     parent->probability = 0.7;
-    CNode* changed = AddChild(parent, 10, 40, 0.5);
+    CNode* changed = AddChild(engine_->nodePool, parent, 10, 40, 0.5);
     changed->pessimistic = -20;
     changed->sideToMove = row.childSide;
-    CNode* best = AddChild(parent, 30, 60, 0.25);
+    CNode* best = AddChild(engine_->nodePool, parent, 30, 60, 0.25);
     best->pessimistic = 5;
-    AddChild(parent, -5, 90, 0.8)->pessimistic = -40;
+    AddChild(engine_->nodePool, parent, -5, 90, 0.8)->pessimistic = -40;
 
     BoundBackup(*searcher_, changed, parent, row.mode);
 
@@ -353,17 +358,17 @@ TEST_F(BoundTreeTest, BackupSetsTheChoosingSidesBoundAndProbability) {
 
 TEST_F(BoundTreeTest, RefreshGivesEveryExpandedNodesChildrenTheirChance) {
   CNode* root = NewRoot();
-  CNode* a = AddChild(root, 10, 50);
-  CNode* a1 = AddChild(a, 50, 10);
-  CNode* a2 = AddChild(a, 10, 20);
-  CNode* b = AddChild(root, 40, 30);
+  CNode* a = AddChild(engine_->nodePool, root, 10, 50);
+  CNode* a1 = AddChild(engine_->nodePool, a, 50, 10);
+  CNode* a2 = AddChild(engine_->nodePool, a, 10, 20);
+  CNode* b = AddChild(engine_->nodePool, root, 40, 30);
   // A node that is not expanded keeps whatever its children say.
-  CNode* stale = AddChild(b, 10, 50, 0.125);
+  CNode* stale = AddChild(engine_->nodePool, b, 10, 50, 0.125);
   b->status = 0;
   searcher_->targetValue = 30;
   searcher_->depthLimit = 2;
 
-  RefreshBounds(*searcher_, root);
+  RefreshBounds(*engine_, *searcher_, root);
 
   EXPECT_DOUBLE_EQ(a->probability, 0.5);
   EXPECT_DOUBLE_EQ(a1->probability, 0.5);
@@ -376,14 +381,14 @@ TEST_F(BoundTreeTest, RefreshGivesEveryExpandedNodesChildrenTheirChance) {
 TEST_F(BoundTreeTest, RefreshWalksAVeryDeepLineWithoutRecursion) {
   constexpr int kDepth = 300000;
   CNode* node = NewRoot();
-  for (int i = 0; i < kDepth; ++i) node = AddChild(node, i % 2 == 0 ? 10 : 50, i % 2 == 0 ? 50 : 10);
+  for (int i = 0; i < kDepth; ++i) node = AddChild(engine_->nodePool, node, i % 2 == 0 ? 10 : 50, i % 2 == 0 ? 50 : 10);
   searcher_->targetValue = 30;
   searcher_->depthLimit = 2;
 
-  RefreshBounds(*searcher_, currentRoot);
+  RefreshBounds(*engine_, *searcher_, engine_->nodePool.currentRoot);
 
   int rated = 0;
-  for (const CNode* n = currentRoot->firstChild; n != nullptr; n = n->firstChild) rated += n->probability == 0.5;
+  for (const CNode* n = engine_->nodePool.currentRoot->firstChild; n != nullptr; n = n->firstChild) rated += n->probability == 0.5;
   EXPECT_EQ(rated, kDepth);
 }
 
@@ -421,15 +426,15 @@ CNode* PlainDescent(CNode* start, int rootSide) {
   return node;
 }
 
-void GrowRandomTree(CNode* node, int depthLeft, std::mt19937& random) {
+void GrowRandomTree(CNodePool& pool, CNode* node, int depthLeft, std::mt19937& random) {
   static const int kValues[] = {-32000, -120, -30, 0, 0, 15, 40, 40, 200, 32000};
   static const double kChances[] = {0.0, 0.0, 0.25, 0.5, 0.5, 1.0};
   if (depthLeft == 0) return;
   const int children = static_cast<int>(random() % 4);
   for (int i = 0; i < children; ++i) {
-    CNode* child = AddChild(node, kValues[random() % 10], kValues[random() % 10], kChances[random() % 6],
+    CNode* child = AddChild(pool, node, kValues[random() % 10], kValues[random() % 10], kChances[random() % 6],
                             random() % 5 == 0 ? 1 : 0);
-    GrowRandomTree(child, depthLeft - 1, random);
+    GrowRandomTree(pool, child, depthLeft - 1, random);
   }
 }
 
@@ -451,17 +456,17 @@ TEST_F(BoundTreeTest, DescentOnHandMadeLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* root = NewRoot(kWhite);
-    CNode* move = AddChild(root, 20, 20);
-    AddChild(root, -10, 0);
-    CNode* reply = AddChild(move, row.sideLineValue, 0, 0.4, row.sideLineResolved);
-    AddChild(move, 30, 0, 0.2, row.sideLineResolved);
-    AddChild(move, 5, 0, 0.9, 1);  // exact: never examined
+    CNode* move = AddChild(engine_->nodePool, root, 20, 20);
+    AddChild(engine_->nodePool, root, -10, 0);
+    CNode* reply = AddChild(engine_->nodePool, move, row.sideLineValue, 0, 0.4, row.sideLineResolved);
+    AddChild(engine_->nodePool, move, 30, 0, 0.2, row.sideLineResolved);
+    AddChild(engine_->nodePool, move, 5, 0, 0.9, 1);  // exact: never examined
     CNode* below = reply;
-    for (int i = 0; i < row.sideLineExtraLevels; ++i) below = AddChild(below, row.sideLineValue, 0, 0.5);
+    for (int i = 0; i < row.sideLineExtraLevels; ++i) below = AddChild(engine_->nodePool, below, row.sideLineValue, 0, 0.5);
 
-    const CNode* end = DescendBestLine(*searcher_, move);
+    const CNode* end = DescendBestLine(*searcher_, descentMemo_, move);
     const CNode* expected = row.expected == kNone ? move : NthChild(move, row.expected);
     EXPECT_EQ(end, expected);
     EXPECT_EQ(end, PlainDescent(move, kWhite));
@@ -471,15 +476,15 @@ TEST_F(BoundTreeTest, DescentOnHandMadeLines) {
 TEST_F(BoundTreeTest, DescentAgreesWithThePlainReadingOnRandomTrees) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     std::mt19937 random(seed);
     const int rootSide = random() % 2 == 0 ? kWhite : kBlack;
     searcher_->rootSide = rootSide;
     CNode* root = NewRoot(random() % 2 == 0 ? kWhite : kBlack);
-    GrowRandomTree(root, 9, random);
-    EXPECT_EQ(DescendBestLine(*searcher_, root), PlainDescent(root, rootSide));
+    GrowRandomTree(engine_->nodePool, root, 9, random);
+    EXPECT_EQ(DescendBestLine(*searcher_, descentMemo_, root), PlainDescent(root, rootSide));
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
-      EXPECT_EQ(DescendBestLine(*searcher_, child), PlainDescent(child, rootSide));
+      EXPECT_EQ(DescendBestLine(*searcher_, descentMemo_, child), PlainDescent(child, rootSide));
     }
   }
 }
@@ -503,19 +508,22 @@ const CBoundSearcher* clockedSearcher = nullptr;
 int32_t timeUpAfterExpansions = 0;
 
 // A clock that runs out once the search has made a given number of expansions.
+// The budgets used with it are far beyond what the tests take on the wall
+// clock, so that the probes' deadline never cuts an expansion there.
+constexpr int32_t kFakeClockBudget = 1000000;
 int64_t ExpansionClock() { return clockedSearcher->expansionCount >= timeUpAfterExpansions ? kTimeIsUp : 0; }
 
 class BoundSearchTest : public BoundTreeTest {
  protected:
   void SetUp() override {
     BoundTreeTest::SetUp();
-    StartWorkers(1);
-    ProcessProbeDepth = 1;
+    engine_->workerPool.Start(1);
+    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
-    boundDriverClock = CpuMillis;
-    StartWorkers(1);
-    ProcessProbeDepth = 1;
+    searcher_->clock = NowMillis;
+    engine_->workerPool.Start(1);
+    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
   }
 
@@ -524,7 +532,7 @@ class BoundSearchTest : public BoundTreeTest {
     searcher_->depthLimit = depthLimit;
     searcher_->timeBudget = timeBudget;
     CStdoutCapture capture;
-    BoundSearch(*searcher_, fen);
+    BoundSearch(*engine_, *searcher_, fen);
     return MaskClock(capture.Finish());
   }
 
@@ -532,8 +540,8 @@ class BoundSearchTest : public BoundTreeTest {
   // on `fen` takes it over with whatever values the test gives its children.
   CNode* PlantExpandedRoot(const char* fen) {
     CNode* holder = NewRoot(kWhite, "holder");
-    CNode* root = AddNode(nullptr, fen);
-    BoundExpand(*searcher_, root);
+    CNode* root = AddNode(engine_->nodePool, nullptr, fen);
+    BoundExpand(*engine_, *searcher_, root);
     root->parent = holder;
     holder->firstChild = root;
     holder->status = 1;
@@ -566,10 +574,10 @@ TEST_F(BoundSearchTest, ExpansionProbesBoundsOnlyWhereTheRootsSideExpands) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     searcher_->rootSide = row.rootSide;
     CNode* root = NewRoot(kWhite, row.fen);
-    BoundExpand(*searcher_, root);
+    BoundExpand(*engine_, *searcher_, root);
     ASSERT_GT(root->status, 0);
     EXPECT_EQ(root->optimistic, kNoValue);
     EXPECT_EQ(root->pessimistic, -kNoValue);
@@ -591,10 +599,10 @@ TEST_F(BoundSearchTest, NodeWithoutLegalMoveIsExact) {
   const Row rows[] = {{kCheckmatedFen, kMateScore}, {kStalematedFen, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* parent = NewRoot(kWhite, "parent");
-    CNode* leaf = AddNode(parent, row.fen, 55);
-    BoundExpand(*searcher_, leaf);
+    CNode* leaf = AddNode(engine_->nodePool, parent, row.fen, 55);
+    BoundExpand(*engine_, *searcher_, leaf);
     EXPECT_EQ(leaf->status, 0);
     EXPECT_EQ(leaf->value, row.value);
     EXPECT_EQ(leaf->optimistic, row.value);
@@ -614,12 +622,12 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
   };
   const Row rows[] = {
       {kCheckmatedFen,
-       "info score cp -32000 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
+       "info score mate 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
       {kStalematedFen, "info score cp 0 depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     EXPECT_EQ(Search(row.fen, 2), row.output);
     EXPECT_STREQ(searcher_->bestMoveText, "0000");
   }
@@ -628,7 +636,7 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
 TEST_F(BoundSearchTest, SingleLegalMoveEndsAfterTheRootExpansion) {
   for (const int depthLimit : {0, 2}) {
     SCOPED_TRACE(depthLimit);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     const std::string output = Search(kOneMoveFen, depthLimit);
     EXPECT_TRUE(std::regex_match(output, std::regex("info score cp -?[0-9]+ depth 1 nodes 1 time # nps # seldepth 1 "
                                                     "hashfull 0 pv a1b2 \nbestmove a1b2\n")))
@@ -663,7 +671,7 @@ TEST_F(BoundSearchTest, SharedBestValueWithLowerRivalBoundsEndsWithoutExpanding)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* root = PlantExpandedRoot(kStartFen);
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -50;
@@ -699,7 +707,7 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
   const Row rows[] = {{1, 4}, {3, 4}, {4, 4}, {6, 6}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.timeUpAfter);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     CNode* root = PlantExpandedRoot(kStartFen);
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -300;
@@ -710,9 +718,9 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
     best->optimistic = 60;
     clockedSearcher = searcher_.get();
     timeUpAfterExpansions = row.timeUpAfter;
-    boundDriverClock = ExpansionClock;
+    searcher_->clock = ExpansionClock;
 
-    Search(kStartFen, 0, 1000);
+    Search(kStartFen, 0, kFakeClockBudget);
 
     EXPECT_EQ(searcher_->expansionCount, row.expansions);
     EXPECT_EQ(searcher_->phaseCount, 0);
@@ -725,8 +733,8 @@ TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition)
   // expansion; the clock would allow far more expansions than the cap.
   clockedSearcher = searcher_.get();
   timeUpAfterExpansions = 50000;
-  boundDriverClock = ExpansionClock;
-  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, 1000);
+  searcher_->clock = ExpansionClock;
+  const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, kFakeClockBudget);
   EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
   EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);
 }
@@ -745,17 +753,17 @@ class BoundRepeatTest : public BoundSearchTest {
  protected:
   void ExpectRepeatable(const RepeatRow& row) {
     SCOPED_TRACE(testing::Message() << row.fen << " depth " << row.depthLimit << " probe " << row.probeDepth);
-    ProcessProbeDepth = row.probeDepth;
+    engine_->workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
     std::string outputs[3];
     std::string moves[3];
     const int workerCounts[3] = {1, 1, 4};
     for (int run = 0; run < 3; ++run) {
-      ClearTree();
-      StartWorkers(workerCounts[run]);
+      engine_->nodePool.ForgetTree();
+      engine_->workerPool.Start(workerCounts[run]);
       outputs[run] = Search(row.fen, row.depthLimit);
       moves[run] = searcher_->bestMoveText;
     }
-    StartWorkers(1);
+    engine_->workerPool.Start(1);
     EXPECT_NE(moves[0], "");
     EXPECT_NE(moves[0], "0000");
     for (int run = 1; run < 3; ++run) {

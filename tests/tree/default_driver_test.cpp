@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "capture_stdout.h"
+#include "core/output.h"
+#include "tree/engine.h"
+#include "tree/expansion.h"
 #include "tree/game_history.h"
-#include "tree/output.h"
-#include "tree/tree_common.h"
+#include "tree/limits.h"
+#include "tree/reporting.h"
 #include "tree/worker.h"
 #include "tree_builder.h"
 
@@ -20,23 +23,23 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 class DefaultDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartWorkers(1);
-    ClearTree();
-    GameHistory.clear();
+    engine_->workerPool.Start(1);
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
   }
   void TearDown() override {
-    StartWorkers(1);
-    ClearTree();
-    GameHistory.clear();
+    engine_->workerPool.Start(1);
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
   }
 
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
     searcher_->depthLimit = depthLimit;
-    searcher_->probeDepth = probeDepth;
+    engine_->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
     searcher_->timeBudget = timeBudget;
     CStdoutCapture capture;
-    DefaultSearch(*searcher_, fen);
+    DefaultSearch(*engine_, *searcher_, fen);
     return capture.Finish();
   }
 
@@ -50,7 +53,7 @@ class DefaultDriverTest : public ::testing::Test {
     for (const char* move : moves) {
       board.ApplyMoveText(move);
       board.WriteFen(text);
-      GameHistory.emplace_back(text);
+      engine_->gameHistory.emplace_back(text);
     }
     return text;
   }
@@ -62,11 +65,14 @@ class DefaultDriverTest : public ::testing::Test {
     return nullptr;
   }
 
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
   std::unique_ptr<CDefaultSearcher> searcher_ = std::make_unique<CDefaultSearcher>();
 };
 
 // Heavier searches for the slow suite.
 class DefaultDriverSlowTest : public DefaultDriverTest {};
+// The driver's rules on hand-made trees.
+class DefaultDriverTreeRules : public DefaultDriverTest {};
 
 }  // namespace
 
@@ -116,14 +122,14 @@ TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
   }
 }
 
-TEST(DefaultDriverRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
-  ClearTree();
-  CNode* root = AddNode(nullptr, "root");
-  currentRoot = root;
+TEST_F(DefaultDriverTreeRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
+  engine_->nodePool.ForgetTree();
+  CNode* root = AddNode(engine_->nodePool, nullptr, "root");
+  engine_->nodePool.currentRoot = root;
   root->visits = 1;
-  CNode* a = AddNode(root, "a", 20);
-  CNode* b = AddNode(root, "b", 40);
-  CNode* c = AddNode(root, "c", 40);
+  CNode* a = AddNode(engine_->nodePool, root, "a", 20);
+  CNode* b = AddNode(engine_->nodePool, root, "b", 40);
+  CNode* c = AddNode(engine_->nodePool, root, "c", 40);
   // Visited once, the root chooses by value; the earlier of equal scores wins.
   EXPECT_EQ(SelectLeaf(root), b);
   EXPECT_EQ(root->visits, 2);
@@ -132,8 +138,8 @@ TEST(DefaultDriverRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
   // Deeper: b has children, one of them closed.
   root->visits = 1;
   b->visits = 1;
-  CNode* b1 = AddNode(b, "b1", 90);
-  CNode* b2 = AddNode(b, "b2", 10);
+  CNode* b1 = AddNode(engine_->nodePool, b, "b1", 90);
+  CNode* b2 = AddNode(engine_->nodePool, b, "b2", 10);
   b1->status = -1;
   EXPECT_EQ(SelectLeaf(root), b2);
   EXPECT_EQ(b->visits, 2);
@@ -152,17 +158,17 @@ TEST(DefaultDriverRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
   EXPECT_EQ(SelectLeaf(root), root);
   EXPECT_EQ(root->status, -1);
   EXPECT_EQ(root->visits, visits);
-  ClearTree();
+  engine_->nodePool.ForgetTree();
 }
 
-TEST(DefaultDriverRules, BackUpShortensMateScoresAndSkipsRepetitionParents) {
-  ClearTree();
-  CNode* root = AddNode(nullptr, "root", 0);
-  currentRoot = root;
-  CNode* a = AddNode(root, "a", 0);
-  CNode* b = AddNode(root, "b", -100);
-  CNode* leaf = AddNode(a, "leaf", -32000);
-  CNode* other = AddNode(a, "other", -500);
+TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents) {
+  engine_->nodePool.ForgetTree();
+  CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
+  engine_->nodePool.currentRoot = root;
+  CNode* a = AddNode(engine_->nodePool, root, "a", 0);
+  CNode* b = AddNode(engine_->nodePool, root, "b", -100);
+  CNode* leaf = AddNode(engine_->nodePool, a, "leaf", -32000);
+  CNode* other = AddNode(engine_->nodePool, a, "other", -500);
   BackUpValues(leaf);
   EXPECT_EQ(leaf->value, -32000) << "the expanded node keeps its own value";
   EXPECT_EQ(a->value, 500);
@@ -189,7 +195,7 @@ TEST(DefaultDriverRules, BackUpShortensMateScoresAndSkipsRepetitionParents) {
   b->status = -1;
   BackUpValues(b);
   EXPECT_EQ(root->value, -7);
-  ClearTree();
+  engine_->nodePool.ForgetTree();
 }
 
 TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
@@ -216,33 +222,33 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
     searcher->expansionCount = row.expansions;
     searcher->depthLimit = row.depthLimit;
     searcher->timeBudget = row.timeBudget;
-    searcher->startTime = CpuMillis() - row.startedAgo;
+    searcher->startTime = NowMillis() - row.startedAgo;
     EXPECT_EQ(SearchLimitReached(*searcher), row.stop);
   }
 }
 
-TEST(DefaultDriverRules, ProgressLineFromTheTree) {
-  ClearTree();
+TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
+  engine_->nodePool.ForgetTree();
   auto searcher = std::make_unique<CDefaultSearcher>();
-  CNode* root = AddNode(nullptr, "root", 0);
-  currentRoot = root;
+  CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
+  engine_->nodePool.currentRoot = root;
   CNode* node = root;
   for (int i = 0; i < 30; ++i) {  // a line longer than the variation shows
-    CNode* weak = AddNode(node, "weak", -10);
+    CNode* weak = AddNode(engine_->nodePool, node, "weak", -10);
     std::strcpy(weak->moveText, "a2a3");
-    node = AddNode(node, "best", 31995);
+    node = AddNode(engine_->nodePool, node, "best", 31995);
     std::strcpy(node->moveText, i % 2 == 0 ? "e2e4" : "e7e5");
   }
   searcher->bestRootChild = BestChild(root);
   searcher->expansionCount = 12;
-  searcher->startTime = CpuMillis();
+  searcher->startTime = NowMillis();
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
-  PrintSearchInfo(*searcher);
+  PrintSearchInfo(engine_->nodePool.currentRoot, *searcher);
   EXPECT_EQ(MaskClock(capture.Finish()),
-            "info score cp 2 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
-  ClearTree();
+            "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
+  engine_->nodePool.ForgetTree();
 }
 
 // --- whole searches -------------------------------------------------------------
@@ -251,12 +257,12 @@ TEST_F(DefaultDriverTest, MateInOneEndsAfterTheRootExpansion) {
   const std::string output = Search("6k1/5ppp/8/8/8/8/8/R5K1 w - - ", 0);
   const std::vector<std::string> lines = SplitLines(MaskClock(output));
   ASSERT_EQ(lines.size(), 3u) << output;
-  EXPECT_EQ(lines[0], "info score cp 32000 depth 1 nodes 1 time # nps # seldepth 1 hashfull 0 pv a1a8 ");
+  EXPECT_EQ(lines[0], "info score mate 1 depth 1 nodes 1 time # nps # seldepth 1 hashfull 0 pv a1a8 ");
   EXPECT_EQ(lines[1], lines[0]);
   EXPECT_EQ(lines[2], "bestmove a1a8");
   EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
   EXPECT_EQ(searcher_->expansionCount, 1);
-  EXPECT_EQ(currentRoot->value, -32000);
+  EXPECT_EQ(engine_->nodePool.currentRoot->value, -31999) << "the root's mover is mated one ply further away";
 }
 
 TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
@@ -267,7 +273,7 @@ TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
   const Row rows[] = {{3, 2}, {1, 37}, {2, 19}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.depthLimit);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     const std::string output = Search(kStartFen, row.depthLimit);
     EXPECT_EQ(searcher_->expansionCount, row.expansions);
     EXPECT_EQ(searcher_->timeBudget, 59985);
@@ -275,7 +281,7 @@ TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines[lines.size() - 2].find(" nodes " + std::to_string(row.expansions) + " "), std::string::npos);
     EXPECT_EQ(lines.back(), std::string("bestmove ") + searcher_->bestMoveText);
-    EXPECT_NE(ChildWithMove(currentRoot, searcher_->bestMoveText), nullptr);
+    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, searcher_->bestMoveText), nullptr);
   }
 }
 
@@ -289,13 +295,13 @@ TEST_F(DefaultDriverTest, GivenBudgetKeepsAReserve) {
     SCOPED_TRACE(row.given);
     Search(kStartFen, 0, 1, row.given);
     EXPECT_EQ(searcher_->timeBudget, row.used);
-    EXPECT_NE(ChildWithMove(currentRoot, searcher_->bestMoveText), nullptr);
+    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, searcher_->bestMoveText), nullptr);
   }
 }
 
 TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   Search(kStartFen, 4);
-  CNode* oldRoot = currentRoot;
+  CNode* oldRoot = engine_->nodePool.currentRoot;
   CNode* reply = nullptr;
   CNode* kept = nullptr;
   // Two plies down, a node that was expanded in the first search.
@@ -314,12 +320,12 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
     childVisits.push_back(child->visits);
   }
   const int keptVisits = kept->visits;
-  GameHistory = {reply->position, kept->position};
+  engine_->gameHistory = {reply->position, kept->position};
 
   // Depth 3 allows a single expansion in the main loop; reuse means the root
   // is not expanded again.
   const std::string output = Search(std::string(kept->position).c_str(), 3);
-  EXPECT_EQ(currentRoot, kept);
+  EXPECT_EQ(engine_->nodePool.currentRoot, kept);
   EXPECT_EQ(kept->parent, nullptr);
   EXPECT_EQ(searcher_->expansionCount, 1);
   EXPECT_EQ(kept->visits, keptVisits + 1);
@@ -336,14 +342,14 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
 TEST_F(DefaultDriverTest, ClosedLeafWithACountIsNotReused) {
   // The bound-based driver counts a repetition leaf in its subtree sizes; such
   // a node was never expanded and must not become a root without children.
-  CNode* oldRoot = AddNode(nullptr, "an earlier position");
-  CNode* repeated = AddNode(AddNode(oldRoot, "after its first move"), kStartFen, 0);
+  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
+  CNode* repeated = AddNode(engine_->nodePool, AddNode(engine_->nodePool, oldRoot, "after its first move"), kStartFen, 0);
   repeated->visits = 1;
   repeated->status = -1;
-  currentRoot = oldRoot;
+  engine_->nodePool.currentRoot = oldRoot;
   const std::string output = Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "a new root, expanded";
-  EXPECT_EQ(currentRoot->status, 20);
+  EXPECT_EQ(engine_->nodePool.currentRoot->status, 20);
   EXPECT_EQ(output.find("bestmove 0000"), std::string::npos) << output;
 }
 
@@ -352,19 +358,19 @@ TEST_F(DefaultDriverTest, SamePositionTwiceBuildsANewTree) {
   EXPECT_EQ(searcher_->expansionCount, 2);
   Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "the root is expanded again";
-  EXPECT_EQ(currentRoot->parent, nullptr);
+  EXPECT_EQ(engine_->nodePool.currentRoot->parent, nullptr);
 }
 
 TEST_F(DefaultDriverTest, RootChildRepeatingTheGameIsClosedAsADraw) {
   const std::string fen = PlayMoves(kStartFen, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"});
   Search(fen.c_str(), 1);
-  CNode* back = ChildWithMove(currentRoot, "g8f6");  // back to the position after the second move
+  CNode* back = ChildWithMove(engine_->nodePool.currentRoot, "g8f6");  // back to the position after the second move
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->value, 0);
   EXPECT_EQ(back->status, -1);
   EXPECT_EQ(back->visits, 0);
   EXPECT_EQ(back->firstChild, nullptr);
-  CNode* other = ChildWithMove(currentRoot, "e7e5");
+  CNode* other = ChildWithMove(engine_->nodePool.currentRoot, "e7e5");
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other->status, -1);
 }
@@ -373,32 +379,32 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
   struct Row {
     const char* name;
     const char* fen;
-    int score;
+    const char* score;
   };
   const Row rows[] = {
-      {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", -32000},
-      {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - ", 0},
+      {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ", "mate 0"},
+      {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - ", "cp 0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ClearTree();
+    engine_->nodePool.ForgetTree();
     const std::string output = Search(row.fen, 0);
-    EXPECT_EQ(MaskClock(output), "info score cp " + std::to_string(row.score) +
+    EXPECT_EQ(MaskClock(output), std::string("info score ") + row.score +
                                      " depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n");
     EXPECT_STREQ(searcher_->bestMoveText, "0000");
-    EXPECT_EQ(currentRoot->firstChild, nullptr);
+    EXPECT_EQ(engine_->nodePool.currentRoot->firstChild, nullptr);
   }
 }
 
 TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   // A tree left by an earlier search: the start position two plies down,
   // expanded, with both of its children closed.
-  CNode* oldRoot = AddNode(nullptr, "an earlier position");
-  CNode* reply = AddNode(oldRoot, "after its first move");
-  CNode* start = AddNode(reply, kStartFen, 0);
+  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
+  CNode* reply = AddNode(engine_->nodePool, oldRoot, "after its first move");
+  CNode* start = AddNode(engine_->nodePool, reply, kStartFen, 0);
   start->visits = 3;
   reply->visits = 1;
-  currentRoot = oldRoot;
+  engine_->nodePool.currentRoot = oldRoot;
   CBoard board;
   board.SetupFromFen(kStartFen);
   MoveList list;
@@ -408,7 +414,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
     board.MoveToText(list.moves[i], text);
     const std::string move = text;
     if (move != "e2e4" && move != "d2d4") continue;
-    CNode* child = AddNode(start, "closed", move == "d2d4" ? 20 : 10);
+    CNode* child = AddNode(engine_->nodePool, start, "closed", move == "d2d4" ? 20 : 10);
     child->move = list.moves[i];
     std::strcpy(child->moveText, text);
     child->status = -1;
@@ -416,7 +422,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   ASSERT_EQ(start->status, 2);
 
   const std::string output = MaskClock(Search(kStartFen, 0));
-  EXPECT_EQ(currentRoot, start);
+  EXPECT_EQ(engine_->nodePool.currentRoot, start);
   EXPECT_EQ(start->status, -1);
   EXPECT_EQ(searcher_->expansionCount, 0);
   const std::string line = "info score cp 20 depth 1 nodes 0 time # nps # seldepth 1 hashfull 0 pv d2d4 \n";
@@ -433,32 +439,32 @@ struct SameOutputRow {
 
 // Searches each row with one and with four workers and compares the lines,
 // clock figures aside.
-void ExpectSameOutputForOneAndFourWorkers(CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
+void ExpectSameOutputForOneAndFourWorkers(CEngine& engine, CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
   for (const SameOutputRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
                  std::to_string(row.probeDepth));
     std::string outputs[2];
     const int counts[2] = {1, 4};
     for (int i = 0; i < 2; ++i) {
-      StartWorkers(counts[i]);
-      ClearTree();
+      engine.workerPool.Start(counts[i]);
+      engine.nodePool.ForgetTree();
       searcher.depthLimit = row.depthLimit;
-      searcher.probeDepth = row.probeDepth;
+      engine.workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
       searcher.timeBudget = 0;
       CStdoutCapture capture;
-      DefaultSearch(searcher, row.fen);
+      DefaultSearch(engine, searcher, row.fen);
       outputs[i] = MaskClock(capture.Finish());
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_NE(outputs[0].find("bestmove "), std::string::npos);
   }
-  StartWorkers(1);
+  engine.workerPool.Start(1);
 }
 
 }  // namespace
 
 TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
-  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+  ExpectSameOutputForOneAndFourWorkers(*engine_, *searcher_, {
                                                        {kStartFen, 4, 1},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
@@ -469,7 +475,7 @@ TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
 TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions) {
   const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
   const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
-  ExpectSameOutputForOneAndFourWorkers(*searcher_, {
+  ExpectSameOutputForOneAndFourWorkers(*engine_, *searcher_, {
                                                        {kiwipete, 4, 1},
                                                        {kiwipete, 2, 2},
                                                        {italian, 8, 1},

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "tree/output.h"
+#include "core/output.h"
 #include "tree_builder.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 // Appends the child reached by the coordinate move `text` from its parent's
 // position, as a driver would create it, with the given value and visits.
-CNode* AddMove(CNode* parent, const char* text, int value, int visits) {
+CNode* AddMove(CNodePool& pool, CNode* parent, const char* text, int value, int visits) {
   CBoard board;
   board.SetupFromFen(parent->position);
   MoveList list;
@@ -38,7 +38,7 @@ CNode* AddMove(CNode* parent, const char* text, int value, int visits) {
   char fen[kFenBufferSize];
   board.WriteFen(fen);
   const std::string position = fen;
-  CNode* child = AddNode(parent, position.c_str(), value);
+  CNode* child = AddNode(pool, parent, position.c_str(), value);
   child->move = move;
   std::strcpy(child->moveText, text);
   child->sideToMove = board.sideToMove;
@@ -78,25 +78,25 @@ struct ReadDot {
 class TreeDrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearTree();
     // Values are from the side that moved into a node; the root's from Black's.
-    root_ = AddNode(nullptr, kStartFen, -20);
+    root_ = AddNode(pool_, nullptr, kStartFen, -20);
     root_->visits = 10;
-    currentRoot = root_;
+    pool_.currentRoot = root_;
   }
-  void TearDown() override { ClearTree(); }
+
+  CNodePool pool_;
 
   // e4 (6 visits) leads, with e5 (4) and then Nf3 (2) below it; d4 (3) has no
   // children; Nf3 (1) and a3 (not yet valued) stay at the root.
   void GrowOpening() {
-    e4_ = AddMove(root_, "e2e4", 30, 6);
-    AddMove(root_, "d2d4", 10, 3);
-    AddMove(root_, "g1f3", 5, 1);
-    AddMove(root_, "a2a3", kNoValue, 0);
-    e5_ = AddMove(e4_, "e7e5", -30, 4);
-    AddMove(e4_, "c7c5", -40, 1);
-    AddMove(e5_, "g1f3", 30, 2);
-    AddMove(e5_, "f1c4", 25, 1);
+    e4_ = AddMove(pool_, root_, "e2e4", 30, 6);
+    AddMove(pool_, root_, "d2d4", 10, 3);
+    AddMove(pool_, root_, "g1f3", 5, 1);
+    AddMove(pool_, root_, "a2a3", kNoValue, 0);
+    e5_ = AddMove(pool_, e4_, "e7e5", -30, 4);
+    AddMove(pool_, e4_, "c7c5", -40, 1);
+    AddMove(pool_, e5_, "g1f3", 30, 2);
+    AddMove(pool_, e5_, "f1c4", 25, 1);
   }
 
   CNode* root_ = nullptr;
@@ -174,11 +174,11 @@ TEST_F(TreeDrawingTest, PrincipalLineWinsTiesOfVisits) {
 // probability, every score from White's view (the bounds of a black move turn
 // round), unknown bounds as "?".
 TEST_F(TreeDrawingTest, BoundDriverLabelsAddBoundsAndProbability) {
-  CNode* e4 = AddMove(root_, "e2e4", 30, 5);
+  CNode* e4 = AddMove(pool_, root_, "e2e4", 30, 5);
   e4->optimistic = 60;
   e4->pessimistic = kNoValue;
   e4->probability = 0.25;
-  CNode* e5 = AddMove(e4, "e7e5", -30, 3);
+  CNode* e5 = AddMove(pool_, e4, "e7e5", -30, 3);
   e5->optimistic = -10;
   e5->pessimistic = -90;
   e5->probability = 1.0;
@@ -199,16 +199,16 @@ TEST_F(TreeDrawingTest, ScoresMatesShadesAndMovesWithoutAPosition) {
     int value;  // White moved into these nodes: White's view
     std::string score;
   } rows[] = {
-      {"a2a3", -kMateScore + 7, "mate " + std::to_string(MateDisplay(-kMateScore + 7))},
+      {"a2a3", -kMateScore + 7, "mate -4"},  // Black mates in 4 moves, counted from this node's move
       {"b2b3", -400, "-400"},
       {"c2c3", 0, "+0"},
       {"d2d3", 90, "+90"},
-      {"e2e3", kMateScore - 5, "mate " + std::to_string(MateDisplay(kMateScore - 5))},
+      {"e2e3", kMateScore - 5, "mate 3"},
       {"f2f3", kMateScore, "White mates"},
   };
-  for (const auto& row : rows) AddMove(root_, row.move, row.value, 1);
-  AddMove(root_, "g2g3", kNoValue, 0);
-  CNode* odd = AddNode(root_, "no position", 5);
+  for (const auto& row : rows) AddMove(pool_, root_, row.move, row.value, 1);
+  AddMove(pool_, root_, "g2g3", kNoValue, 0);
+  CNode* odd = AddNode(pool_, root_, "no position", 5);
   odd->move = 0x31C;
   std::strcpy(odd->moveText, "e2e4");
   odd->sideToMove = kBlack;

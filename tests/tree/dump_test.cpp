@@ -1,10 +1,12 @@
 // The tree dump: which nodes get a line, the move steps and indentation of
 // each line, the order of branches, and the header written by `debug dumptree`.
 #include "tree/dump.h"
+#include "tree/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,25 +23,18 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 class TreeDumpTest : public InTempDirectory {
  protected:
   void SetUp() override {
-    ReleaseCurrentTree();
-    root_ = AcquireNode();
+    root_ = pool_.Acquire();
     std::strcpy(root_->position, kStartFen);
     root_->value = -40;
     root_->visits = 9;
-    currentRoot = root_;
+    pool_.currentRoot = root_;
   }
-  void TearDown() override {
-    ReleaseCurrentTree();
-  }
-  static void ReleaseCurrentTree() {
-    ReleaseTree(currentRoot);
-    currentRoot = nullptr;
-  }
+  void ReleaseCurrentTree() { pool_.ForgetTree(); }
 
   // Appends a child with the given move text, value and visits; its position
   // text is "pos-" followed by the move text.
-  static CNode* Add(CNode* parent, const char* moveText, int value, int visits) {
-    CNode* child = AcquireNode();
+  CNode* Add(CNode* parent, const char* moveText, int value, int visits) {
+    CNode* child = pool_.Acquire();
     child->parent = parent;
     child->move = 1 + parent->status;
     std::strcpy(child->moveText, moveText);
@@ -62,11 +57,12 @@ class TreeDumpTest : public InTempDirectory {
 
   std::string DumpOnce() {
     StdoutCapture out;
-    DebugDumpTree();
+    DebugDumpTree(pool_.currentRoot);
     EXPECT_EQ(out.Finish(), "");
     return ReadTextFile("tree.txt");
   }
 
+  CNodePool pool_;
   CNode* root_ = nullptr;
 };
 
@@ -140,7 +136,7 @@ TEST_F(TreeDumpTest, ChainOfSingleExpandedBestChildrenIsOneLine) {
     std::remove("tree.txt");
     EXPECT_EQ(NodeLines(DumpOnce()),
               "      e2e4 6 e7e5 4 g1f3 2 25 Opt 999999 Pess 999999 Prb 0.000 Fen pos-g1f3\n");
-    ReleaseTree(root_->firstChild);
+    pool_.ReleaseTree(root_->firstChild);
     root_->firstChild = nullptr;
     root_->status = 0;
   }
@@ -181,7 +177,7 @@ TEST_F(TreeDumpTest, NoTreeOrChildlessRootWritesNothing) {
     SCOPED_TRACE(keepRoot);
     if (!keepRoot) ReleaseCurrentTree();
     StdoutCapture out;
-    DebugDumpTree();
+    DebugDumpTree(pool_.currentRoot);
     EXPECT_EQ(out.Finish(), "info string no search tree\n");
     EXPECT_FALSE(std::filesystem::exists("tree.txt"));
   }
@@ -191,7 +187,7 @@ TEST_F(TreeDumpTest, UnwritableFileIsReported) {
   Add(root_, "e2e4", 40, 3);
   std::filesystem::create_directory("tree.txt");
   StdoutCapture out;
-  DebugDumpTree();
+  DebugDumpTree(pool_.currentRoot);
   EXPECT_EQ(out.Finish(), "info string cannot open tree.txt\n");
 }
 
@@ -201,8 +197,9 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
   const std::regex nodeLine(
       "( {5})+( [a-h][1-8][a-h][1-8][nbrq]? -?[0-9]+)* -?[0-9]+ Opt -?[0-9]+ Pess -?[0-9]+ Prb -?[0-9]+\\.[0-9]{3} "
       "Fen [^\\n]+");
-  static CDefaultSearcher defaultSearcher;
-  static CBoundSearcher boundSearcher;
+  auto engine = std::make_unique<CEngine>();
+  CDefaultSearcher& defaultSearcher = engine->defaultSearcher;
+  CBoundSearcher& boundSearcher = engine->boundSearcher;
   for (const bool defaultDriver : {true, false}) {
     SCOPED_TRACE(defaultDriver);
     TempWorkingDirectory directory;
@@ -212,21 +209,21 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
         StdoutCapture quiet;
         if (defaultDriver) {
           defaultSearcher.depthLimit = 2;
-          DefaultSearch(defaultSearcher, rootFen.c_str());
+          DefaultSearch(*engine, defaultSearcher, rootFen.c_str());
         } else {
           boundSearcher.depthLimit = 2;
-          BoundSearch(boundSearcher, rootFen.c_str());
+          BoundSearch(*engine, boundSearcher, rootFen.c_str());
         }
         StdoutCapture out;
-        DebugDumpTree();
+        DebugDumpTree(engine->nodePool.currentRoot);
         EXPECT_EQ(out.Finish(), "");
       }
-      ASSERT_NE(currentRoot, nullptr);
+      ASSERT_NE(engine->nodePool.currentRoot, nullptr);
       if (search == 1) {
-        EXPECT_NE(currentRoot->move, 0);  // the reused root
+        EXPECT_NE(engine->nodePool.currentRoot->move, 0);  // the reused root
         break;
       }
-      const CNode* expanded = currentRoot->firstChild;
+      const CNode* expanded = engine->nodePool.currentRoot->firstChild;
       while (expanded != nullptr && expanded->firstChild == nullptr) expanded = expanded->nextSibling;
       ASSERT_NE(expanded, nullptr);
       rootFen = expanded->position;
@@ -243,8 +240,6 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
     }
     EXPECT_GE(nodeLines, 2);
   }
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ void ExpectFresh(const CNode* node) {
 
 // Takes every node off the free list, chained as one sibling list so that a
 // single release gives them all back.
-CNode* DrainFreeList() {
+CNode* DrainFreeList(CNodePool& pool) {
   CNode* chain = nullptr;
-  while (FreeNodeCount() > 0) {
-    CNode* node = AcquireNode();
+  while (pool.FreeCount() > 0) {
+    CNode* node = pool.Acquire();
     node->nextSibling = chain;
     chain = node;
   }
@@ -39,40 +39,42 @@ CNode* DrainFreeList() {
 
 class NodePoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearTree(); }
-  void TearDown() override { ClearTree(); }
+  // A block up front, as the engine has at start-up.
+  void SetUp() override { pool_.AllocateBlock(); }
+
+  CNodePool pool_;
 };
 
 }  // namespace
 
 TEST_F(NodePoolTest, NewBlockIsHandedOutInArrayOrderThenAnotherBlockFollows) {
-  const int64_t initiallyFree = FreeNodeCount();
-  CNode* drained = DrainFreeList();
-  ASSERT_EQ(FreeNodeCount(), 0);
+  const int64_t initiallyFree = pool_.FreeCount();
+  CNode* drained = DrainFreeList(pool_);
+  ASSERT_EQ(pool_.FreeCount(), 0);
 
-  AllocateNodeBlock();
-  ASSERT_EQ(FreeNodeCount(), kNodeBlockSize);
-  CNode* first = AcquireNode();
+  pool_.AllocateBlock();
+  ASSERT_EQ(pool_.FreeCount(), kNodeBlockSize);
+  CNode* first = pool_.Acquire();
   ExpectFresh(first);
   EXPECT_EQ(first->nextSibling, nullptr);
   CNode* previous = first;
   bool inOrder = true;
   for (int i = 1; i < kNodeBlockSize; ++i) {
-    CNode* node = AcquireNode();
+    CNode* node = pool_.Acquire();
     inOrder = inOrder && node == previous + 1 && node->nextSibling == nullptr && node->value == kNoValue;
     previous = node;
   }
   EXPECT_TRUE(inOrder);
-  EXPECT_EQ(FreeNodeCount(), 0);
+  EXPECT_EQ(pool_.FreeCount(), 0);
 
   // The pool is exhausted while every node is still in use: a further block
   // comes, and the nodes handed out before stay untouched.
   first->value = 123;
   previous->value = 456;
-  CNode* extra = AcquireNode();
+  CNode* extra = pool_.Acquire();
   ExpectFresh(extra);
   EXPECT_TRUE(extra < first || extra > previous);
-  EXPECT_EQ(FreeNodeCount(), kNodeBlockSize - 1);
+  EXPECT_EQ(pool_.FreeCount(), kNodeBlockSize - 1);
   EXPECT_EQ(first->value, 123);
   EXPECT_EQ(previous->value, 456);
 
@@ -80,48 +82,48 @@ TEST_F(NodePoolTest, NewBlockIsHandedOutInArrayOrderThenAnotherBlockFollows) {
   for (CNode* node = first; node < previous; ++node) node->nextSibling = node + 1;
   previous->nextSibling = extra;
   extra->nextSibling = drained;
-  ReleaseTree(first);
-  EXPECT_EQ(FreeNodeCount(), initiallyFree + 2 * kNodeBlockSize);
+  pool_.ReleaseTree(first);
+  EXPECT_EQ(pool_.FreeCount(), initiallyFree + 2 * kNodeBlockSize);
 }
 
 TEST_F(NodePoolTest, ReleasingTheRootWhileItIsCurrentReturnsEveryNode) {
-  const int64_t freeBefore = FreeNodeCount();
-  CNode* root = AddNode(nullptr, "root");
-  CNode* a = AddNode(root, "a");
-  AddNode(a, "a1");
-  AddNode(AddNode(a, "a2"), "a2x");
-  AddNode(root, "b");
-  currentRoot = root;
-  EXPECT_EQ(FreeNodeCount(), freeBefore - 6);
-  ReleaseTree(root);
-  currentRoot = nullptr;
-  EXPECT_EQ(FreeNodeCount(), freeBefore);
-  ReleaseTree(nullptr);
-  EXPECT_EQ(FreeNodeCount(), freeBefore);
+  const int64_t freeBefore = pool_.FreeCount();
+  CNode* root = AddNode(pool_, nullptr, "root");
+  CNode* a = AddNode(pool_, root, "a");
+  AddNode(pool_, a, "a1");
+  AddNode(pool_, AddNode(pool_, a, "a2"), "a2x");
+  AddNode(pool_, root, "b");
+  pool_.currentRoot = root;
+  EXPECT_EQ(pool_.FreeCount(), freeBefore - 6);
+  pool_.ReleaseTree(root);
+  pool_.currentRoot = nullptr;
+  EXPECT_EQ(pool_.FreeCount(), freeBefore);
+  pool_.ReleaseTree(nullptr);
+  EXPECT_EQ(pool_.FreeCount(), freeBefore);
 }
 
 TEST_F(NodePoolTest, ReleaseKeepsTheSubtreeOfANewRootTwoPliesDown) {
-  const int64_t freeBefore = FreeNodeCount();
-  CNode* root = AddNode(nullptr, "root");
-  CNode* a = AddNode(root, "a");
-  CNode* b = AddNode(root, "b");
-  AddNode(b, "b1");
-  CNode* a1 = AddNode(a, "a1");
-  CNode* kept = AddNode(a, "a2", 77);
-  CNode* a3 = AddNode(a, "a3");
-  AddNode(a3, "a3x");
-  CNode* k1 = AddNode(kept, "k1", 5);
-  CNode* k2 = AddNode(kept, "k2", 6);
-  CNode* k2x = AddNode(k2, "k2x", 7);
+  const int64_t freeBefore = pool_.FreeCount();
+  CNode* root = AddNode(pool_, nullptr, "root");
+  CNode* a = AddNode(pool_, root, "a");
+  CNode* b = AddNode(pool_, root, "b");
+  AddNode(pool_, b, "b1");
+  CNode* a1 = AddNode(pool_, a, "a1");
+  CNode* kept = AddNode(pool_, a, "a2", 77);
+  CNode* a3 = AddNode(pool_, a, "a3");
+  AddNode(pool_, a3, "a3x");
+  CNode* k1 = AddNode(pool_, kept, "k1", 5);
+  CNode* k2 = AddNode(pool_, kept, "k2", 6);
+  CNode* k2x = AddNode(pool_, k2, "k2x", 7);
   kept->visits = 9;
   const std::vector<CNode*> released = {root, a, b, a1, a3};
-  EXPECT_EQ(FreeNodeCount(), freeBefore - 11);
+  EXPECT_EQ(pool_.FreeCount(), freeBefore - 11);
 
-  currentRoot = kept;
-  ReleaseTree(root);
+  pool_.currentRoot = kept;
+  pool_.ReleaseTree(root);
 
   // Back on the free list: everything but the kept node and its four descendants.
-  EXPECT_EQ(FreeNodeCount(), freeBefore - 4);
+  EXPECT_EQ(pool_.FreeCount(), freeBefore - 4);
   EXPECT_EQ(kept->parent, nullptr);
   EXPECT_EQ(kept->nextSibling, nullptr);
   EXPECT_EQ(kept->firstChild, k1);
@@ -139,34 +141,34 @@ TEST_F(NodePoolTest, ReleaseKeepsTheSubtreeOfANewRootTwoPliesDown) {
 }
 
 TEST_F(NodePoolTest, DeepAndWideTreesAreReleasedAndSearchedWithoutRecursion) {
-  const int64_t freeBefore = FreeNodeCount();
+  const int64_t freeBefore = pool_.FreeCount();
   constexpr int kDepth = 200000;
-  CNode* root = AddNode(nullptr, "root");
+  CNode* root = AddNode(pool_, nullptr, "root");
   CNode* node = root;
   for (int i = 0; i < kDepth; ++i) {
-    node = AddNode(node, "deep");
-    AddNode(node->parent, "side");
+    node = AddNode(pool_, node, "deep");
+    AddNode(pool_, node->parent, "side");
   }
-  CNode* deepest = AddNode(node, "bottom");
+  CNode* deepest = AddNode(pool_, node, "bottom");
   EXPECT_EQ(FindNodeByPosition(root, "bottom"), deepest);
   EXPECT_EQ(FindNodeByPosition(root, "missing"), nullptr);
-  currentRoot = root;
-  ReleaseTree(root);
-  currentRoot = nullptr;
-  EXPECT_EQ(FreeNodeCount(), freeBefore);
+  pool_.currentRoot = root;
+  pool_.ReleaseTree(root);
+  pool_.currentRoot = nullptr;
+  EXPECT_EQ(pool_.FreeCount(), freeBefore);
 }
 
 TEST_F(NodePoolTest, FindNodeByPositionSearchesProperDescendantsInPreOrder) {
-  CNode* root = AddNode(nullptr, "same");
-  currentRoot = root;
+  CNode* root = AddNode(pool_, nullptr, "same");
+  pool_.currentRoot = root;
   EXPECT_EQ(FindNodeByPosition(root, "same"), nullptr) << "a root without children";
   EXPECT_EQ(FindNodeByPosition(nullptr, "same"), nullptr);
 
-  CNode* a = AddNode(root, "a");
-  CNode* deepInFirst = AddNode(AddNode(a, "a1"), "x");
-  CNode* b = AddNode(root, "x");
-  CNode* rootAgain = AddNode(b, "same");
-  AddNode(root, "c");
+  CNode* a = AddNode(pool_, root, "a");
+  CNode* deepInFirst = AddNode(pool_, AddNode(pool_, a, "a1"), "x");
+  CNode* b = AddNode(pool_, root, "x");
+  CNode* rootAgain = AddNode(pool_, b, "same");
+  AddNode(pool_, root, "c");
 
   EXPECT_EQ(FindNodeByPosition(root, "x"), deepInFirst) << "pre-order: the first subtree is searched before its sibling";
   EXPECT_EQ(FindNodeByPosition(root, "same"), rootAgain) << "the root itself is never compared";
@@ -197,15 +199,15 @@ TEST_F(NodePoolTest, BestChildTakesHighestValueThenHigherOptimisticThenEarliest)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    CNode* root = AddNode(nullptr, "root");
+    CNode* root = AddNode(pool_, nullptr, "root");
     std::vector<CNode*> nodes;
     for (const Child& child : row.children) {
-      nodes.push_back(AddNode(root, "child", child.value));
+      nodes.push_back(AddNode(pool_, root, "child", child.value));
       nodes.back()->optimistic = child.optimistic;
     }
     EXPECT_EQ(BestChild(root), row.expected < 0 ? nullptr : nodes[row.expected]);
-    currentRoot = root;
-    ClearTree();
+    pool_.currentRoot = root;
+    pool_.ForgetTree();
   }
   EXPECT_EQ(BestChild(nullptr), nullptr);
 }

@@ -7,8 +7,8 @@
 
 // Appends a child with the given position text and value to `parent`
 // (or makes a lone root when `parent` is null).
-inline CNode* AddNode(CNode* parent, const char* position, int value = 0) {
-  CNode* node = AcquireNode();
+inline CNode* AddNode(CNodePool& pool, CNode* parent, const char* position, int value = 0) {
+  CNode* node = pool.Acquire();
   std::strncpy(node->position, position, kNodePositionSize - 1);
   node->value = value;
   node->parent = parent;
@@ -19,10 +19,4 @@ inline CNode* AddNode(CNode* parent, const char* position, int value = 0) {
     ++parent->status;
   }
   return node;
-}
-
-// Releases the tree at currentRoot and forgets it, so that each test starts without a tree.
-inline void ClearTree() {
-  ReleaseTree(currentRoot);
-  currentRoot = nullptr;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tree/tree_common.h"
+#include "tree/expansion.h"
 #include "tree_builder.h"
 
 namespace {
@@ -25,21 +25,23 @@ struct ProbeResult {
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartWorkers(1);
-    ClearTree();
+    workers_.Start(1);
+    pool_.ForgetTree();
+    workers_.probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
-    StartWorkers(1);
-    ClearTree();
+    workers_.Start(1);
+    pool_.ForgetTree();
+    workers_.probeDepth = ProbeDepth::FromOption(1);
   }
 
   // A root holding `fen` with one child per legal move, none probed yet.
   CNode* RootWithChildren(const char* fen) {
-    ClearTree();
-    currentRoot = AddNode(nullptr, fen);
+    pool_.ForgetTree();
+    pool_.currentRoot = AddNode(pool_, nullptr, fen);
     board_->SetupFromFen(fen);
-    CreateChildren(*board_, currentRoot);
-    return currentRoot;
+    CreateChildren(pool_, *board_, pool_.currentRoot);
+    return pool_.currentRoot;
   }
 
   // Probes every child of the root as a driver does, and collects the results.
@@ -49,10 +51,11 @@ class WorkerTest : public ::testing::Test {
       child->value = -kMateScore;
       child->optimistic = kNoValue;
     }
+    workers_.probeDepth = ProbeDepth::FromOption(depth);
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
-      DispatchProbe(child, mode, depth);
+      workers_.Dispatch(child, mode);
     }
-    WaitForIdleWorkers();
+    workers_.WaitForIdle();
     std::vector<ProbeResult> results;
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       results.push_back({child->value, child->probedValue, child->optimistic});
@@ -60,18 +63,16 @@ class WorkerTest : public ::testing::Test {
     return results;
   }
 
-  static int64_t NodesSearched() {
-    int64_t total = 0;
-    for (const CWorker& slot : workers) total += slot.probeNodes;
-    return total;
-  }
+  int64_t NodesSearched() const { return workers_.ProbeNodes(); }
 
-  static int RunningThreads() {
+  int RunningThreads() const {
     int running = 0;
-    for (const CWorker& slot : workers) running += slot.running.load() != 0 ? 1 : 0;
+    for (const CWorker& slot : workers_.slots) running += slot.running.load() != 0 ? 1 : 0;
     return running;
   }
 
+  CNodePool pool_;
+  CWorkerPool workers_;
   std::unique_ptr<CBoard> board_ = std::make_unique<CBoard>();
 };
 
@@ -107,44 +108,45 @@ TEST(WorkerRules, NullMoveMateScoresAreCompressedAboveOrdinaryScores) {
 TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
   struct Row {
     int parentStatus;
-    int jobDepth;
+    int optionValue;
     int probeDepth;
   };
   const Row rows[] = {{9, 0, 3}, {10, 0, 2}, {18, 0, 2}, {19, 0, 1}, {19, 2, 2}, {9, -1, -1}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.parentStatus * 10 + row.jobDepth);
-    CNode* parent = AddNode(nullptr, "parent");
-    CNode* child = AddNode(parent, kStartFen);
+    SCOPED_TRACE(row.parentStatus * 10 + row.optionValue);
+    CNode* parent = AddNode(pool_, nullptr, "parent");
+    CNode* child = AddNode(pool_, parent, kStartFen);
     parent->status = row.parentStatus;
     child->probedValue = kNoValue;
-    DispatchProbe(child, 0, row.jobDepth);
-    EXPECT_EQ(workers[0].board.probeDepthSetting, row.probeDepth);
+    workers_.probeDepth = ProbeDepth::FromOption(row.optionValue);
+    workers_.Dispatch(child, 0);
+    EXPECT_EQ(workers_.slots[0].board.probeDepthSetting, row.probeDepth);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
-    ReleaseTree(parent);
+    pool_.ReleaseTree(parent);
   }
 }
 
 TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
-  EXPECT_EQ(workerCount, 1);
-  EXPECT_FALSE(poolStarted);
-  CNode* root = AddNode(nullptr, kStartFen);
-  currentRoot = root;
-  CNode* child = AddNode(root, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");
+  EXPECT_EQ(workers_.workerCount, 1);
+  EXPECT_FALSE(workers_.started);
+  CNode* root = AddNode(pool_, nullptr, kStartFen);
+  pool_.currentRoot = root;
+  CNode* child = AddNode(pool_, root, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");
   child->probedValue = kNoValue;
-  DispatchProbe(child, 0, 1);
+  workers_.Dispatch(child, 0);
   // No wait needed: the value is there when the dispatch returns.
   EXPECT_NE(child->probedValue, kNoValue);
   EXPECT_EQ(child->value, child->probedValue);
   EXPECT_EQ(child->optimistic, kNoValue) << "a value-only job leaves the bound alone";
-  WaitForIdleWorkers();
+  workers_.WaitForIdle();
   EXPECT_EQ(RunningThreads(), 0);
 
   // A node without a position is not probed.
-  CNode* empty = AddNode(root, "");
+  CNode* empty = AddNode(pool_, root, "");
   empty->probedValue = kNoValue;
   empty->value = 17;
-  DispatchProbe(empty, 1, 1);
+  workers_.Dispatch(empty, 1);
   EXPECT_EQ(empty->value, 17);
   EXPECT_EQ(empty->optimistic, kNoValue);
 }
@@ -159,51 +161,51 @@ TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
   const Row rows[] = {{"mate for the mover", 32000, 32000}, {"mate against the mover", -31990, -31990}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    CNode* node = AddNode(nullptr, kStartFen, row.value);
+    CNode* node = AddNode(pool_, nullptr, kStartFen, row.value);
     node->probedValue = row.value;
-    const int64_t nodesBefore = workers[0].board.nodes;
-    DispatchProbe(node, 1, 1);
+    const int64_t nodesBefore = workers_.slots[0].board.nodes;
+    workers_.Dispatch(node, 1);
     EXPECT_EQ(node->value, row.value);
     EXPECT_EQ(node->optimistic, row.optimistic);
-    EXPECT_EQ(workers[0].board.nodes, nodesBefore);
-    ReleaseTree(node);
+    EXPECT_EQ(workers_.slots[0].board.nodes, nodesBefore);
+    pool_.ReleaseTree(node);
   }
 }
 
 TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   // Black in check: the bound is the in-check estimate of the position.
   const char* inCheck = "4k3/8/8/8/8/8/4Q3/4K3 b - - ";
-  CNode* checked = AddNode(nullptr, inCheck);
+  CNode* checked = AddNode(pool_, nullptr, inCheck);
   checked->probedValue = kNoValue;
-  DispatchProbe(checked, 1, 1);
+  workers_.Dispatch(checked, 1);
   board_->SetupFromFen(inCheck);
   EXPECT_EQ(checked->optimistic, board_->InCheckEstimate());
   EXPECT_EQ(checked->value, checked->probedValue);
-  ReleaseTree(checked);
+  pool_.ReleaseTree(checked);
 
   // Black to move, not in check, while White threatens a back-rank mate:
   // moving twice, White mates, and the bound lands in the compressed band.
-  CNode* threatened = AddNode(nullptr, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
+  CNode* threatened = AddNode(pool_, nullptr, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
   threatened->probedValue = kNoValue;
-  DispatchProbe(threatened, 1, 1);
+  workers_.Dispatch(threatened, 1);
   EXPECT_LT(threatened->value, kTreeMateBound);
   EXPECT_GE(threatened->optimistic, 5000);
   EXPECT_LE(threatened->optimistic, 8500);
-  ReleaseTree(threatened);
+  pool_.ReleaseTree(threatened);
 }
 
 TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
   for (int mode = 0; mode <= 1; ++mode) {
     SCOPED_TRACE(mode);
-    StartWorkers(1);
+    workers_.Start(1);
     CNode* root = RootWithChildren(kItalianFen);
     ASSERT_GE(root->status, 30);
     int64_t nodesBefore = NodesSearched();
     const std::vector<ProbeResult> alone = ProbeAll(root, mode, 2);
     const int64_t nodesAlone = NodesSearched() - nodesBefore;
 
-    StartWorkers(4);
-    EXPECT_TRUE(poolStarted);
+    workers_.Start(4);
+    EXPECT_TRUE(workers_.started);
     EXPECT_EQ(RunningThreads(), 4);
     root = RootWithChildren(kItalianFen);
     nodesBefore = NodesSearched();
@@ -231,20 +233,20 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
                       {-5, 1, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.requested);
-    StartWorkers(row.requested);
-    EXPECT_EQ(workerCount, row.count);
-    EXPECT_EQ(poolStarted, row.threads > 0);
+    workers_.Start(row.requested);
+    EXPECT_EQ(workers_.workerCount, row.count);
+    EXPECT_EQ(workers_.started, row.threads > 0);
     EXPECT_EQ(RunningThreads(), row.threads);
     EXPECT_EQ(ProbeAll(root, 1, 1), reference);
   }
 
-  StartWorkers(3);
-  StopWorkers();
+  workers_.Start(3);
+  workers_.Stop();
   EXPECT_EQ(RunningThreads(), 0);
-  EXPECT_FALSE(poolStarted);
-  StopWorkers();  // a second stop finds nothing to do
+  EXPECT_FALSE(workers_.started);
+  workers_.Stop();  // a second stop finds nothing to do
   // The next probe brings the pool back with the same count.
   EXPECT_EQ(ProbeAll(root, 0, 1).size(), reference.size());
-  EXPECT_TRUE(poolStarted);
+  EXPECT_TRUE(workers_.started);
   EXPECT_EQ(RunningThreads(), 3);
 }

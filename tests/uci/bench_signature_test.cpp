@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kExpectedSignature[] = "Bench: 6159818";
+constexpr char kExpectedSignature[] = "Bench: 6160052";
 
 std::string BenchLine(const std::string& workers) {
   EngineProcess engine;

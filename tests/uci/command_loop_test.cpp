@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tree/game_history.h"
 #include "uci/uci.h"
 
 namespace {
@@ -55,10 +54,7 @@ class CapturedStdout {
 
 class CommandLoopTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    GameHistory.clear();
-    ProcessProbeDepth = 1;
-  }
+
   std::string BoardText() const {
     char text[kFenBufferSize];
     uci->frontEndBoard.WriteFen(text);
@@ -75,8 +71,9 @@ class CommandLoopTest : public ::testing::Test {
 
 TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(BoardText(), kStartText);
-  EXPECT_TRUE(uci->mctsAb);
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 1);
+  EXPECT_TRUE(uci->engine.mctsAb);
+  EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 1);
 }
 
 TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryMove) {
@@ -103,23 +100,23 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryMove) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci = std::make_unique<CUci>();
-    GameHistory.assign(3, "stale");
+    uci->engine.gameHistory.assign(3, "stale");
     EXPECT_EQ(Run({c.line}), "");
     EXPECT_EQ(BoardText(), c.board);
-    EXPECT_EQ(GameHistory, c.history);
+    EXPECT_EQ(uci->engine.gameHistory, c.history);
   }
 }
 
 TEST_F(CommandLoopTest, PositionWithoutSetUpPlaysOnTheCurrentBoard) {
   Run({"position startpos moves e2e4 e7e5"});
   Run({"position moves g1f3"});
-  EXPECT_EQ(GameHistory.size(), 1u);
+  EXPECT_EQ(uci->engine.gameHistory.size(), 1u);
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
-  EXPECT_EQ(GameHistory[0], BoardText());
+  EXPECT_EQ(uci->engine.gameHistory[0], BoardText());
 
   // With nothing at all it only empties the history.
   Run({"position"});
-  EXPECT_TRUE(GameHistory.empty());
+  EXPECT_TRUE(uci->engine.gameHistory.empty());
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
 }
 
@@ -127,12 +124,12 @@ TEST_F(CommandLoopTest, WordAfterTheSetUpIsDroppedAndTheRestIsReadAsCommands) {
   const std::string printed = Run({"position startpos garbage e2e4"});
   EXPECT_EQ(printed, "info string token <e2e4>\n");
   EXPECT_EQ(BoardText(), kStartText);
-  EXPECT_TRUE(GameHistory.empty());
+  EXPECT_TRUE(uci->engine.gameHistory.empty());
 }
 
 TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
   Run({"position startpos moves e2e4 e7e5"});
-  const std::vector<std::string> history = GameHistory;
+  const std::vector<std::string> history = uci->engine.gameHistory;
   const char* kLines[] = {
       "position fen k7/8/8/8/8/8/8/K6K w - - 0 1 moves a1a2",  // three kings
       "position fen 8/8/8/8/8/8/8/K7 w - - 0 1",                // no black king
@@ -146,7 +143,7 @@ TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
     // The rest of the line goes with the command: no token lines.
     EXPECT_EQ(Run({line}), "info string invalid position\n");
     EXPECT_EQ(BoardText(), kAfterE4E5Text);
-    EXPECT_EQ(GameHistory, history);
+    EXPECT_EQ(uci->engine.gameHistory, history);
   }
 }
 
@@ -161,8 +158,8 @@ TEST_F(CommandLoopTest, LongMoveListsGrowTheHistory) {
   const char* kShuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   for (int i = 0; i < kPlies; ++i) line += std::string(" ") + kShuffle[i % 4];
   Run({line});
-  ASSERT_EQ(GameHistory.size(), static_cast<std::size_t>(kPlies));
-  EXPECT_EQ(GameHistory.back(), kStartText);
+  ASSERT_EQ(uci->engine.gameHistory.size(), static_cast<std::size_t>(kPlies));
+  EXPECT_EQ(uci->engine.gameHistory.back(), kStartText);
   EXPECT_EQ(BoardText(), kStartText);
 }
 
@@ -198,29 +195,31 @@ TEST_F(CommandLoopTest, SetOptionRules) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
-    uci->mctsAb = true;
+    uci->engine.mctsAb = true;
     EXPECT_EQ(Run({c.line}), c.printed);
-    EXPECT_EQ(uci->mctsAb, c.mctsAb);
+    EXPECT_EQ(uci->engine.mctsAb, c.mctsAb);
   }
 }
 
-TEST_F(CommandLoopTest, ProbeDepthReachesBothDrivers) {
+TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
   Run({"setoption name ProbeDepth value 4"});
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, 4);
-  EXPECT_EQ(ProcessProbeDepth, 4);
+  EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 4);
   Run({"setoption name probedepth value -1"});
-  EXPECT_EQ(uci->mctsAbSearcher.probeDepth, -1);
-  EXPECT_EQ(ProcessProbeDepth, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
   Run({"setoption name probedepth value"});
-  EXPECT_EQ(ProcessProbeDepth, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
+  // 0 is the automatic depth, not quiescence.
+  Run({"setoption name probedepth value 0"});
+  EXPECT_TRUE(uci->engine.workerPool.probeDepth.automatic);
 }
 
 TEST_F(CommandLoopTest, QuietCommandsPrintNothingAndChangeNothing) {
   Run({"position startpos moves e2e4"});
-  const std::vector<std::string> history = GameHistory;
+  const std::vector<std::string> history = uci->engine.gameHistory;
   EXPECT_EQ(Run({"ucinewgame", "ponderhit", " \t\r ", "", "debug", "debug nosuch", "debug Perft 3"}), "");
   EXPECT_EQ(BoardText(), kAfterE4Text);
-  EXPECT_EQ(GameHistory, history);
+  EXPECT_EQ(uci->engine.gameHistory, history);
 }
 
 TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
@@ -234,7 +233,7 @@ TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
   // The built-in positions leave the game history alone.
   Run({"position startpos moves e2e4"});
   Run({"debug pos3"});
-  EXPECT_EQ(GameHistory.size(), 1u);
+  EXPECT_EQ(uci->engine.gameHistory.size(), 1u);
 }
 
 TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {

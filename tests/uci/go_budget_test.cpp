@@ -69,6 +69,50 @@ TEST(GoTimeBudget, NegativeClockGivesNothing) {
   EXPECT_EQ(GoTimeBudget(Clock(2, 0, 0), kWhite), 0);
 }
 
+TEST(GoTimeBudget, NeverLeavesLessThanTheFloorOnTheClock) {
+  const struct {
+    int32_t wtime, winc, movestogo, budget;
+  } kCases[] = {
+      {100, 1000, 0, 50},   // the increments would allow 94: the floor of 50 stays on the clock
+      {60, 0, 1, 10},
+      {3000, 0, 1, 2849},   // the floor is far below what the formula keeps back
+      {50, 1000, 0, 0},
+      {30, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
+    EXPECT_EQ(GoTimeBudget(Clock(c.wtime, c.winc, c.movestogo), kWhite), c.budget);
+  }
+}
+
+// What `go` hands to the driver: 0 (the drivers' default) only without any
+// clock or time parameter; a clock with nothing left still gives a timed search.
+TEST(DriverTimeBudget, OnlyAGoWithoutTimeParametersGetsTheDefault) {
+  const struct {
+    const char* line;
+    int32_t budget;
+  } kCases[] = {
+      {"", 0},
+      {"infinite", 0},
+      {"ponder", 0},
+      {"depth 4", 0},
+      {"movestogo 5", 0},
+      {"searchmoves e2e4 wtime 60000", 0},
+      {"wtime 30 btime 30", 1},
+      {"wtime 0 btime 0 winc 0 binc 0", 1},
+      {"btime 5000", 1},  // White to move with no clock of its own
+      {"movetime 0", 1},
+      {"movetime 300", 300},
+      {"wtime 60000 btime 60000", 1899},
+  };
+  auto uci = std::make_unique<CUci>();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    uci->SetLine(c.line);
+    EXPECT_EQ(DriverTimeBudget(uci->ReadGoParameters(), kWhite), c.budget);
+  }
+}
+
 // Reading the parameters from the rest of a `go` line.
 TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
   const struct {

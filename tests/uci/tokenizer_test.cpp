@@ -76,30 +76,4 @@ TEST_F(TokenizerTest, TokensAndLinesOfAnyLength) {
   EXPECT_EQ(Tokens(*uci, separators).size(), separators.size());
 }
 
-TEST(ParseDecimal, ReadsLikeStringToInteger) {
-  const struct {
-    const char* text;
-    int32_t value;
-  } kCases[] = {
-      {"0", 0},           {"60000", 60000},        {"-5", -5},          {"+7", 7},
-      {"12abc", 12},      {"abc", 0},              {"", 0},             {"-", 0},
-      {"--3", 0},         {"3.9", 3},              {"007", 7},          {"2147483647", 2147483647},
-      {"99999999999", 2147483647},                 {"-2147483648", -2147483647 - 1},
-      {"-99999999999", -2147483647 - 1},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseDecimal(c.text), c.value);
-  }
-}
-
-TEST(EqualsIgnoreCase, WholeTextAnyCase) {
-  EXPECT_TRUE(EqualsIgnoreCase("MCTS_AB", "mcts_ab"));
-  EXPECT_TRUE(EqualsIgnoreCase("VaLuE", "value"));
-  EXPECT_TRUE(EqualsIgnoreCase("", ""));
-  EXPECT_FALSE(EqualsIgnoreCase("value", "values"));
-  EXPECT_FALSE(EqualsIgnoreCase("val", "value"));
-  EXPECT_FALSE(EqualsIgnoreCase("name", ""));
-}
-
 }  // namespace

@@ -1,0 +1,39 @@
+// What the drivers print: the progress line of the tree, scored by a node and
+// followed by its principal variation, and the final best-move line.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "tree/node.h"
+
+// The progress line shows at most this many moves of the principal variation.
+constexpr int kPvMaxMoves = 21;
+// Room for kPvMaxMoves move texts, each followed by a space.
+constexpr int kPvTextSize = kPvMaxMoves * kNodeMoveTextSize + 1;
+// Best-move text of a root without a legal move: the null move every GUI understands.
+constexpr char kNullMoveText[] = "0000";
+
+// Follows BestChild from the root for at most kPvMaxMoves moves, writing each
+// move text and a space into `text` (kPvTextSize characters). Returns the
+// number of moves.
+int PrincipalVariation(const CNode* root, char* text);
+
+// One progress line: `score` is the value of a root move, shown as "mate N"
+// when it is a mate score and as "cp N" otherwise; depth and selective depth
+// are both `pvMoves`, nodes is `expansions`.
+void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
+
+// The progress line of the tree: scored by `scoreNode` (0 when there is none),
+// with the principal variation from `root`.
+void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime);
+
+// When the root has no child (checkmate or stalemate at the root): prints the
+// progress line scored -32000 or 0 with an empty variation, then
+// "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
+// Otherwise prints nothing and returns false.
+bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+
+// The final step: the move of BestChild of the root into `bestMoveText`
+// (12 characters) and the "bestmove" line.
+void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText);

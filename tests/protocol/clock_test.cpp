@@ -1,0 +1,87 @@
+// The clock as a GUI sees it: a move never runs much past its budget at any
+// probe depth, a clock that ran low is answered at once, and every search
+// says at least one progress line before its move. The bounds are loose so
+// that a loaded machine cannot fail them; the tight figures are measured
+// outside the test suite.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+constexpr int kSetUpTimeoutMs = 10000;
+// A busy middlegame: 48 moves, captures and checks everywhere, so a single
+// expansion at probe depth 5 takes far longer than the budget.
+constexpr char kBusyPosition[] =
+    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+// Far above any overrun the engine shows, far below what a search that
+// ignores its budget takes.
+constexpr long long kGenerousOverrunMs = 400;
+
+long long WallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct TimedSearch {
+  long long elapsedMs = -1;
+  std::vector<std::string> lines;  // the bestmove line last
+};
+
+// Starts an engine with `options`, then times one `go` from the moment it is
+// written until the bestmove line arrives.
+TimedSearch TimeSearch(const std::vector<std::string>& options, const std::string& position, const std::string& go) {
+  TimedSearch result;
+  EngineProcess engine;
+  EXPECT_TRUE(engine.Start(QUILLMARE_ENGINE_PATH));
+  for (const std::string& option : options) engine.Send(option);
+  engine.Send(position);
+  engine.Send("isready");
+  EXPECT_TRUE(engine.ReadUntil("readyok", nullptr, kSetUpTimeoutMs));
+  const long long start = WallMs();
+  engine.Send(go);
+  EXPECT_TRUE(engine.ReadUntil("bestmove ", &result.lines, 120000)) << go;
+  result.elapsedMs = WallMs() - start;
+  engine.Send("quit");
+  engine.WaitExit(kSetUpTimeoutMs);
+  return result;
+}
+
+void ExpectProgressBeforeTheMove(const TimedSearch& search) {
+  ASSERT_GE(search.lines.size(), 2u) << "bestmove without a progress line";
+  EXPECT_EQ(search.lines[search.lines.size() - 2].rfind("info score ", 0), 0u);
+  EXPECT_EQ(search.lines.back().rfind("bestmove ", 0), 0u);
+  EXPECT_NE(search.lines.back(), "bestmove 0000");
+}
+
+TEST(Clock, MoveTimeHoldsAtEveryProbeDepth) {
+  constexpr int kMoveTimeMs = 200;
+  for (const char* driver : {"true", "false"}) {
+    for (const char* probeDepth : {"1", "3", "5"}) {
+      SCOPED_TRACE(std::string("mcts_ab ") + driver + ", probe depth " + probeDepth);
+      const TimedSearch search = TimeSearch(
+          {std::string("setoption name mcts_ab value ") + driver, std::string("setoption name probedepth value ") + probeDepth},
+          kBusyPosition, "go movetime " + std::to_string(kMoveTimeMs));
+      EXPECT_LT(search.elapsedMs, kMoveTimeMs + kGenerousOverrunMs);
+      ExpectProgressBeforeTheMove(search);
+    }
+  }
+}
+
+TEST(Clock, ClockThatRanLowIsAnsweredAtOnce) {
+  // 30 ms left and no increment: the budget comes out at nothing, which used
+  // to mean "no limit" (half a minute of thinking).
+  for (const char* probeDepth : {"1", "5"}) {
+    SCOPED_TRACE(std::string("probe depth ") + probeDepth);
+    const TimedSearch search = TimeSearch({std::string("setoption name probedepth value ") + probeDepth},
+                                          kBusyPosition, "go wtime 30 btime 30");
+    EXPECT_LT(search.elapsedMs, kGenerousOverrunMs);
+    ExpectProgressBeforeTheMove(search);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Expansions cut by the probes' deadline, with both drivers: a cut expansion
+// below the root is taken back, a cut root expansion values its moves by
+// quiescence so that the move can still be chosen among all of them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "search/search_stop.h"
+#include "tree/bound_driver.h"
+#include "tree/default_driver.h"
+#include "tree/engine.h"
+#include "tree/game_history.h"
+#include "tree/worker.h"
+#include "tree_builder.h"
+
+namespace {
+
+// White mates with Qf8 and stalemates with Qf7 or Qc4.
+constexpr char kMateOrStalemateFen[] = "7k/8/6K1/8/8/8/8/5Q2 w - - ";
+constexpr char kMiddlegameFen[] = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - ";
+// Long past: the first look at the clock raises the stop.
+constexpr int64_t kPastDeadline = 0;
+
+struct Driver {
+  const char* name;
+  std::function<void(CNode*)> expand;
+};
+
+class CutExpansionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_->workerPool.Start(1);
+    engine_->nodePool.ForgetTree();
+    engine_->gameHistory.clear();
+    boundSearcher_->rootSide = kWhite;
+  }
+  void TearDown() override {
+    search::DisarmSearchStop();
+    engine_->nodePool.ForgetTree();
+  }
+
+  // A quiescence probe of the position, never cut.
+  static int QuiescenceValue(const char* fen) {
+    auto board = std::make_unique<CBoard>();
+    board->SetupFromFen(fen);
+    board->probeDepthSetting = 0;
+    return board->ProbeSearch();
+  }
+
+  std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
+  std::unique_ptr<CDefaultSearcher> defaultSearcher_ = std::make_unique<CDefaultSearcher>();
+  std::unique_ptr<CBoundSearcher> boundSearcher_ = std::make_unique<CBoundSearcher>();
+  const Driver drivers_[2] = {
+      {"default driver", [this](CNode* node) { ExpandNode(*engine_, *defaultSearcher_, node); }},
+      {"bound driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
+  };
+};
+
+TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
+  for (const Driver& driver : drivers_) {
+    SCOPED_TRACE(driver.name);
+    engine_->nodePool.ForgetTree();
+    CNode* root = AddNode(engine_->nodePool, nullptr, kMiddlegameFen);
+    engine_->nodePool.currentRoot = root;
+    driver.expand(root);
+    CNode* leaf = root->firstChild;
+    ASSERT_NE(leaf, nullptr);
+    const int value = leaf->value;
+    const int visits = leaf->visits;
+    const int64_t freeNodes = engine_->nodePool.FreeCount();
+
+    search::ArmSearchStop(kPastDeadline);
+    driver.expand(leaf);
+    search::DisarmSearchStop();
+
+    EXPECT_EQ(leaf->firstChild, nullptr);
+    EXPECT_EQ(leaf->status, 0);
+    EXPECT_EQ(leaf->visits, visits);
+    EXPECT_EQ(leaf->value, value);
+    EXPECT_EQ(engine_->nodePool.FreeCount(), freeNodes) << "the cut children went back to the pool";
+  }
+}
+
+TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
+  for (const char* fen : {kMateOrStalemateFen, kMiddlegameFen}) {
+    for (const Driver& driver : drivers_) {
+      SCOPED_TRACE(std::string(driver.name) + " " + fen);
+      engine_->nodePool.ForgetTree();
+      CNode* root = AddNode(engine_->nodePool, nullptr, fen);
+      engine_->nodePool.currentRoot = root;
+      search::ArmSearchStop(kPastDeadline);
+      driver.expand(root);
+      search::DisarmSearchStop();
+
+      ASSERT_NE(root->firstChild, nullptr);
+      for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+        SCOPED_TRACE(child->moveText);
+        EXPECT_EQ(child->probedValue, child->value);
+        const std::string move = child->moveText;
+        if (move == "f1f8") {
+          EXPECT_EQ(child->value, kMateScore);
+        } else if (move == "f1f7" || move == "f1c4") {
+          EXPECT_EQ(child->value, 0) << "stalemate, which quiescence alone does not see";
+        } else {
+          EXPECT_EQ(child->value, QuiescenceValue(child->position));
+        }
+      }
+      EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
+    }
+  }
+}
+
+}  // namespace
