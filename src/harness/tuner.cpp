@@ -2,6 +2,8 @@
 // Adam on the model, and the parameter file it writes.
 #include "harness/tuner.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -378,18 +380,23 @@ struct TuneCommandOptions {
   TuneSettings settings;
 };
 
-// The weights named in a comma-separated list; false at the first unknown name.
+// The weights named in a comma-separated list of names or shell patterns
+// ("*EG*": every end-game weight); false at the first entry that names none.
 bool ReadWeightNames(const std::string& list, std::vector<int>& indexes, std::string& unknown) {
   std::stringstream names(list);
-  std::string name;
-  while (std::getline(names, name, ',')) {
-    if (name.empty()) continue;
-    const int index = FindParam(name.c_str());
-    if (index < 0) {
-      unknown = name;
+  std::string pattern;
+  while (std::getline(names, pattern, ',')) {
+    if (pattern.empty()) continue;
+    bool matched = false;
+    for (int i = 0; i < kParamCount; ++i) {
+      if (fnmatch(pattern.c_str(), ParamTable[i].name, 0) != 0) continue;
+      indexes.push_back(i);
+      matched = true;
+    }
+    if (!matched) {
+      unknown = pattern;
       return false;
     }
-    indexes.push_back(index);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include "../protocol/engine_process.h"
 #include "board/board.h"
+#include "eval/params.h"
 #include "harness/tuner.h"
 #include "tree/engine.h"
 #include "harness_support.h"
@@ -144,7 +145,9 @@ TEST_F(ToolCommandTest, TuneWritesALoadableFileAndBothToolsReportBadArguments) {
   Run({"datagen", "--games", "2", "--expansions", "4", "--max-plies", "40", "--out", PathOf("data.txt")}, status);
   ASSERT_EQ(status, 0);
   const std::string output =
-      Run({"tune", "--data", PathOf("data.txt"), "--out", PathOf("p.txt"), "--epochs", "3", "--threads", "2"}, status);
+      Run({"tune", "--data", PathOf("data.txt"), "--out", PathOf("p.txt"), "--epochs", "3", "--threads", "2",
+           "--rate", "20", "--freeze", "*EG*,_Pawn"},
+          status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("info string tune epoch 3 error "), std::string::npos) << output;
   EXPECT_NE(output.find("info string tune done epoch kept "), std::string::npos) << output;
@@ -155,14 +158,28 @@ TEST_F(ToolCommandTest, TuneWritesALoadableFileAndBothToolsReportBadArguments) {
   ASSERT_TRUE(ReadTuneData(PathOf("data.txt"), unused, skipped));
   std::istringstream file(Contents(PathOf("p.txt")));
   std::string line;
-  int weightLines = 0;
-  while (std::getline(file, line)) weightLines += line.rfind("Param(", 0) == 0 ? 1 : 0;
+  int weightLines = 0, moved = 0;
+  while (std::getline(file, line)) {
+    if (line.rfind("Param(", 0) != 0) continue;
+    ++weightLines;
+    const std::string name = line.substr(6, line.find(',') - 6);
+    const int value = std::stoi(line.substr(line.find(',') + 1));
+    const int index = FindParam(name.c_str());
+    ASSERT_GE(index, 0) << line;
+    if (name.find("EG") != std::string::npos || name == "_Pawn") {
+      EXPECT_EQ(value, ParamTable[index].value) << line;  // frozen
+    } else {
+      moved += value != ParamTable[index].value ? 1 : 0;
+    }
+  }
   EXPECT_EQ(weightLines, kParamCount);
+  EXPECT_GT(moved, 0);
 
   const std::vector<std::vector<std::string>> faults = {
       {"datagen", "--games", "0", "--out", PathOf("x.txt")},
       {"tune", "--data", PathOf("data.txt")},
       {"tune", "--data", PathOf("data.txt"), "--out", PathOf("q.txt"), "--epochs", "many"},
+      {"tune", "--data", PathOf("data.txt"), "--out", PathOf("q.txt"), "--freeze", "_Pawn,NoSuchWeight*"},
   };
   for (const auto& arguments : faults) {
     const std::string reply = Run(arguments, status);
