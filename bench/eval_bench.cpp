@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 
 namespace {
@@ -32,30 +33,29 @@ constexpr const char* kStartFens[] = {
     "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq -",
 };
 
-bool PlayRandomMove(CBoard& board, std::mt19937& random) {
-  MoveList list;
-  board.GenerateAllMoves(list);
+bool PlayRandomMove(Position& board, std::mt19937& random) {
   Move legal[kMoveListCapacity];
   int count = 0;
-  for (int i = 0; i < list.count; ++i) {
-    UndoInfo undo;
-    board.MakeMove(list.moves[i], undo);
-    if (board.LastMoveWasLegal()) legal[count++] = list.moves[i];
-    board.UnmakeMove(list.moves[i], undo);
-  }
+  ForEachLegalMove(board, [&](Move move) { legal[count++] = move; });
   if (count == 0) return false;
   UndoInfo undo;
   board.MakeMove(legal[std::uniform_int_distribution<int>(0, count - 1)(random)], undo);
   return true;
 }
 
+// A position with an evaluator of its own.
+struct EvalBoard {
+  Position position;
+  Evaluator evaluator;
+};
+
 // The same positions on every run: seeded playouts of varied length, each
 // position set up from its FEN on a board of its own.
-std::vector<std::unique_ptr<CBoard>>& Positions() {
-  static std::vector<std::unique_ptr<CBoard>> boards = [] {
-    std::vector<std::unique_ptr<CBoard>> result;
+std::vector<std::unique_ptr<EvalBoard>>& Positions() {
+  static std::vector<std::unique_ptr<EvalBoard>> boards = [] {
+    std::vector<std::unique_ptr<EvalBoard>> result;
     std::mt19937 random(kSeed);
-    CBoard walker;
+    Position walker;
     char fen[kFenBufferSize];
     for (int i = 0; i < kPositionCount; ++i) {
       walker.SetupFromFen(kStartFens[i % std::size(kStartFens)]);
@@ -63,8 +63,8 @@ std::vector<std::unique_ptr<CBoard>>& Positions() {
       for (int ply = 0; ply < plies && PlayRandomMove(walker, random); ++ply) {
       }
       walker.WriteFen(fen);
-      auto board = std::make_unique<CBoard>();
-      board->SetupFromFen(fen);
+      auto board = std::make_unique<EvalBoard>();
+      board->position.SetupFromFen(fen);
       result.push_back(std::move(board));
     }
     return result;
@@ -78,12 +78,12 @@ void RunEvaluate(benchmark::State& state, int level) {
   auto& boards = Positions();
   for (auto& board : boards) {  // totals follow the tables of the level just selected
     char fen[kFenBufferSize];
-    board->WriteFen(fen);
-    board->SetupFromFen(fen);
+    board->position.WriteFen(fen);
+    board->position.SetupFromFen(fen);
   }
   int64_t evaluations = 0;
   for (auto _ : state) {
-    for (auto& board : boards) benchmark::DoNotOptimize(board->Evaluate());
+    for (auto& board : boards) benchmark::DoNotOptimize(board->evaluator.Evaluate(board->position));
     evaluations += static_cast<int64_t>(boards.size());
   }
   state.counters["evals/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
@@ -100,8 +100,9 @@ void BM_QuietEvalParts(benchmark::State& state) {
   int64_t positions = 0;
   for (auto _ : state) {
     for (auto& board : boards) {
-      board->BuildAttackMaps();
-      benchmark::DoNotOptimize(board->BestCaptureGain() - board->ThreatPenalty());
+      board->evaluator.BuildAttackMaps(board->position);
+      benchmark::DoNotOptimize(board->evaluator.BestCaptureGain(board->position) -
+                               board->evaluator.ThreatPenalty(board->position));
     }
     positions += static_cast<int64_t>(boards.size());
   }
@@ -115,10 +116,11 @@ void BM_QuietEvalStatic(benchmark::State& state) {
   int64_t positions = 0;
   for (auto _ : state) {
     for (auto& board : boards) {
-      int score = board->Evaluate();
-      if (board->sideToMove == kBlack) score = -score;
-      board->BuildAttackMaps();
-      benchmark::DoNotOptimize(score + board->BestCaptureGain() - board->ThreatPenalty());
+      int score = board->evaluator.Evaluate(board->position);
+      if (board->position.sideToMove == kBlack) score = -score;
+      board->evaluator.BuildAttackMaps(board->position);
+      benchmark::DoNotOptimize(score + board->evaluator.BestCaptureGain(board->position) -
+                               board->evaluator.ThreatPenalty(board->position));
     }
     positions += static_cast<int64_t>(boards.size());
   }

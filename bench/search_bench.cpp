@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "search/search_context.h"
 #include "eval/params.h"
 
 namespace {
@@ -25,24 +25,23 @@ std::vector<std::string> SuitePositions() {
 // One pass probes every position once with the given probe-depth setting.
 void RunProbes(benchmark::State& state, int setting) {
   static const std::vector<std::string> fens = SuitePositions();
-  static CBoard board;
+  static SearchContext context;
   if (fens.empty()) {
     state.SkipWithError("perft suite not found");
     return;
   }
   SelectEvalLevel(2);
-  board.probeDepthSetting = setting;
   // A first probe creates the table of the deep probes outside the timing.
-  board.SetupFromFen(fens[0].c_str());
-  board.ProbeSearch();
+  context.position.SetupFromFen(fens[0].c_str());
+  context.ProbeSearch(setting);
 
   int64_t nodes = 0;
   for (auto _ : state) {
     for (const std::string& fen : fens) {
-      board.SetupFromFen(fen.c_str());
-      board.nodes = 0;
-      benchmark::DoNotOptimize(board.ProbeSearch());
-      nodes += board.nodes;
+      context.position.SetupFromFen(fen.c_str());
+      context.nodes = 0;
+      benchmark::DoNotOptimize(context.ProbeSearch(setting));
+      nodes += context.nodes;
     }
   }
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);

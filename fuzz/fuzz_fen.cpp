@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/validate.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct Snapshot {
   int32_t counts[10];
 };
 
-void Take(const CBoard& b, Snapshot& s) {
+void Take(const Position& b, Snapshot& s) {
   std::memcpy(s.cells, b.cells, sizeof s.cells);
   std::memcpy(s.counts, b.listCounts, sizeof s.counts);
   s.side = b.sideToMove;
@@ -35,7 +35,7 @@ bool Same(const Snapshot& a, const Snapshot& b) {
          a.key == b.key;
 }
 
-CBoard board, reread;
+Position board, reread;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/keys.h"
 
 namespace {
@@ -54,7 +54,7 @@ int CastlingBitOfLetter(char c, bool mirrored) {
 // Puts one piece read from the placement on the board, with its key (unless
 // mirrored) and piece-square values. False when the square is off the board
 // or already taken; the board is then left untouched.
-bool PlaceFenPiece(CBoard& board, int code, long long square, bool mirrored) {
+bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
   if (square < 0 || square > 63) return false;
   int s = static_cast<int>(square);
   if (mirrored) {
@@ -64,7 +64,10 @@ bool PlaceFenPiece(CBoard& board, int code, long long square, bool mirrored) {
   const int cell = CellOfSquare(s);
   if (board.cells[cell] != kEmpty) return false;
   board.cells[cell] = code;
-  if (!mirrored) board.positionKey ^= PieceKey(code, s);
+  if (mirrored)
+    board.keyBias ^= PieceKey(code, s);  // kept out of the running key
+  else
+    board.positionKey ^= PieceKey(code, s);
   const int ordinal = PieceOrdinal(code);
   board.mgTotal += PieceSquareTable[ordinal][s][0];
   board.egTotal += PieceSquareTable[ordinal][s][1];
@@ -83,7 +86,7 @@ int ReadEnPassantCell(const char* p, bool mirrored) {
 // An en-passant cell is kept only where the opponent's last move could have
 // been a double step across it: the cell and the pawn's home cell are empty
 // and the pawn stands just beyond the cell.
-bool EnPassantCellIsPlausible(const CBoard& board, int cell) {
+bool EnPassantCellIsPlausible(const Position& board, int cell) {
   if (board.sideToMove == kWhite) {
     return RowOfCell(cell) == 5 && board.cells[cell] == kEmpty && board.cells[cell + 16] == kEmpty &&
            board.cells[cell - 16] == kBlackPawn;
@@ -101,7 +104,7 @@ const char* SkipSpaces(const char* p) {
 }
 
 // Reads side, castling and en passant; stops quietly wherever the text ends.
-void ReadFenFields(CBoard& board, const char* p, bool mirrored) {
+void ReadFenFields(Position& board, const char* p, bool mirrored) {
   if (*p != ' ') return;
   ++p;
   if (*p == 'w') board.sideToMove = mirrored ? kBlack : kWhite;
@@ -121,7 +124,7 @@ void ReadFenFields(CBoard& board, const char* p, bool mirrored) {
   board.enPassantCell = ReadEnPassantCell(p, mirrored);
 }
 
-bool ReadFen(CBoard& board, const char* text, bool mirrored) {
+bool ReadFen(Position& board, const char* text, bool mirrored) {
   board.ClearBoard();
   board.enPassantCell = 0;
   board.castlingRights = 0;
@@ -144,16 +147,17 @@ bool ReadFen(CBoard& board, const char* text, bool mirrored) {
   if (board.enPassantCell != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell)) board.enPassantCell = 0;
   board.RebuildPieceLists();
   board.InitAttackTables();
+  QUILLMARE_ASSERT_CONSISTENT(board);
   return placedWell;
 }
 
 }  // namespace
 
-bool CBoard::SetupFromFen(const char* fen) { return ReadFen(*this, fen, false); }
+bool Position::SetupFromFen(const char* fen) { return ReadFen(*this, fen, false); }
 
-bool CBoard::SetupMirroredFromFen(const char* fen) { return ReadFen(*this, fen, true); }
+bool Position::SetupMirroredFromFen(const char* fen) { return ReadFen(*this, fen, true); }
 
-void CBoard::WriteFen(char* buffer) const {
+void Position::WriteFen(char* buffer) const {
   char text[kFenBufferSize];
   int n = 0;
   for (int row = 7; row >= 0; --row) {
@@ -191,7 +195,7 @@ void CBoard::WriteFen(char* buffer) const {
   std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
 }
 
-void CBoard::Display(FILE* stream) const {
+void Position::Display(FILE* stream) const {
   static constexpr char kSeparator[] = "       +---+---+---+---+---+---+---+---+\n";
   std::fprintf(stream, "\n%s", kSeparator);
   for (int row = 7; row >= 0; --row) {

@@ -1,6 +1,6 @@
 // Making and unmaking moves. Cells, list slots, piece lists, the position key
 // and both piece-square totals are all kept exact incrementally.
-#include "board/board.h"
+#include "board/position.h"
 #include "board/keys.h"
 #include "board/piece_index.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kLastRow[3] = {0, 7, 0};  // [colour]: the row where a pawn promotes
 
-inline void AddSquareValues(CBoard& board, int code, int square, int sign) {
+inline void AddSquareValues(Position& board, int code, int square, int sign) {
   const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
   board.mgTotal += sign * values[0];
   board.egTotal += sign * values[1];
@@ -29,7 +29,7 @@ inline RookJourney CastlingRook(int kingTo) {
 }
 
 // MovePiece with the squares already known, as they are when decoded from a move.
-inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+inline void ShiftPiece(Position& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
   b.listSlots[fromCell] = -1;
@@ -46,7 +46,7 @@ inline void ShiftPiece(CBoard& b, int fromCell, int toCell, int fromSquare, int 
 
 }  // namespace
 
-void CBoard::RemovePiece(int cell) {
+void Position::RemovePiece(int cell) {
   const int code = cells[cell];
   const int slot = listSlots[cell];
   cells[cell] = kEmpty;
@@ -65,7 +65,7 @@ void CBoard::RemovePiece(int cell) {
   list[count] = 0;
 }
 
-void CBoard::PlacePiece(int cell, int code) {
+void Position::PlacePiece(int cell, int code) {
   cells[cell] = code;
   int32_t& count = listCounts[kPieceIndex.countIndex[code]];
   pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
@@ -76,11 +76,11 @@ void CBoard::PlacePiece(int cell, int code) {
   AddSquareValues(*this, code, square, 1);
 }
 
-void CBoard::MovePiece(int fromCell, int toCell, int code) {
+void Position::MovePiece(int fromCell, int toCell, int code) {
   ShiftPiece(*this, fromCell, toCell, SquareOfCell(fromCell), SquareOfCell(toCell), code);
 }
 
-void CBoard::MakeMove(Move move, UndoInfo& undo) {
+void Position::MakeMove(Move move, UndoInfo& undo) {
   const int mover = sideToMove;
   undo.captured = 0;
   undo.capturedCell = 0;
@@ -123,9 +123,10 @@ void CBoard::MakeMove(Move move, UndoInfo& undo) {
     const RookJourney rook = CastlingRook(to);
     MovePiece(rook.from, rook.to, mover | kRook);
   }
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }
 
-void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
+void Position::UnmakeMove(Move move, const UndoInfo& undo) {
   const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
@@ -143,4 +144,5 @@ void CBoard::UnmakeMove(Move move, const UndoInfo& undo) {
   sideToMove = undo.sideToMove;
   castlingRights = undo.castlingRights;
   enPassantCell = undo.enPassantCell;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/geometry.h"
 
 namespace {
@@ -56,12 +56,12 @@ inline int OriginBits(int cell) { return kSquareOfCell[cell] << 6; }
 
 }  // namespace
 
-void CBoard::InitAttackTables() {
+void Position::InitAttackTables() {
   std::memcpy(attackTable, kGeometry.attack.data(), sizeof attackTable);
   std::memcpy(directionTable, kGeometry.direction.data(), sizeof directionTable);
 }
 
-bool CBoard::IsAttacked(int cell, int side) const {
+bool Position::IsAttacked(int cell, int side) const {
   if (side == kWhite) {
     if (cells[cell - 17] == kWhitePawn || cells[cell - 15] == kWhitePawn) return true;
   } else {
@@ -92,11 +92,11 @@ bool CBoard::IsAttacked(int cell, int side) const {
   return false;
 }
 
-void CBoard::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
+void Position::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
   MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
 }
 
-void CBoard::GenerateMoves(MoveList& list) const {
+void Position::GenerateMoves(MoveList& list) const {
   MoveWriter out(list);
   const int side = sideToMove;
   const int enemy = Opponent(side);
@@ -150,7 +150,7 @@ void CBoard::GenerateMoves(MoveList& list) const {
   }
 }
 
-void CBoard::GenerateEnPassant(MoveList& list) const {
+void Position::GenerateEnPassant(MoveList& list) const {
   const int target = enPassantCell;
   if (target == 0) return;
   MoveWriter out(list);
@@ -163,7 +163,7 @@ void CBoard::GenerateEnPassant(MoveList& list) const {
   }
 }
 
-void CBoard::GenerateCastling(MoveList& list) const {
+void Position::GenerateCastling(MoveList& list) const {
   const bool white = sideToMove == kWhite;
   const int kingSide = white ? kWhiteKingSideRight : kBlackKingSideRight;
   const int queenSide = white ? kWhiteQueenSideRight : kBlackQueenSideRight;
@@ -183,7 +183,7 @@ void CBoard::GenerateCastling(MoveList& list) const {
     out.Add(OriginBits(kCellE1 + base), kCellC1 + base, kMoveCastle);
 }
 
-void CBoard::GenerateAllMoves(MoveList& list) const {
+void Position::GenerateAllMoves(MoveList& list) const {
   list.count = 0;
   GenerateMoves(list);
   GenerateEnPassant(list);

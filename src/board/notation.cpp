@@ -2,7 +2,7 @@
 // notation for test files.
 #include <cstring>
 
-#include "board/board.h"
+#include "board/position.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ Move CastlingMoveOfText(const char* text, int side) {
   return kNoMove;
 }
 
-bool MatchesRequest(const CBoard& board, Move move, const SanRequest& r) {
+bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
   if (ToCell(move) != r.toCell || board.cells[FromCell(move)] != r.piece) return false;
   if (r.promotionKind != 0) return PromotionKind(move) == r.promotionKind;
   if (r.originFile != 0) return ColumnOfCell(FromCell(move)) == r.originFile - 1;
@@ -159,7 +159,7 @@ bool MatchesRequest(const CBoard& board, Move move, const SanRequest& r) {
 
 }  // namespace
 
-void CBoard::MoveToText(Move move, char* buffer) const {
+void Position::MoveToText(Move move, char* buffer) const {
   const int from = FromSquare(move), to = ToSquare(move);
   buffer[0] = static_cast<char>('a' + (from & 7));
   buffer[1] = static_cast<char>('1' + (from >> 3));
@@ -174,7 +174,7 @@ void CBoard::MoveToText(Move move, char* buffer) const {
   }
 }
 
-void CBoard::ApplyMoveText(const char* text) {
+void Position::ApplyMoveText(const char* text) {
   if (text == nullptr) return;
   MoveList list;
   GenerateAllMoves(list);
@@ -188,7 +188,7 @@ void CBoard::ApplyMoveText(const char* text) {
   }
 }
 
-Move CBoard::ParseSan(const char* text) {
+Move Position::ParseSan(const char* text) {
   if (text == nullptr) return kNoMove;
   MoveList list;
   GenerateAllMoves(list);

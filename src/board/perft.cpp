@@ -1,19 +1,9 @@
 // Perft: counts the leaves of the legal move tree; every leaf is made, tested and unmade.
-#include "board/board.h"
+#include "board/position.h"
 
-void CBoard::Perft(int depth) {
-  if (depth <= 0) return;
-  MoveList list;
-  GenerateAllMoves(list);
-  for (int i = 0; i < list.count; ++i) {
-    UndoInfo undo;
-    MakeMove(list.moves[i], undo);
-    if (LastMoveWasLegal()) {
-      if (depth == 1)
-        ++perftCounter;
-      else
-        Perft(depth - 1);
-    }
-    UnmakeMove(list.moves[i], undo);
-  }
+int64_t Position::Perft(int depth) {
+  if (depth <= 0) return 0;
+  int64_t leaves = 0;
+  ForEachLegalMove(*this, [&](Move) { leaves += depth == 1 ? 1 : Perft(depth - 1); });
+  return leaves;
 }

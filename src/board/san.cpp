@@ -17,7 +17,7 @@ char PieceLetter(int kind) {
   }
 }
 
-bool IsLegal(CBoard& board, Move move) {
+bool IsLegal(Position& board, Move move) {
   UndoInfo undo;
   board.MakeMove(move, undo);
   const bool legal = board.LastMoveWasLegal();
@@ -25,7 +25,7 @@ bool IsLegal(CBoard& board, Move move) {
   return legal;
 }
 
-bool HasLegalMove(CBoard& board) {
+bool HasLegalMove(Position& board) {
   MoveList list;
   board.GenerateAllMoves(list);
   for (int i = 0; i < list.count; ++i) {
@@ -37,7 +37,7 @@ bool HasLegalMove(CBoard& board) {
 // How much of the origin square a piece move needs: other legal moves of the
 // same piece kind to the same square decide it. Returns the characters to
 // write (0, 1 or 2) into `text`.
-int Disambiguation(CBoard& board, const MoveList& list, Move move, char* text) {
+int Disambiguation(Position& board, const MoveList& list, Move move, char* text) {
   const int from = FromCell(move);
   bool rival = false, rivalOnFile = false, rivalOnRank = false;
   for (int i = 0; i < list.count; ++i) {
@@ -66,7 +66,7 @@ int Disambiguation(CBoard& board, const MoveList& list, Move move, char* text) {
 
 }  // namespace
 
-bool MoveToSan(CBoard& board, Move move, char* buffer) {
+bool MoveToSan(Position& board, Move move, char* buffer) {
   MoveList list;
   board.GenerateAllMoves(list);
   bool generated = false;

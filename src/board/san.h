@@ -3,7 +3,7 @@
 // a capture, "=" and the piece of a promotion, "+" for check and "#" for mate.
 #pragma once
 
-#include "board/board.h"
+#include "board/position.h"
 
 // Room for the longest algebraic move, "Qa1xb2+" or "exd8=Q#", and its terminator.
 constexpr int kSanBufferSize = 8;
@@ -12,4 +12,4 @@ constexpr int kSanBufferSize = 8;
 // characters) and returns true, or returns false and writes nothing when the
 // move is not a legal move of the board's position. The board holds the same
 // position afterwards.
-bool MoveToSan(CBoard& board, Move move, char* buffer);
+bool MoveToSan(Position& board, Move move, char* buffer);

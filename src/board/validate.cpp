@@ -1,7 +1,7 @@
 // Screening outside FEN text before anything searches it.
 #include "board/validate.h"
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/piece_index.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool CensusIsPlayable(const SideCensus& census, int colour) {
 // Screens the text as set up with `presetSide` on the board before: a text
 // without a side letter keeps whatever side the board had.
 bool IsSearchableWithSide(const char* fen, int presetSide) {
-  CBoard scratch;
+  Position scratch;
   scratch.sideToMove = presetSide;
   if (!scratch.SetupFromFen(fen)) return false;
   SideCensus census[3];

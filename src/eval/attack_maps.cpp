@@ -2,8 +2,8 @@
 // pieces lined up behind one another included.
 #include <cstring>
 
-#include "board/board.h"
 #include "board/geometry.h"
+#include "eval/evaluator.h"
 #include "eval/exchange.h"
 
 namespace {
@@ -69,27 +69,28 @@ inline uint64_t Bit(int index) { return uint64_t{1} << index; }
 
 }  // namespace
 
-void CBoard::BuildAttackMaps() {
+void Evaluator::BuildAttackMaps(const Position& position) {
   std::memset(AttackMaps, 0, sizeof AttackMaps);
   for (int colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;
-    MapBuilder builder{cells, AttackMaps[white ? 0 : 1], colour, white ? 15 : -15, white ? 17 : -17};
+    MapBuilder builder{position.cells, AttackMaps[white ? 0 : 1], colour, white ? 15 : -15, white ? 17 : -17};
 
-    const int32_t* knights = PieceList(colour, kListKnight);
-    for (int i = 0, n = ListCount(colour, kListKnight); i < n; ++i)
+    const int32_t* knights = position.PieceList(colour, kListKnight);
+    for (int i = 0, n = position.ListCount(colour, kListKnight); i < n; ++i)
       builder.Steps(knights[i], kKnightSteps, Bit(AttackBit(kKnightBitBase, kExtraKnightBitBase, i)));
-    const int32_t* bishops = PieceList(colour, kListBishop);
-    for (int i = 0, n = ListCount(colour, kListBishop); i < n; ++i)
+    const int32_t* bishops = position.PieceList(colour, kListBishop);
+    for (int i = 0, n = position.ListCount(colour, kListBishop); i < n; ++i)
       builder.Bishop(bishops[i], Bit(AttackBit(kBishopBitBase, kExtraBishopBitBase, i)));
-    const int32_t* rooks = PieceList(colour, kListRook);
-    for (int i = 0, n = ListCount(colour, kListRook); i < n; ++i)
+    const int32_t* rooks = position.PieceList(colour, kListRook);
+    for (int i = 0, n = position.ListCount(colour, kListRook); i < n; ++i)
       builder.Rook(rooks[i], Bit(AttackBit(kRookBitBase, kExtraRookBitBase, i)));
-    const int32_t* queens = PieceList(colour, kListQueen);
-    for (int i = 0, n = ListCount(colour, kListQueen); i < n; ++i)
+    const int32_t* queens = position.PieceList(colour, kListQueen);
+    for (int i = 0, n = position.ListCount(colour, kListQueen); i < n; ++i)
       builder.Queen(queens[i], Bit(AttackBit(kQueenBitBase, kExtraQueenBit, i)));
-    if (KingCell(colour) != 0) builder.Steps(KingCell(colour), kKingSteps, Bit(kKingBit));  // 0: no king set up
-    const int32_t* pawns = PieceList(colour, kListPawn);
-    for (int i = 0, n = ListCount(colour, kListPawn); i < n; ++i) {
+    const int king = position.KingCell(colour);
+    if (king != 0) builder.Steps(king, kKingSteps, Bit(kKingBit));  // 0: no king set up
+    const int32_t* pawns = position.PieceList(colour, kListPawn);
+    for (int i = 0, n = position.ListCount(colour, kListPawn); i < n; ++i) {
       builder.map[pawns[i] + builder.forwardLeft] |= Bit(kPawnBitBase + i);
       builder.map[pawns[i] + builder.forwardRight] |= Bit(kPawnBitBase + i);
     }

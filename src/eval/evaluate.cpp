@@ -1,8 +1,8 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
-#include "board/board.h"
 #include "board/geometry.h"
 #include "eval/eval_internal.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 
 namespace {
@@ -21,21 +21,21 @@ constexpr int kRowStep = 16;  // one row towards rank 8
 constexpr int Cell(int column, int row) { return CellAt(row, column); }
 constexpr int kFileD = 3, kFileE = 4, kFileH = 7;
 
-inline int Pieces(const CBoard& b, int colour) {
+inline int Pieces(const Position& b, int colour) {
   return b.ListCount(colour, kListKnight) + b.ListCount(colour, kListBishop) + b.ListCount(colour, kListRook) +
          b.ListCount(colour, kListQueen);
 }
 
-inline int CountDifference(const CBoard& b, int listKind) {
+inline int CountDifference(const Position& b, int listKind) {
   return b.ListCount(kWhite, listKind) - b.ListCount(kBlack, listKind);
 }
 
-inline bool IsEndGame(const CBoard& b) {
+inline bool IsEndGame(const Position& b) {
   return Pieces(b, kWhite) <= kEndGamePieces || Pieces(b, kBlack) <= kEndGamePieces;
 }
 
 // White pawns on d- and e-file cells of ranks 2-7 blocked by a black pawn.
-int LockedCentrePawns(const CBoard& b) {
+int LockedCentrePawns(const Position& b) {
   int locked = 0;
   for (int file : {kFileD, kFileE})
     for (int row = 1; row <= 6; ++row) {
@@ -46,7 +46,7 @@ int LockedCentrePawns(const CBoard& b) {
 }
 
 // Empty cells from `cell` along `step` up to the first occupied or off-board cell.
-inline int EmptyRun(const CBoard& b, int cell, int step, int& stopCell) {
+inline int EmptyRun(const Position& b, int cell, int step, int& stopCell) {
   int count = 0;
   int to = cell + step;
   while (b.cells[to] == kEmpty) {
@@ -58,7 +58,7 @@ inline int EmptyRun(const CBoard& b, int cell, int step, int& stopCell) {
 }
 
 // Reachable cells of a rook or queen: the empty run plus a capture at its end.
-inline int SliderMobility(const CBoard& b, int cell, const int* steps, int enemy) {
+inline int SliderMobility(const Position& b, int cell, const int* steps, int enemy) {
   int count = 0;
   for (const int* step = steps; *step != 0; ++step) {
     int stop;
@@ -69,7 +69,7 @@ inline int SliderMobility(const CBoard& b, int cell, const int* steps, int enemy
 }
 
 // A side's development score: negative for pieces still to bring out.
-int DevelopmentScore(const CBoard& b, int colour) {
+int DevelopmentScore(const Position& b, int colour) {
   const bool white = colour == kWhite;
   const int back = white ? 0 : 7, second = white ? 1 : 6, third = white ? 2 : 5;
   const int pawn = kPawn | colour, knight = kKnight | colour, bishop = kBishop | colour;
@@ -98,7 +98,7 @@ int DevelopmentScore(const CBoard& b, int colour) {
 
 // The shelter deficit of a king (never positive): pawn points in front of it
 // against a full shield of 10, or -10 when the king has left its home rows.
-int ShieldDeficit(const CBoard& b, int colour) {
+int ShieldDeficit(const Position& b, int colour) {
   constexpr int kFullShield = 10;
   const int king = b.KingCell(colour);
   const int row = RowOfCell(king);
@@ -123,62 +123,114 @@ int ShieldDeficit(const CBoard& b, int colour) {
   return points - kFullShield < 0 ? points - kFullShield : 0;
 }
 
+// One colour's rooks, scored for that colour: open and half-open files, a
+// rook shut in its corner by its own uncastled king, the seventh rank, and the
+// cells the rooks reach.
+struct SideRooks {
+  int mg = 0, eg = 0, mobility = 0;
+};
+
+// One body for both colours; the colour is a template argument so that its
+// cells and flags are constants in the code as they were written out by hand.
+template <int colour>
+SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
+  constexpr bool white = colour == kWhite;
+  constexpr int back = white ? 0 : 7, seventh = white ? 6 : 1;
+  constexpr int halfOpenFlag = white ? kBlackOnlyFlag : kWhiteOnlyFlag;
+  constexpr int kingCorner = Cell(7, back), queenCorner = Cell(0, back);
+  const int king = b.KingCell(colour);
+  SideRooks side;
+  const int32_t* list = b.PieceList(colour, kListRook);
+  for (int i = 0, n = b.ListCount(colour, kListRook); i < n; ++i) {
+    const int cell = list[i];
+    const int file = ColumnOfCell(cell);
+    if (flags[kNoPawnFlag][file]) {
+      side.mg += Weight(kParamOpenFile);
+      side.eg += Weight(kParamOpenFileEG);
+    } else if (flags[halfOpenFlag][file]) {
+      side.mg += Weight(kParamSemiOpenFile);
+      side.eg += Weight(kParamSemiOpenFileEG);
+    } else if ((cell == kingCorner && (king == Cell(6, back) || king == Cell(5, back))) ||
+               (cell == queenCorner && (king == Cell(1, back) || king == Cell(2, back)))) {
+      side.mg -= Weight(kParamRookTrap);
+      side.eg -= Weight(kParamRookTrapEG);
+    }
+    if (RowOfCell(cell) == seventh) {
+      side.mg += Weight(kParamSevenRank);
+      side.eg += Weight(kParamSevenRankEG);
+    }
+    side.mobility += SliderMobility(b, cell, kRookSteps, Opponent(colour));
+  }
+  return side;
+}
+
+// 1 when `colour`'s king stands on a file without a pawn of its own while the
+// opponent still has a queen or a rook, else 0.
+template <int colour>
+int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
+  const int file = ColumnOfCell(b.KingCell(colour));
+  constexpr int enemyOnlyFlag = colour == kWhite ? kBlackOnlyFlag : kWhiteOnlyFlag;
+  constexpr int enemy = Opponent(colour);
+  return (flags[kNoPawnFlag][file] || flags[enemyOnlyFlag][file]) &&
+         b.ListCount(enemy, kListQueen) + b.ListCount(enemy, kListRook) > 0;
+}
+
 }  // namespace
 
-int CBoard::Evaluate() {
+int Evaluator::Evaluate(const Position& position) {
   switch (currentEvalLevel) {
     case 0:
-      return EvaluateLevel0();
+      return EvaluateLevel0(position);
     case 1:
-      return EvaluateLevel1();
+      return EvaluateLevel1(position);
     default:
-      return EvaluateLevel2();
+      return EvaluateLevel2(position);
   }
 }
 
-int CBoard::EvaluateLevel0() {
-  endGame = IsEndGame(*this);
-  int score = endGame ? egTotal : mgTotal;
-  for (int kind = kListPawn; kind <= kListQueen; ++kind) score += kLevel0Values[kind] * CountDifference(*this, kind);
+int Evaluator::EvaluateLevel0(const Position& position) {
+  endGame = IsEndGame(position);
+  int score = endGame ? position.egTotal : position.mgTotal;
+  for (int kind = kListPawn; kind <= kListQueen; ++kind) score += kLevel0Values[kind] * CountDifference(position, kind);
   return score;
 }
 
-int CBoard::EvaluateLevel1() {
-  EvalMaterial();
-  EvalPawns();
-  EvalDevelopment();
-  EvalBishopMobility();
-  EvalRooks();
-  EvalQueenMobility();
-  EvalKingSafety();
-  const int mg = mgTotal + material.mg + pawns.mg + development.mg + bishopMobility.mg + rooks.mg + queenMobility.mg +
-                 kingSafety.mg;
-  const int eg = egTotal + material.eg + pawns.eg + development.eg + bishopMobility.eg + rooks.eg + queenMobility.eg +
-                 kingSafety.eg;
+int Evaluator::EvaluateLevel1(const Position& position) {
+  EvalMaterial(position);
+  EvalPawns(position);
+  EvalDevelopment(position);
+  EvalBishopMobility(position);
+  EvalRooks(position);
+  EvalQueenMobility(position);
+  EvalKingSafety(position);
+  const int mg = position.mgTotal + material.mg + pawns.mg + development.mg + bishopMobility.mg + rooks.mg +
+                 queenMobility.mg + kingSafety.mg;
+  const int eg = position.egTotal + material.eg + pawns.eg + development.eg + bishopMobility.eg + rooks.eg +
+                 queenMobility.eg + kingSafety.eg;
   // Integer division truncates toward zero, so equal and opposite sums stay opposite.
   return (mg * phase + eg * (kFullPhase - phase)) / kFullPhase;
 }
 
-int CBoard::EvaluateLevel2() { return EvaluateLevel1(); }
+int Evaluator::EvaluateLevel2(const Position& position) { return EvaluateLevel1(position); }
 
-void CBoard::EvalMaterial() {
-  endGame = IsEndGame(*this);
+void Evaluator::EvalMaterial(const Position& position) {
+  endGame = IsEndGame(position);
 
-  const int queens = ListCount(kWhite, kListQueen) + ListCount(kBlack, kListQueen);
-  const int rooksOnBoard = ListCount(kWhite, kListRook) + ListCount(kBlack, kListRook);
-  const int minors = ListCount(kWhite, kListKnight) + ListCount(kWhite, kListBishop) +
-                     ListCount(kBlack, kListKnight) + ListCount(kBlack, kListBishop);
+  const int queens = position.ListCount(kWhite, kListQueen) + position.ListCount(kBlack, kListQueen);
+  const int rooksOnBoard = position.ListCount(kWhite, kListRook) + position.ListCount(kBlack, kListRook);
+  const int minors = position.ListCount(kWhite, kListKnight) + position.ListCount(kWhite, kListBishop) +
+                     position.ListCount(kBlack, kListKnight) + position.ListCount(kBlack, kListBishop);
   phase = kPhaseQueen * queens + kPhaseRook * rooksOnBoard + kPhaseMinor * minors;
   if (phase > kFullPhase) phase = kFullPhase;
 
-  const int whitePawns = ListCount(kWhite, kListPawn), blackPawns = ListCount(kBlack, kListPawn);
+  const int whitePawns = position.ListCount(kWhite, kListPawn), blackPawns = position.ListCount(kBlack, kListPawn);
   const bool open =
-      !endGame && whitePawns <= kOpenPawnLimit && blackPawns <= kOpenPawnLimit && LockedCentrePawns(*this) == 0;
+      !endGame && whitePawns <= kOpenPawnLimit && blackPawns <= kOpenPawnLimit && LockedCentrePawns(position) == 0;
 
-  const int dP = CountDifference(*this, kListPawn), dN = CountDifference(*this, kListKnight);
-  const int dB = CountDifference(*this, kListBishop), dR = CountDifference(*this, kListRook);
-  const int dQ = CountDifference(*this, kListQueen);
-  const int bishopPairs = ListCount(kWhite, kListBishop) / 2 - ListCount(kBlack, kListBishop) / 2;
+  const int dP = CountDifference(position, kListPawn), dN = CountDifference(position, kListKnight);
+  const int dB = CountDifference(position, kListBishop), dR = CountDifference(position, kListRook);
+  const int dQ = CountDifference(position, kListQueen);
+  const int bishopPairs = position.ListCount(kWhite, kListBishop) / 2 - position.ListCount(kBlack, kListBishop) / 2;
 
   const int32_t* mgValue = &MaterialWeights[0];
   const int32_t* egValue = &MaterialWeights[5];
@@ -206,11 +258,11 @@ void CBoard::EvalMaterial() {
   material = {mg, eg};
 }
 
-void CBoard::EvalDevelopment() {
+void Evaluator::EvalDevelopment(const Position& position) {
   development = {0, 0};
   if (endGame) return;
-  int white = DevelopmentScore(*this, kWhite);
-  int black = DevelopmentScore(*this, kBlack);
+  int white = DevelopmentScore(position, kWhite);
+  int black = DevelopmentScore(position, kBlack);
   if (white > 0) white = 0;
   if (black > 0) black = 0;
   if (white == black) return;
@@ -223,113 +275,58 @@ void CBoard::EvalDevelopment() {
   development.eg = egFactor > 0 ? difference * egFactor : 0;
 }
 
-void CBoard::EvalBishopMobility() {
+void Evaluator::EvalBishopMobility(const Position& position) {
   bishopMobility = {0, 0};
-  const int whiteCount = ListCount(kWhite, kListBishop), blackCount = ListCount(kBlack, kListBishop);
+  const int whiteCount = position.ListCount(kWhite, kListBishop), blackCount = position.ListCount(kBlack, kListBishop);
   if (whiteCount == 0 && blackCount == 0) return;
 
   int reach[2] = {0, 0};  // [0] White, [1] Black
   for (int side = 0; side < 2; ++side) {
     const int colour = side == 0 ? kWhite : kBlack;
-    const int32_t* list = PieceList(colour, kListBishop);
+    const int32_t* list = position.PieceList(colour, kListBishop);
     const int count = side == 0 ? whiteCount : blackCount;
     for (int i = 0; i < count; ++i)
       for (const int* step = kBishopSteps; *step != 0; ++step) {
         int stop;
-        reach[side] += EmptyRun(*this, list[i], *step, stop);
+        reach[side] += EmptyRun(position, list[i], *step, stop);
       }
   }
   const int difference = reach[0] - reach[1];
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
 }
 
-void CBoard::EvalRooks() {
+void Evaluator::EvalRooks(const Position& position) {
   rooks = {0, 0};
-  const int whiteCount = ListCount(kWhite, kListRook), blackCount = ListCount(kBlack, kListRook);
-  if (whiteCount == 0 && blackCount == 0) return;
-
-  int mg = 0, eg = 0, mobility = 0;
-  const int32_t* white = PieceList(kWhite, kListRook);
-  const int whiteKing = KingCell(kWhite);
-  for (int i = 0; i < whiteCount; ++i) {
-    const int cell = white[i];
-    const int file = ColumnOfCell(cell);
-    if (filePawnFlags[0][file]) {
-      mg += Weight(kParamOpenFile);
-      eg += Weight(kParamOpenFileEG);
-    } else if (filePawnFlags[2][file]) {
-      mg += Weight(kParamSemiOpenFile);
-      eg += Weight(kParamSemiOpenFileEG);
-    } else if ((cell == kCellH1 && (whiteKing == kCellG1 || whiteKing == kCellF1)) ||
-               (cell == kCellA1 && (whiteKing == kCellB1 || whiteKing == kCellC1))) {
-      // Shut in its corner by its own uncastled king.
-      mg -= Weight(kParamRookTrap);
-      eg -= Weight(kParamRookTrapEG);
-    }
-    if (RowOfCell(cell) == 6) {
-      mg += Weight(kParamSevenRank);
-      eg += Weight(kParamSevenRankEG);
-    }
-    mobility += SliderMobility(*this, cell, kRookSteps, kBlack);
-  }
-
-  const int32_t* black = PieceList(kBlack, kListRook);
-  const int blackKing = KingCell(kBlack);
-  for (int i = 0; i < blackCount; ++i) {
-    const int cell = black[i];
-    const int file = ColumnOfCell(cell);
-    if (filePawnFlags[0][file]) {
-      mg -= Weight(kParamOpenFile);
-      eg -= Weight(kParamOpenFileEG);
-    } else if (filePawnFlags[1][file]) {
-      mg -= Weight(kParamSemiOpenFile);
-      eg -= Weight(kParamSemiOpenFileEG);
-    } else if ((cell == kCellH8 && (blackKing == kCellG8 || blackKing == kCellF8)) ||
-               (cell == kCellA8 && (blackKing == kCellB8 || blackKing == kCellC8))) {
-      mg += Weight(kParamRookTrap);
-      eg += Weight(kParamRookTrapEG);
-    }
-    if (RowOfCell(cell) == 1) {
-      mg -= Weight(kParamSevenRank);
-      eg -= Weight(kParamSevenRankEG);
-    }
-    mobility -= SliderMobility(*this, cell, kRookSteps, kWhite);
-  }
-
-  rooks = {mg + Weight(kParamRookMob) * mobility, eg + Weight(kParamRookMobEG) * mobility};
+  if (position.ListCount(kWhite, kListRook) == 0 && position.ListCount(kBlack, kListRook) == 0) return;
+  const SideRooks white = ScoreRooks<kWhite>(position, filePawnFlags);
+  const SideRooks black = ScoreRooks<kBlack>(position, filePawnFlags);
+  const int mobility = white.mobility - black.mobility;
+  rooks = {white.mg - black.mg + Weight(kParamRookMob) * mobility,
+           white.eg - black.eg + Weight(kParamRookMobEG) * mobility};
 }
 
-void CBoard::EvalQueenMobility() {
+void Evaluator::EvalQueenMobility(const Position& position) {
   int mobility = 0;
-  const int32_t* white = PieceList(kWhite, kListQueen);
-  for (int i = 0, n = ListCount(kWhite, kListQueen); i < n; ++i)
-    mobility += SliderMobility(*this, white[i], kQueenSteps, kBlack);
-  const int32_t* black = PieceList(kBlack, kListQueen);
-  for (int i = 0, n = ListCount(kBlack, kListQueen); i < n; ++i)
-    mobility -= SliderMobility(*this, black[i], kQueenSteps, kWhite);
+  const int32_t* white = position.PieceList(kWhite, kListQueen);
+  for (int i = 0, n = position.ListCount(kWhite, kListQueen); i < n; ++i)
+    mobility += SliderMobility(position, white[i], kQueenSteps, kBlack);
+  const int32_t* black = position.PieceList(kBlack, kListQueen);
+  for (int i = 0, n = position.ListCount(kBlack, kListQueen); i < n; ++i)
+    mobility -= SliderMobility(position, black[i], kQueenSteps, kWhite);
   queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 
-void CBoard::EvalKingSafety() {
+void Evaluator::EvalKingSafety(const Position& position) {
   kingSafety = {0, 0};
   if (endGame) return;
 
   int mg = 0, eg = 0;
-  // A king on a file without an own pawn, facing heavy pieces.
-  const int whiteFile = ColumnOfCell(KingCell(kWhite));
-  if ((filePawnFlags[0][whiteFile] || filePawnFlags[2][whiteFile]) &&
-      ListCount(kBlack, kListQueen) + ListCount(kBlack, kListRook) > 0) {
-    mg -= Weight(kParamKingOpen);
-    eg -= Weight(kParamKingOpenEG);
-  }
-  const int blackFile = ColumnOfCell(KingCell(kBlack));
-  if ((filePawnFlags[0][blackFile] || filePawnFlags[1][blackFile]) &&
-      ListCount(kWhite, kListQueen) + ListCount(kWhite, kListRook) > 0) {
-    mg += Weight(kParamKingOpen);
-    eg += Weight(kParamKingOpenEG);
-  }
+  const int exposed =
+      KingFileExposed<kBlack>(position, filePawnFlags) - KingFileExposed<kWhite>(position, filePawnFlags);
+  mg += exposed * Weight(kParamKingOpen);
+  eg += exposed * Weight(kParamKingOpenEG);
 
-  const int deficit = ShieldDeficit(*this, kWhite) - ShieldDeficit(*this, kBlack);
+  const int deficit = ShieldDeficit(position, kWhite) - ShieldDeficit(position, kBlack);
   mg += deficit * Weight(kParamPawnCov);
   eg += deficit * Weight(kParamPawnCovEG);
   kingSafety = {mg, eg};

@@ -2,7 +2,7 @@
 // move and what the opponent threatens in return.
 #include "eval/exchange.h"
 
-#include "board/board.h"
+#include "eval/evaluator.h"
 #include "eval/eval_internal.h"
 #include "eval/params.h"
 
@@ -59,13 +59,13 @@ int ExchangeGain(uint64_t attackers, uint64_t defenders, int target) {
   return best;
 }
 
-int CBoard::BestCaptureGain() const {
-  const uint64_t* mine = AttackMaps[MapIndex(sideToMove)];
-  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(sideToMove))];
+int Evaluator::BestCaptureGain(const Position& position) const {
+  const uint64_t* mine = AttackMaps[MapIndex(position.sideToMove)];
+  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.sideToMove))];
   int best = 0;
   for (const TargetKind& kind : kTargetKinds) {
-    const int32_t* list = PieceList(Opponent(sideToMove), kind.listKind);
-    for (int i = 0, n = ListCount(Opponent(sideToMove), kind.listKind); i < n; ++i) {
+    const int32_t* list = position.PieceList(Opponent(position.sideToMove), kind.listKind);
+    for (int i = 0, n = position.ListCount(Opponent(position.sideToMove), kind.listKind); i < n; ++i) {
       const int cell = list[i];
       if (mine[cell] == 0) continue;
       const int gain = ExchangeGain(mine[cell], theirs[cell], kind.value);
@@ -75,14 +75,14 @@ int CBoard::BestCaptureGain() const {
   return best;
 }
 
-int CBoard::ThreatPenalty() const {
-  const uint64_t* mine = AttackMaps[MapIndex(sideToMove)];
-  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(sideToMove))];
+int Evaluator::ThreatPenalty(const Position& position) const {
+  const uint64_t* mine = AttackMaps[MapIndex(position.sideToMove)];
+  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.sideToMove))];
   int worstThreat = 0;
   int undefended = 0;
   for (const TargetKind& kind : kTargetKinds) {
-    const int32_t* list = PieceList(sideToMove, kind.listKind);
-    for (int i = 0, n = ListCount(sideToMove, kind.listKind); i < n; ++i) {
+    const int32_t* list = position.PieceList(position.sideToMove, kind.listKind);
+    for (int i = 0, n = position.ListCount(position.sideToMove, kind.listKind); i < n; ++i) {
       const int cell = list[i];
       if (mine[cell] == 0) undefended += Weight(kind.undefendedWeight);
       if (theirs[cell] == 0) continue;
@@ -91,4 +91,11 @@ int CBoard::ThreatPenalty() const {
     }
   }
   return undefended + worstThreat / kThreatDivisor;
+}
+
+int Evaluator::QuietScore(const Position& position) {
+  const int score = Evaluate(position);
+  BuildAttackMaps(position);
+  const int fromSideToMove = position.sideToMove == kBlack ? -score : score;
+  return fromSideToMove + BestCaptureGain(position) - ThreatPenalty(position);
 }

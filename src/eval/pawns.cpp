@@ -1,13 +1,12 @@
 // Pawn structure: wing majorities, doubled, isolated, connected, passed and
 // backward pawns, and the per-file pawn flags read by the rook and king terms.
-#include "board/board.h"
 #include "eval/eval_internal.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 
 namespace {
 
 constexpr int kFiles = 8;
-constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
 constexpr int kMaxScoredDoubled = 4;
 
 // Per-file facts of one colour's pawns, indexed by file + 1 so that the
@@ -29,7 +28,7 @@ void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
 
 // Scores one colour's pawns from White's point of view (Black's count negative).
 template <bool White>
-void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
+void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
   constexpr int sign = White ? 1 : -1;
   constexpr int colour = White ? kWhite : kBlack;
   constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
@@ -79,11 +78,11 @@ void ScorePawns(const CBoard& b, const FileFacts& own, const FileFacts& enemy, b
 
 }  // namespace
 
-void CBoard::EvalPawns() {
-  const int whiteCount = ListCount(kWhite, kListPawn), blackCount = ListCount(kBlack, kListPawn);
+void Evaluator::EvalPawns(const Position& position) {
+  const int whiteCount = position.ListCount(kWhite, kListPawn), blackCount = position.ListCount(kBlack, kListPawn);
   FileFacts white, black;
-  CollectFiles<true>(PieceList(kWhite, kListPawn), whiteCount, white);
-  CollectFiles<false>(PieceList(kBlack, kListPawn), blackCount, black);
+  CollectFiles<true>(position.PieceList(kWhite, kListPawn), whiteCount, white);
+  CollectFiles<false>(position.PieceList(kBlack, kListPawn), blackCount, black);
 
   int mg = 0, eg = 0;
   int wingBalance[2] = {0, 0};  // queen's wing a-d, king's wing e-h
@@ -102,7 +101,7 @@ void CBoard::EvalPawns() {
   }
 
   const bool backwardTest = whiteCount >= 2 && blackCount >= 2;
-  ScorePawns<true>(*this, white, black, backwardTest, mg, eg);
-  ScorePawns<false>(*this, black, white, backwardTest, mg, eg);
+  ScorePawns<true>(position, white, black, backwardTest, mg, eg);
+  ScorePawns<false>(position, black, white, backwardTest, mg, eg);
   pawns = {mg, eg};
 }

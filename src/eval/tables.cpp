@@ -1,6 +1,6 @@
 // Tables derived from the weights (material values, passed-pawn bonus,
 // piece-square table), the fixed level-0 tables, and the level selection.
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/eval_internal.h"
 #include "eval/params.h"
 

@@ -7,8 +7,10 @@
 #include "board/validate.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "eval/evaluator.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
+#include "search/search_context.h"
 #include "tree/dump.h"
 #include "tree/node.h"
 
@@ -36,32 +38,37 @@ void RunEpdFile(CEpd& epd, const char* path, int value) {
   epd.RunTest();
 }
 
-void PrintProbe(CBoard& board) {
-  board.nodes = 0;
-  board.probeDepthSetting = 1;
-  const int score = board.ProbeSearch();
-  std::printf("Score %d Nodes %d\n", score, board.nodes);
+// A one-ply probe of a copy of `position`.
+void PrintProbe(const Position& position) {
+  SearchContext context;
+  context.position = position;
+  const int score = context.ProbeSearch(1);
+  std::printf("Score %d Nodes %d\n", score, context.nodes);
+}
+
+// The quiet evaluation of `position`, searched on a copy.
+int QuietEvalOf(SearchContext& context, const Position& position) {
+  context.position = position;
+  return context.QuietEval();
 }
 
 }  // namespace
 
-void DebugPerft(CBoard& board, const char* depthToken) {
+void DebugPerft(Position& board, const char* depthToken) {
   if (depthToken == nullptr) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
   }
-  board.perftCounter = 0;
   const int64_t start = CpuMillis();
   board.InitAttackTables();
   const int depth = ParseDecimal(depthToken);
-  board.Perft(depth < kMaxPerftDepth ? depth : kMaxPerftDepth);
+  const long leaves = static_cast<long>(board.Perft(depth < kMaxPerftDepth ? depth : kMaxPerftDepth));
   long elapsed = static_cast<long>(CpuMillis() - start);
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
-  const long leaves = static_cast<long>(board.perftCounter);
   std::printf("Total Jugadas %ld en %ld nps=%ld\n", leaves, elapsed, leaves / elapsed);
 }
 
-void DebugTestPerft(CBoard& board) {
+void DebugTestPerft(Position& board) {
   const int64_t start = CpuMillis();
   long lines = 0;
   if (FILE* file = std::fopen(kBatchPerftFile, "r")) {
@@ -70,7 +77,6 @@ void DebugTestPerft(CBoard& board) {
     while (lines < kBatchPerftMaxLines && ReadLinePiece(file, piece, kPieceSize) >= 0) {
       if (!IsSearchablePosition(piece)) continue;
       board.SetupFromFen(piece);
-      board.perftCounter = 0;
       board.Perft(kBatchPerftDepth);
       ++lines;
     }
@@ -79,18 +85,21 @@ void DebugTestPerft(CBoard& board) {
   std::printf("tiempo %d perft = %ld\n", static_cast<int>(lines), static_cast<long>(CpuMillis() - start));
 }
 
-void DebugSimetry(CBoard& board, const char* path) {
+void DebugSimetry(Position& board, const char* path) {
   if (path == nullptr) return;
   FILE* file = std::fopen(path, "r");
   if (file == nullptr) return;
+  SearchContext context;
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
     if (!IsSearchablePosition(piece)) continue;
     // Both scores are the side to move's, so a symmetric evaluation agrees.
+    // Set up on the front-end position itself: a text without a side letter
+    // keeps the side it held, and the last position read stays set up.
     board.SetupFromFen(piece);
-    const int original = board.QuietEval();
+    const int original = QuietEvalOf(context, board);
     board.SetupMirroredFromFen(piece);
-    const int mirrored = board.QuietEval();
+    const int mirrored = QuietEvalOf(context, board);
     if (original == mirrored) continue;
     std::printf("No Simetrical evaluation for position\n%s\n", piece);
     board.SetupFromFen(piece);
@@ -115,7 +124,7 @@ void DebugDumpTree(const CNode* currentRoot) {
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
   {
-    CBoard scratch;
+    Position scratch;
     scratch.SetupFromFen(root->position);
     scratch.Display(file);
   }
@@ -126,9 +135,9 @@ void DebugDumpTree(const CNode* currentRoot) {
   std::fclose(file);
 }
 
-void DebugSel(CBoard& board) { PrintProbe(board); }
+void DebugSel(const Position& board) { PrintProbe(board); }
 
-void DebugOpt(CBoard& board) {
+void DebugOpt(Position& board) {
   // What the other side would obtain if it were to move; the en-passant cell
   // belongs to the real side to move, so it is dropped for good.
   board.sideToMove = Opponent(board.sideToMove);
@@ -138,18 +147,20 @@ void DebugOpt(CBoard& board) {
   board.enPassantCell = 0;
 }
 
-void DebugEval(CBoard& board) {
+void DebugEval(const Position& board) {
   // The term pairs of the full evaluation, whatever level is current.
-  board.EvaluateLevel1();
-  const int phase = board.phase;
-  const int endGame = board.endGame;
-  const ScorePair terms[] = {board.material,      board.pawns,         board.development, board.bishopMobility,
-                             board.rooks,         board.queenMobility, board.kingSafety};
+  Evaluator evaluator;
+  evaluator.EvaluateLevel1(board);
+  const int phase = evaluator.phase;
+  const int endGame = evaluator.endGame;
+  const ScorePair terms[] = {evaluator.material,       evaluator.pawns, evaluator.development,
+                             evaluator.bishopMobility, evaluator.rooks, evaluator.queenMobility,
+                             evaluator.kingSafety};
   const char* const names[] = {"material", "pawns",         "development", "bishopmobility",
                                "rooks",    "queenmobility", "kingsafety"};
   const int mgTotal = board.mgTotal;
   const int egTotal = board.egTotal;
-  const int score = board.Evaluate();
+  const int score = evaluator.Evaluate(board);
   std::printf("phase %d endgame %d\n", phase, endGame);
   std::printf("psq %d %d\n", mgTotal, egTotal);
   for (size_t i = 0; i < sizeof terms / sizeof terms[0]; ++i) {

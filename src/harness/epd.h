@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/engine.h"
 #include "tree/searchers.h"
 
@@ -25,7 +25,7 @@ class CEpd {
   CEngine& engine;
   int32_t solvedResult = 0;  // copied by WriteSummary, read by the sts command
   int64_t nodesResult = 0;
-  CBoard positionBoard;  // converts the expected moves of each line
+  Position positionBoard;  // converts the expected moves of each line
   int32_t value = 0;
   const char* filePath = nullptr;  // no test runs without a file
   bool useDefaultDriver = true;    // false: the bound-based driver

@@ -3,8 +3,8 @@
 // futility pruning, late-move reductions, killers and a check extension.
 #include <algorithm>
 
-#include "board/board.h"
 #include "board/keys.h"
+#include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
@@ -23,17 +23,18 @@ constexpr int kFullPhase = 64;
 constexpr int kReductionMinPieces = 1;
 
 // The table key: placement, castling rights and en-passant cell, not the side to move.
-uint64_t LookupKey(CBoard& board) {
-  if (board.positionKey == 0) board.positionKey = KeyTable[kSideKeyBase + board.sideToMove];
+uint64_t LookupKey(Position& board) {
+  board.SeedEmptyKey();
   return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
          KeyTable[kEnPassantKeyBase + board.enPassantCell];
 }
 
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
-int QuickEvaluation(CBoard& board) {
-  board.EvalMaterial();
-  const int mg = board.mgTotal + board.material.mg, eg = board.egTotal + board.material.eg;
-  return search::FromSideToMove(board, (board.phase * mg + (kFullPhase - board.phase) * eg) / kFullPhase);
+int QuickEvaluation(const Position& board, Evaluator& evaluator) {
+  evaluator.EvalMaterial(board);
+  const int mg = board.mgTotal + evaluator.material.mg, eg = board.egTotal + evaluator.material.eg;
+  const int phase = evaluator.phase;
+  return search::FromSideToMove(board, (phase * mg + (kFullPhase - phase) * eg) / kFullPhase);
 }
 
 inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bound, int value, Move move) {
@@ -42,7 +43,7 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 
 }  // namespace
 
-int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
+int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
   // A cut search unwinds at once and stores nothing on its way out.
@@ -60,10 +61,10 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     if (beta <= alpha) return beta;
   }
 
-  const uint64_t key = LookupKey(*this);
+  const uint64_t key = LookupKey(position);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
-  const bool inCheck = InCheck();
+  const bool inCheck = position.InCheck();
   // A side in check searches one ply deeper.
   const int effectiveDepth = inCheck ? depth + 1 : depth;
   if (effectiveDepth < 1 || ply > search::kSearchMaxPly) {
@@ -95,15 +96,15 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
     }
   }
 
-  const int ownPieces = search::PieceCount(*this, sideToMove);
+  const int ownPieces = search::PieceCount(position, position.sideToMove);
   if (effectiveDepth > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
     // Pass: if the opponent still cannot reach beta, the node fails high.
-    const int savedEnPassant = enPassantCell;
-    sideToMove = Opponent(sideToMove);
-    enPassantCell = 0;
+    const int savedEnPassant = position.enPassantCell;
+    position.sideToMove = Opponent(position.sideToMove);
+    position.enPassantCell = 0;
     const int score = -Search(std::max(effectiveDepth - kNullMoveReduction, 0), -beta, -beta + 1, 0);
-    sideToMove = Opponent(sideToMove);
-    enPassantCell = savedEnPassant;
+    position.sideToMove = Opponent(position.sideToMove);
+    position.enPassantCell = savedEnPassant;
     if (search::ProbeCut()) return 0;
     if (score >= beta) {
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
@@ -122,13 +123,13 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
 
   search::EnterNode(*this, key);
   uint32_t killer0 = 0, killer1 = 0;
-  if (const uint32_t* killers = table.KillerSlot(sideToMove, ply)) {
+  if (const uint32_t* killers = table.KillerSlot(position.sideToMove, ply)) {
     killer0 = killers[0];
     killer1 = killers[1];
   }
 
   MoveList list;
-  GenerateAllMoves(list);
+  position.GenerateAllMoves(list);
   ScoreCaptures(list);
   for (int i = 0; i < list.count; ++i) {
     const uint32_t m = list.moves[i];
@@ -140,7 +141,7 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
 
   bool futile = false;
   if (effectiveDepth < kFutilityDepth && !inCheck && zeroWindow)
-    futile = QuickEvaluation(*this) + kFutilityMargin[effectiveDepth] < alpha;
+    futile = QuickEvaluation(position, evaluator) + kFutilityMargin[effectiveDepth] < alpha;
   const bool reductions = effectiveDepth > 1 && !inCheck && ownPieces > kReductionMinPieces;
 
   int legal = 0;
@@ -157,9 +158,9 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
         continue;
     }
     UndoInfo undo;
-    MakeMove(move, undo);
-    if (!LastMoveWasLegal()) {
-      UnmakeMove(move, undo);
+    position.MakeMove(move, undo);
+    if (!position.LastMoveWasLegal()) {
+      position.UnmakeMove(move, undo);
       continue;
     }
     int score;
@@ -171,14 +172,14 @@ int CBoard::Search(int depth, int alpha, int beta, int allowNull) {
       if (score > alpha && reduction != 0) score = -Search(effectiveDepth - 1, -beta, -alpha, 1);
     }
     if (++legal == 1) bestMove = move;
-    UnmakeMove(move, undo);
+    position.UnmakeMove(move, undo);
     if (search::ProbeCut()) {
       search::LeaveNode(*this);
       return 0;
     }
 
     if (score >= beta) {
-      if (value == 0) table.AddKiller(sideToMove, ply, move);
+      if (value == 0) table.AddKiller(position.sideToMove, ply, move);
       search::LeaveNode(*this);
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, move);
       return score;

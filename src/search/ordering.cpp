@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "board/board.h"
 #include "search/search_internal.h"
 
 namespace {
@@ -41,10 +40,10 @@ inline void Exchange(MoveList& list, int a, int b) {
 
 }  // namespace
 
-void CBoard::ScoreCaptures(MoveList& list) const {
+void SearchContext::ScoreCaptures(MoveList& list) const {
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
-    const int victim = cells[ToCell(m)], mover = cells[FromCell(m)];
+    const int victim = position.cells[ToCell(m)], mover = position.cells[FromCell(m)];
     int value = 0;
     if (victim != kEmpty && mover != kEmpty) {
       value = kCaptureValues.victim[victim & 0xFF] + kCaptureValues.attacker[mover & 0xFF];
@@ -56,7 +55,7 @@ void CBoard::ScoreCaptures(MoveList& list) const {
   }
 }
 
-void CBoard::SortMoves(MoveList& list) {
+void SearchContext::SortMoves(MoveList& list) {
   const int n = list.count;
   // Gather the positively scored moves at the front, keeping their order.
   int front = 0;

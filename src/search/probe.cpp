@@ -1,8 +1,8 @@
 // Probe entry points: iterative deepening over the main search, the dispatch
 // by probe depth, and the optimistic estimate for a side in check.
 #include <cstring>
+#include <memory>
 
-#include "board/board.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
@@ -18,22 +18,19 @@ constexpr int kFewRepliesBonus = 2600, kManyRepliesBonus = 2000;
 constexpr int kFewReplies = 2;
 }  // namespace
 
-CBoard::~CBoard() { delete transTable; }
-
-void CBoard::ClearKeyHistory() {
+void SearchContext::ClearKeyHistory() {
   ply = 0;
   std::memset(keyHistory, 0, sizeof keyHistory);
 }
 
-int CBoard::IterativeDeepening() {
+int SearchContext::IterativeDeepening(int maxDepth) {
   nodes = 0;
-  if (transTable == nullptr) transTable = new CTransTable(CTransTable::kSearchBucketCount);
+  if (transTable == nullptr) transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   ClearKeyHistory();
   transTable->NextGeneration();
   iterationDepth = 1;
   int score = Search(1, -kNoValue, kNoValue, 0);
-  for (iterationDepth = 2;
-       iterationDepth <= maxIterationDepth && iterationDepth <= kMaxIterations && !search::ProbeCut();
+  for (iterationDepth = 2; iterationDepth <= maxDepth && iterationDepth <= kMaxIterations && !search::ProbeCut();
        ++iterationDepth) {
     ClearKeyHistory();
     score = Search(iterationDepth, -kNoValue, kNoValue, 0);
@@ -41,30 +38,19 @@ int CBoard::IterativeDeepening() {
   return -score;
 }
 
-int CBoard::ProbeSearch() {
+int SearchContext::ProbeSearch(int probeDepth) {
   ClearKeyHistory();
-  const int setting = probeDepthSetting;
-  if (setting > kFixedDepthLimit) {
-    maxIterationDepth = setting;
-    return IterativeDeepening();
-  }
-  if (setting == kQuietEvalSetting) return -QuietEval();
-  if (setting == kQuiesceSetting) return -Quiesce(-search::kProbeInfinity, search::kProbeInfinity);
-  return -FixedDepthSearch(setting, -search::kProbeInfinity, search::kProbeInfinity);
+  if (probeDepth > kFixedDepthLimit) return IterativeDeepening(probeDepth);
+  if (probeDepth == kQuietEvalSetting) return -QuietEval();
+  if (probeDepth == kQuiesceSetting) return -Quiesce(-search::kProbeInfinity, search::kProbeInfinity);
+  return -FixedDepthSearch(probeDepth, -search::kProbeInfinity, search::kProbeInfinity);
 }
 
-int CBoard::InCheckEstimate() {
-  MoveList list;
-  GenerateAllMoves(list);
+int SearchContext::InCheckEstimate() {
   int legal = 0;
-  for (int i = 0; i < list.count; ++i) {
-    UndoInfo undo;
-    MakeMove(list.moves[i], undo);
-    legal += LastMoveWasLegal();
-    UnmakeMove(list.moves[i], undo);
-  }
+  ForEachLegalMove(position, [&](Move) { ++legal; });
   if (legal == 0) return kMateScore;
   const int bonus = legal <= kFewReplies ? kFewRepliesBonus : kManyRepliesBonus;
-  const int estimate = search::FromSideToMove(*this, Evaluate()) + bonus;
+  const int estimate = search::FromSideToMove(position, evaluator.Evaluate(position)) + bonus;
   return estimate < 0 ? 0 : estimate;
 }

@@ -1,6 +1,5 @@
 // Quiescence search: stand pat on the evaluation and resolve captures, or
 // every evasion when in check, until the position is quiet.
-#include "board/board.h"
 #include "board/geometry.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -15,7 +14,7 @@ inline void AddCapture(MoveList& list, int fromCell, int toCell) {
 
 }  // namespace
 
-void search::GenerateCaptures(const CBoard& board, MoveList& list) {
+void search::GenerateCaptures(const Position& board, MoveList& list) {
   list.count = 0;
   const int side = board.sideToMove, enemy = Opponent(side);
   const int32_t* cells = board.cells;
@@ -54,15 +53,15 @@ void search::GenerateCaptures(const CBoard& board, MoveList& list) {
   board.GenerateEnPassant(list);
 }
 
-int CBoard::Quiesce(int alpha, int beta) {
+int SearchContext::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
   if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
-  const bool inCheck = InCheck();
-  const int standPat = search::FromSideToMove(*this, Evaluate());
+  const bool inCheck = position.InCheck();
+  const int standPat = search::FromSideToMove(position, evaluator.Evaluate(position));
   if (ply >= search::kQuiesceMaxPly) return standPat;
-  if (ply > 0 && search::IsRepeated(*this, positionKey)) return 0;
-  search::EnterNode(*this, positionKey);
+  if (ply > 0 && search::IsRepeated(*this, position.positionKey)) return 0;
+  search::EnterNode(*this, position.positionKey);
   if (standPat >= beta && !inCheck) {
     search::LeaveNode(*this);
     return standPat;
@@ -71,28 +70,28 @@ int CBoard::Quiesce(int alpha, int beta) {
   int best = standPat > alpha ? standPat : alpha;
   MoveList list;
   if (inCheck)
-    GenerateAllMoves(list);
+    position.GenerateAllMoves(list);
   else
-    search::GenerateCaptures(*this, list);
+    search::GenerateCaptures(position, list);
   ScoreCaptures(list);
   SortMoves(list);
 
   int legal = 0;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
-    if (search::CapturesKing(*this, move)) {
+    if (search::CapturesKing(position, move)) {
       search::LeaveNode(*this);
       return kMateScore;
     }
     UndoInfo undo;
-    MakeMove(move, undo);
-    const bool isLegal = LastMoveWasLegal();
+    position.MakeMove(move, undo);
+    const bool isLegal = position.LastMoveWasLegal();
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);
       ++legal;
     }
-    UnmakeMove(move, undo);
+    position.UnmakeMove(move, undo);
     if (isLegal && score > best) {
       best = score;
       if (best >= beta) break;

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "search/search_context.h"
 
 namespace search {
 
@@ -23,35 +24,35 @@ static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPl
 constexpr int kProbeInfinity = kMateScore + 1;
 
 // True when `key` is one of the keys recorded on the current line.
-inline bool IsRepeated(const CBoard& board, uint64_t key) {
-  for (int i = 0; i < board.ply; ++i)
-    if (board.keyHistory[i] == key) return true;
+inline bool IsRepeated(const SearchContext& context, uint64_t key) {
+  for (int i = 0; i < context.ply; ++i)
+    if (context.keyHistory[i] == key) return true;
   return false;
 }
 
 // Entering a node records its key; leaving it takes the key off again.
-inline void EnterNode(CBoard& board, uint64_t key) { board.keyHistory[board.ply++] = key; }
-inline void LeaveNode(CBoard& board) {
-  if (board.ply > 0) --board.ply;
+inline void EnterNode(SearchContext& context, uint64_t key) { context.keyHistory[context.ply++] = key; }
+inline void LeaveNode(SearchContext& context) {
+  if (context.ply > 0) --context.ply;
 }
 
 // A score seen from the side to move, from an evaluation that reads White minus Black.
-inline int FromSideToMove(const CBoard& board, int whiteScore) {
+inline int FromSideToMove(const Position& board, int whiteScore) {
   return board.sideToMove == kBlack ? -whiteScore : whiteScore;
 }
 
 // Knights, bishops, rooks and queens of `side`.
-inline int PieceCount(const CBoard& board, int side) {
+inline int PieceCount(const Position& board, int side) {
   return board.ListCount(side, kListKnight) + board.ListCount(side, kListBishop) +
          board.ListCount(side, kListRook) + board.ListCount(side, kListQueen);
 }
 
 // True when the destination of `move` holds a king: the previous move left it en prise.
-inline bool CapturesKing(const CBoard& board, Move move) { return KindOf(board.cells[ToCell(move)]) == kKing; }
+inline bool CapturesKing(const Position& board, Move move) { return KindOf(board.cells[ToCell(move)]) == kKing; }
 
 // The captures of the side to move, in the generator's piece order: knights,
 // bishops, rooks, queens, king, pawns (capture-promotions as four moves), en
 // passant. Quiet promotions are not captures and are left out.
-void GenerateCaptures(const CBoard& board, MoveList& list);
+void GenerateCaptures(const Position& board, MoveList& list);
 
 }  // namespace search

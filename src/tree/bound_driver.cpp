@@ -445,7 +445,7 @@ class CBoundRun {
   void FinalMove() {
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
-    AnnounceBestMove(searcher_, root_, searcher_.bestMoveText);
+    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText);
   }
 
   CEngine& engine_;
@@ -528,17 +528,17 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.SetupFromFen(node->position);
+  searcher.position.SetupFromFen(node->position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
   const int32_t visitsBefore = node->visits;
-  node->sideToMove = searcher.sideToMove;
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    const int32_t value = searcher.InCheck() ? kMateScore : 0;
+    const int32_t value = searcher.position.InCheck() ? kMateScore : 0;
     node->value = value;
     node->optimistic = value;
     node->pessimistic = value;
@@ -550,7 +550,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
         UndoExpansion(engine.nodePool, node, visitsBefore);
         return;
       }
-      ValueCutChildren(searcher, node);
+      ValueCutChildren(node);
     }
     node->value = ParentValue(BestChild(node)->value);
   }
@@ -640,7 +640,8 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+                         searcher.bestMoveText)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
     searcher.alternativesLimit = limits.alternativesLimit;
     searcher.bestLineLimit = limits.bestLineLimit;

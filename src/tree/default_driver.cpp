@@ -101,13 +101,13 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
     CloseAsRepetition(node);
     return;
   }
-  searcher.SetupFromFen(node->position);
+  searcher.position.SetupFromFen(node->position);
   const int32_t visitsBefore = node->visits;
-  node->sideToMove = searcher.sideToMove;
+  node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher, node) == 0) {
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.InCheck() ? kMateScore : 0;
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
     return;
   }
   ProbeChildren(engine, node);
@@ -116,7 +116,7 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
       UndoExpansion(engine.nodePool, node, visitsBefore);
       return;
     }
-    ValueCutChildren(searcher, node);
+    ValueCutChildren(node);
   }
   node->value = ParentValue(BestChild(node)->value);
 }
@@ -157,7 +157,8 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (!AnswerNoLegalMove(searcher, root, searcher.expansionCount, searcher.startTime, searcher.bestMoveText)) {
+  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+                         searcher.bestMoveText)) {
     if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
       RunMainLoop(engine, searcher, root);
     } else {
@@ -165,7 +166,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }
-    AnnounceBestMove(searcher, root, searcher.bestMoveText);
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
   }
   search::DisarmSearchStop();
 }

@@ -86,7 +86,7 @@ std::string Quoted(const std::string& text) {
 
 // The move that leads to `node` in algebraic notation; its coordinate text
 // when the parent's position cannot say (no legal move matches it).
-std::string MoveLabel(CBoard& board, const CNode* node) {
+std::string MoveLabel(Position& board, const CNode* node) {
   const CNode* parent = node->parent;
   if (parent != nullptr && IsSearchablePosition(parent->position) && board.SetupFromFen(parent->position)) {
     char san[kSanBufferSize];
@@ -253,7 +253,7 @@ class CTreeDrawer {
 
   const CNode* root_;
   bool boundFields_;
-  CBoard board_;
+  Position board_;
   std::unordered_set<const CNode*> principal_;
   std::unordered_set<const CNode*> drawn_;
 };

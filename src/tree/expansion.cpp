@@ -2,10 +2,12 @@
 // children of an expanded node, and the repetition test.
 #include "tree/expansion.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/text.h"
+#include "search/search_context.h"
 #include "search/search_stop.h"
 #include "tree/game_history.h"
 
@@ -54,7 +56,7 @@ bool IsRepetition(const CNode* node, const GameHistory& history) {
   return false;
 }
 
-int CreateChildren(CNodePool& pool, CBoard& board, CNode* node) {
+int CreateChildren(CNodePool& pool, Position& board, CNode* node) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -109,37 +111,29 @@ namespace {
 // The probe-depth setting of a bare quiescence search.
 constexpr int kQuiescenceProbe = 0;
 
-bool HasLegalMove(CBoard& board) {
-  MoveList list;
-  board.GenerateAllMoves(list);
-  for (int i = 0; i < list.count; ++i) {
-    UndoInfo undo;
-    board.MakeMove(list.moves[i], undo);
-    const bool legal = board.LastMoveWasLegal();
-    board.UnmakeMove(list.moves[i], undo);
-    if (legal) return true;
-  }
-  return false;
+bool HasLegalMove(Position& board) {
+  bool found = false;
+  ForEachLegalMove(board, [&found](Move) { found = true; });
+  return found;
 }
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
-int QuickChildValue(CBoard& board, const CNode& child) {
-  board.SetupFromFen(child.position);
-  if (!HasLegalMove(board)) return board.InCheck() ? kMateScore : 0;
-  return board.ProbeSearch();
+int QuickChildValue(SearchContext& context, const CNode& child) {
+  context.position.SetupFromFen(child.position);
+  if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
+  return context.ProbeSearch(kQuiescenceProbe);
 }
 
 }  // namespace
 
-void ValueCutChildren(CBoard& board, CNode* node) {
+void ValueCutChildren(CNode* node) {
   const search::CUncutProbes uncut;
-  const int savedSetting = board.probeDepthSetting;
-  board.probeDepthSetting = kQuiescenceProbe;
+  // Rare (only a root expansion cut by the deadline), so a context of its own.
+  auto context = std::make_unique<SearchContext>();
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
-    child->value = QuickChildValue(board, *child);
+    child->value = QuickChildValue(*context, *child);
     child->probedValue = child->value;
   }
-  board.probeDepthSetting = savedSetting;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
 
@@ -34,7 +34,7 @@ bool IsRepetition(const CNode* node, const GameHistory& history);
 // it holds it again afterwards. Each child gets its side to move, move, move
 // text and position, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
-int CreateChildren(CNodePool& pool, CBoard& board, CNode* node);
+int CreateChildren(CNodePool& pool, Position& board, CNode* node);
 
 // --- an expansion cut by the deadline --------------------------------------------
 
@@ -50,5 +50,5 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
 // The root's expansion cannot be taken back, since the move is chosen among its
 // children: every child whose probe was cut is valued by a quiescence search
 // instead (mate and stalemate tested first), a fraction of a millisecond for
-// all of them; these searches are not cut. `board` is the driver's board.
-void ValueCutChildren(CBoard& board, CNode* node);
+// all of them; these searches are not cut.
+void ValueCutChildren(CNode* node);

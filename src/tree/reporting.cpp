@@ -40,7 +40,7 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 }
 
 
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
   if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
@@ -51,7 +51,7 @@ bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int
 }
 
 
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText) {
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
     board.SetupFromFen(root->position);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "tree/node.h"
 
 // The progress line shows at most this many moves of the principal variation.
@@ -32,8 +32,8 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 // progress line scored -32000 or 0 with an empty variation, then
 // "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
 // Otherwise prints nothing and returns false.
-bool AnswerNoLegalMove(CBoard& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
 
 // The final step: the move of BestChild of the root into `bestMoveText`
 // (12 characters) and the "bestmove" line.
-void AnnounceBestMove(CBoard& board, const CNode* root, char* bestMoveText);
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText);

@@ -1,15 +1,17 @@
-// The searchers of the two best-first drivers: a board plus the driver's state.
+// The searchers of the two best-first drivers: the position the driver expands
+// nodes on, plus the driver's state.
 #pragma once
 
 #include <cstdint>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "core/output.h"
 #include "tree/node.h"
 
 // Default best-first driver (option mcts_ab on).
-class CDefaultSearcher : public CBoard {
+class CDefaultSearcher {
  public:
+  Position position;
   int32_t expansionCount = 0;
   int32_t timeBudget = 0;
   char bestMoveText[12] = {};
@@ -22,8 +24,9 @@ class CDefaultSearcher : public CBoard {
 };
 
 // Bound-based best-first driver (option mcts_ab off).
-class CBoundSearcher : public CBoard {
+class CBoundSearcher {
  public:
+  Position position;
   int32_t expansionCount = 0;
   int32_t timeBudget = 0;
   char bestMoveText[12] = {};

@@ -34,12 +34,13 @@ void PrepareSlot(CWorker& slot) {
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(CBoard& board) {
+int NullMoveProbe(SearchContext& context, int probeDepth) {
+  Position& board = context.position;
   const int savedSide = board.sideToMove;
   const int savedEnPassant = board.enPassantCell;
   board.sideToMove = Opponent(savedSide);
   board.enPassantCell = 0;
-  const int score = -board.ProbeSearch();
+  const int score = -context.ProbeSearch(probeDepth);
   board.sideToMove = savedSide;
   board.enPassantCell = savedEnPassant;
   return score;
@@ -199,14 +200,13 @@ void RunProbeJob(CWorker& slot) {
   // so does a probe that was cut while it ran.
   if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
-  CBoard& board = slot.board;
-  board.SetupFromFen(node.position);
-  board.probeDepthSetting = slot.jobDepth;
+  SearchContext& context = slot.context;
+  context.position.SetupFromFen(node.position);
 
   if (node.probedValue == kNoValue) {
-    board.nodes = 0;
-    const int value = board.ProbeSearch();
-    slot.probeNodes += board.nodes;
+    context.nodes = 0;
+    const int value = context.ProbeSearch(slot.jobDepth);
+    slot.probeNodes += context.nodes;
     if (search::SearchStopped()) return;
     node.value = value;
     node.probedValue = value;
@@ -216,10 +216,10 @@ void RunProbeJob(CWorker& slot) {
   const int value = node.value;
   if (IsTreeMateValue(value)) {
     node.optimistic = value;
-  } else if (board.InCheck()) {
-    node.optimistic = board.InCheckEstimate();
+  } else if (context.position.InCheck()) {
+    node.optimistic = context.InCheckEstimate();
   } else {
-    const int bound = CompressNullMoveBound(NullMoveProbe(board));
+    const int bound = CompressNullMoveBound(NullMoveProbe(context, slot.jobDepth));
     if (!search::SearchStopped()) node.optimistic = bound;
   }
 }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "board/board.h"
+#include "search/search_context.h"
 #include "tree/node.h"
 
 constexpr int kWorkerSlots = 256;
@@ -40,7 +40,7 @@ struct CWorker {
   CNode* jobNode = nullptr;
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
   int32_t jobDepth = 1;  // the probe setting of the job
-  CBoard board;
+  SearchContext context;
   // Probe nodes searched on this slot since start-up (the bench signature).
   int64_t probeNodes = 0;
   std::atomic<uint8_t> running{0};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "core/text.h"
 #include "tree/engine.h"
 
@@ -34,7 +34,7 @@ class CUci {
   // The current input line; any length, any bytes (a NUL byte ends it).
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
-  CBoard frontEndBoard;
+  Position frontEndBoard;
   // What lives for the whole process: options, tree, game history, workers
   // and the drivers' searchers.
   CEngine engine;

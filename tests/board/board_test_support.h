@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/keys.h"
 
 namespace board_test {
@@ -61,7 +61,7 @@ struct Snapshot {
   }
 };
 
-inline Snapshot TakeSnapshot(const CBoard& b) {
+inline Snapshot TakeSnapshot(const Position& b) {
   Snapshot s;
   std::memset(&s, 0, sizeof s);
   std::memcpy(s.cells, b.cells, sizeof s.cells);
@@ -83,14 +83,14 @@ inline Snapshot TakeSnapshot(const CBoard& b) {
 }
 
 // The key and totals computed from scratch over the cells.
-inline uint64_t KeyFromScratch(const CBoard& b) {
+inline uint64_t KeyFromScratch(const Position& b) {
   uint64_t key = 0;
   for (int s = 0; s < 64; ++s)
     if (const int code = b.cells[CellOfSquare(s)]) key ^= PieceKey(code, s);
   return key;
 }
 
-inline void TotalsFromScratch(const CBoard& b, int& mg, int& eg) {
+inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
   mg = eg = 0;
   for (int s = 0; s < 64; ++s) {
     if (const int code = b.cells[CellOfSquare(s)]) {
@@ -102,7 +102,7 @@ inline void TotalsFromScratch(const CBoard& b, int& mg, int& eg) {
 
 // Every listed piece sits on its cell at its slot, every piece is listed,
 // entries past the counts are 0.
-inline bool ListsMatchCells(const CBoard& b) {
+inline bool ListsMatchCells(const Position& b) {
   int listed = 0;
   for (int colour = kWhite; colour <= kBlack; ++colour) {
     const int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
@@ -146,7 +146,7 @@ class ScopedPieceSquareValues {
 };
 
 // Coordinate texts of a move list, in list order.
-inline std::vector<std::string> MoveTexts(const CBoard& b, const MoveList& list) {
+inline std::vector<std::string> MoveTexts(const Position& b, const MoveList& list) {
   std::vector<std::string> texts;
   char text[6];
   for (int i = 0; i < list.count; ++i) {
@@ -157,7 +157,7 @@ inline std::vector<std::string> MoveTexts(const CBoard& b, const MoveList& list)
 }
 
 // The FEN text a board writes, as a string.
-inline std::string FenOf(const CBoard& b) {
+inline std::string FenOf(const Position& b) {
   char text[kFenBufferSize];
   b.WriteFen(text);
   return text;

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board/keys.h"
 #include "board/validate.h"
 #include "board_test_support.h"
@@ -36,7 +36,7 @@ TEST(KeyTable, SplitmixKeysAreDistinctWithBytesBelow0x80) {
 
 TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
   ScopedPieceSquareValues values;
-  CBoard board;
+  Position board;
   ASSERT_TRUE(board.SetupFromFen(kStartFen));
   EXPECT_EQ(FenOf(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
   EXPECT_EQ(board.sideToMove, kWhite);
@@ -84,7 +84,7 @@ TEST(FenSetup, ReadsFieldsAndWritesThemBack) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard board;
+    Position board;
     EXPECT_TRUE(board.SetupFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
   }
@@ -110,7 +110,7 @@ TEST(FenSetup, KeepsEnPassantOnlyWhereADoubleStepCouldHaveMadeIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard board;
+    Position board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(board.enPassantCell, row.cell);
   }
@@ -129,7 +129,7 @@ TEST(FenSetup, RejectsPiecesOffTheBoardOrOnATakenSquare) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard board;
+    Position board;
     EXPECT_FALSE(board.SetupFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
     EXPECT_EQ(board.positionKey, KeyFromScratch(board));
@@ -146,13 +146,13 @@ TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
                                "4k3/8/8/8/8/8/8/4K3 w KQkq e3 extra fields here"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 20));
-    CBoard board;
+    Position board;
     board.SetupFromFen(text.c_str());
     board.SetupMirroredFromFen(text.c_str());
     char written[kFenBufferSize];
     board.WriteFen(written);
   }
-  CBoard board;
+  Position board;
   EXPECT_FALSE(board.SetupFromFen(longRun.c_str()));
   EXPECT_TRUE(board.SetupFromFen(""));
   EXPECT_EQ(FenOf(board), "8/8/8/8/8/8/8/8 w - - ");
@@ -160,7 +160,7 @@ TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
 
 TEST(FenSetup, CountersDoNotChangeKeyTotalsOrText) {
   ScopedPieceSquareValues values;
-  CBoard a, b;
+  Position a, b;
   a.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   b.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 17 42");
   EXPECT_EQ(a.positionKey, b.positionKey);
@@ -182,7 +182,7 @@ TEST(FenMirrored, ExchangesColoursRanksSideRightsAndEnPassant) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard board;
+    Position board;
     EXPECT_TRUE(board.SetupMirroredFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
     EXPECT_EQ(board.positionKey, 0u);
@@ -195,8 +195,9 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
   // Black's entries are the negated White entries of the mirrored square.
   for (int ordinal = 0; ordinal < 12; ordinal += 2)
     for (int s = 0; s < 64; ++s)
-      for (int half = 0; half < 2; ++half) PieceSquareTable[ordinal + 1][s][half] = -PieceSquareTable[ordinal][s ^ 56][half];
-  CBoard plain, mirrored;
+      for (int half = 0; half < 2; ++half)
+        PieceSquareTable[ordinal + 1][s][half] = -PieceSquareTable[ordinal][s ^ 56][half];
+  Position plain, mirrored;
   plain.SetupFromFen(kKiwipete);
   mirrored.SetupMirroredFromFen(kKiwipete);
   EXPECT_NE(plain.mgTotal, 0);
@@ -205,7 +206,7 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
 }
 
 TEST(FenDisplay, StartPositionDiagram) {
-  CBoard board;
+  Position board;
   board.SetupFromFen(kStartFen);
   char* text = nullptr;
   size_t size = 0;
@@ -266,7 +267,7 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
 namespace {
 
 TEST(FenWrite, CodeThatIsNoPieceIsWrittenAsQuestionMark) {
-  CBoard board;
+  Position board;
   ASSERT_TRUE(board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -"));
   board.cells[CellOfSquare(0)] = 3;  // neither a piece nor empty
   char written[kFenBufferSize];

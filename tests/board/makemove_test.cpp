@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board_test_support.h"
 
 using board_test::FenOf;
@@ -19,7 +19,7 @@ namespace {
 class MakeMoveTest : public ::testing::Test {
  protected:
   ScopedPieceSquareValues values_;
-  CBoard board_;
+  Position board_;
 
   // Plays a coordinate move that must exist in the generated list.
   Move Find(const char* text) {
@@ -78,15 +78,9 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
       Snapshot snapshots[120];
       int plies = 0;
       for (; plies < 120; ++plies) {
-        MoveList list, legal;
-        board_.GenerateAllMoves(list);
+        MoveList legal;
         legal.count = 0;
-        for (int i = 0; i < list.count; ++i) {
-          UndoInfo undo;
-          board_.MakeMove(list.moves[i], undo);
-          if (board_.LastMoveWasLegal()) legal.moves[legal.count++] = list.moves[i];
-          board_.UnmakeMove(list.moves[i], undo);
-        }
+        ForEachLegalMove(board_, [&](Move move) { legal.moves[legal.count++] = move; });
         if (legal.count == 0) break;
         CheckEveryMoveRestores();
         snapshots[plies] = TakeSnapshot(board_);
@@ -94,7 +88,7 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
         board_.MakeMove(played[plies], undos[plies]);
         ExpectIncrementalStateExact();
         // The same position read from its own FEN has the same key and totals.
-        CBoard reread;
+        Position reread;
         reread.SetupFromFen(FenOf(board_).c_str());
         ASSERT_EQ(reread.positionKey, board_.positionKey) << FenOf(board_);
         ASSERT_EQ(reread.mgTotal, board_.mgTotal);

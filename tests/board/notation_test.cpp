@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board_test_support.h"
 
 using board_test::FenOf;
@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-std::string TextOf(const CBoard& board, Move move) {
+std::string TextOf(const Position& board, Move move) {
   char text[6];
   board.MoveToText(move, text);
   return text;
@@ -36,7 +36,7 @@ TEST(MoveText, CoordinatesAndPromotionLetterFromTheBoard) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    CBoard board;
+    Position board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(TextOf(board, row.move), row.text);
   }
@@ -64,7 +64,7 @@ TEST(MoveText, ApplyPlaysOnlyAnExactlyMatchingGeneratedMove) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " / " + row.text);
-    CBoard board;
+    Position board;
     board.SetupFromFen(row.fen);
     board.ApplyMoveText(row.text);
     EXPECT_EQ(FenOf(board), row.after);
@@ -136,7 +136,7 @@ TEST(AlgebraicNotation, ReadsEveryForm) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " / " + row.san);
-    CBoard board;
+    Position board;
     board.SetupFromFen(row.fen);
     const std::string before = FenOf(board);
     const Move move = board.ParseSan(row.san);
@@ -150,7 +150,7 @@ TEST(AlgebraicNotation, HostileTextGivesNoMove) {
   for (int i = 1; i < 256; ++i) binary.push_back(static_cast<char>(i));
   const std::string texts[] = {"", "e", "x", "=", "+", "Nx", "exd", "e8=", std::string(100, 'N'),
                                binary, "\x7f\x80\xff", "Nq1", "q1", "N`2", "exd9=Q", "Nbxi9+"};
-  CBoard board;
+  Position board;
   board.SetupFromFen(kStartFen);
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 12));

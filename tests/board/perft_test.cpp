@@ -2,24 +2,20 @@
 
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "board_test_support.h"
 
 namespace {
 
 constexpr int64_t kQuickLeafLimit = 2000000;
 
-int64_t CountLeaves(CBoard& board, int depth) {
-  board.perftCounter = 0;
-  board.Perft(depth);
-  return board.perftCounter;
-}
+int64_t CountLeaves(Position& board, int depth) { return board.Perft(depth); }
 
 // Runs every line of the suite at the depths whose counts stay within `limit`.
 void CheckSuite(int64_t limit) {
   const auto suite = board_test::LoadPerftSuite();
   ASSERT_FALSE(suite.empty()) << "perft suite file not found";
-  CBoard board;
+  Position board;
   for (const board_test::PerftLine& line : suite) {
     board.SetupFromFen(line.fen.c_str());
     for (const board_test::PerftDepth& d : line.depths) {
@@ -51,20 +47,18 @@ TEST(Perft, NothingCountedAtDepthZeroOrBelowNorAtMateOrStalemate) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
-    CBoard board;
+    Position board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(CountLeaves(board, row.depth), row.leaves);
   }
 }
 
-TEST(Perft, AddsToTheCounterAndLeavesThePositionAsItWas) {
+TEST(Perft, CountsTheLeavesAndLeavesThePositionAsItWas) {
   board_test::ScopedPieceSquareValues values;
-  CBoard board;
+  Position board;
   board.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const board_test::Snapshot before = board_test::TakeSnapshot(board);
-  board.perftCounter = 1000;
-  board.Perft(3);
-  EXPECT_EQ(board.perftCounter, 1000 + 97862);
+  EXPECT_EQ(board.Perft(3), 97862);
   EXPECT_TRUE(board_test::TakeSnapshot(board) == before);
   EXPECT_TRUE(board_test::ListsMatchCells(board));
 }

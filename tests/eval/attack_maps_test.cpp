@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/exchange.h"
 #include "eval_fixture.h"
 #include "eval_positions.h"
@@ -66,7 +66,7 @@ TEST_F(AttackMapTest, BatteriesAndRays) {
   };
   for (const CellRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " at " + row.cell);
-    const uint64_t set = Build(row.fen).AttackMaps[row.map][Cell(row.cell)];
+    const uint64_t set = Build(row.fen).evaluator.AttackMaps[row.map][Cell(row.cell)];
     EXPECT_EQ(set & row.present, row.present);
     EXPECT_EQ(set & row.absent, 0u);
   }
@@ -75,20 +75,20 @@ TEST_F(AttackMapTest, BatteriesAndRays) {
 // Knights, bishops and rooks beyond the eighth take bits 41-46 and nothing else moves.
 TEST_F(AttackMapTest, PiecesBeyondTheEighthUseTheSpareBits) {
   // Ten knights in square order a2..e2, a3..e3: the ninth is d3, the tenth e3.
-  const CBoard& b = Build("4k3/8/8/8/8/NNNNN3/NNNNN3/7K w - -");
-  EXPECT_EQ(b.AttackMaps[kWhiteMap][Cell("f4")] & Bit(kExtraKnightBitBase), Bit(kExtraKnightBitBase));
-  EXPECT_EQ(b.AttackMaps[kWhiteMap][Cell("g4")], Bit(kExtraKnightBitBase + 1));
-  EXPECT_EQ(b.AttackMaps[kWhiteMap][Cell("a1")], Bit(kKnightBitBase + 6) | Bit(kKnightBitBase + 2));
-  EXPECT_EQ(b.AttackMaps[kWhiteMap][Cell("b1")],
+  const EvalBoard& b = Build("4k3/8/8/8/8/NNNNN3/NNNNN3/7K w - -");
+  EXPECT_EQ(b.evaluator.AttackMaps[kWhiteMap][Cell("f4")] & Bit(kExtraKnightBitBase), Bit(kExtraKnightBitBase));
+  EXPECT_EQ(b.evaluator.AttackMaps[kWhiteMap][Cell("g4")], Bit(kExtraKnightBitBase + 1));
+  EXPECT_EQ(b.evaluator.AttackMaps[kWhiteMap][Cell("a1")], Bit(kKnightBitBase + 6) | Bit(kKnightBitBase + 2));
+  EXPECT_EQ(b.evaluator.AttackMaps[kWhiteMap][Cell("b1")],
             Bit(kKnightBitBase + 7) | Bit(kKnightBitBase + 5) | Bit(kKnightBitBase + 3));
 
-  const CBoard& rooks = Build("4k3/8/8/8/8/RRRRR3/RRRRR3/7K w - -");
-  EXPECT_EQ(rooks.AttackMaps[kWhiteMap][Cell("d8")] & Bit(kExtraRookBitBase), Bit(kExtraRookBitBase));
-  EXPECT_EQ(rooks.AttackMaps[kWhiteMap][Cell("e8")] & Bit(kExtraRookBitBase + 1), Bit(kExtraRookBitBase + 1));
+  const EvalBoard& rooks = Build("4k3/8/8/8/8/RRRRR3/RRRRR3/7K w - -");
+  EXPECT_EQ(rooks.evaluator.AttackMaps[kWhiteMap][Cell("d8")] & Bit(kExtraRookBitBase), Bit(kExtraRookBitBase));
+  EXPECT_EQ(rooks.evaluator.AttackMaps[kWhiteMap][Cell("e8")] & Bit(kExtraRookBitBase + 1), Bit(kExtraRookBitBase + 1));
 
-  const CBoard& queens = Build("4k3/8/8/8/QQQQQQQQ/8/8/Q6K w - -");
-  EXPECT_EQ(queens.AttackMaps[kWhiteMap][Cell("h4")] & Bit(kExtraQueenBit), 0u);
-  EXPECT_EQ(queens.AttackMaps[kWhiteMap][Cell("e7")] & Bit(kExtraQueenBit), Bit(kExtraQueenBit));
+  const EvalBoard& queens = Build("4k3/8/8/8/QQQQQQQQ/8/8/Q6K w - -");
+  EXPECT_EQ(queens.evaluator.AttackMaps[kWhiteMap][Cell("h4")] & Bit(kExtraQueenBit), 0u);
+  EXPECT_EQ(queens.evaluator.AttackMaps[kWhiteMap][Cell("e7")] & Bit(kExtraQueenBit), Bit(kExtraQueenBit));
 }
 
 // Batteries add bits but never new attacked cells, so a cell carries bits
@@ -96,15 +96,15 @@ TEST_F(AttackMapTest, PiecesBeyondTheEighthUseTheSpareBits) {
 class AttackMapAgreement : public DefaultEvalTest {
  protected:
   static void ExpectAgreement(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<CBoard>();
+    auto board = std::make_unique<EvalBoard>();
     for (const std::string& fen : fens) {
-      board->SetupFromFen(fen.c_str());
-      board->BuildAttackMaps();
+      board->position.SetupFromFen(fen.c_str());
+      board->evaluator.BuildAttackMaps(board->position);
       for (int s = 0; s < 64; ++s) {
         const int cell = CellOfSquare(s);
         for (int side : {kWhite, kBlack}) {
-          const uint64_t set = board->AttackMaps[side == kWhite ? 0 : 1][cell];
-          ASSERT_EQ(set != 0, board->IsAttacked(cell, side)) << fen << " square " << s << " side " << side;
+          const uint64_t set = board->evaluator.AttackMaps[side == kWhite ? 0 : 1][cell];
+          ASSERT_EQ(set != 0, board->position.IsAttacked(cell, side)) << fen << " square " << s << " side " << side;
           ASSERT_EQ(set >> kAttackBitCount, 0u);
         }
       }
@@ -123,20 +123,21 @@ TEST_F(AttackMapAgreement, MirroredTwinsAgree) {
   std::vector<std::string> fens = eval_test::SuiteFens();
   const std::vector<std::string> more = eval_test::PlayoutFens(300, 4242);
   fens.insert(fens.end(), more.begin(), more.end());
-  auto board = std::make_unique<CBoard>();
-  auto twin = std::make_unique<CBoard>();
+  auto board = std::make_unique<EvalBoard>();
+  auto twin = std::make_unique<EvalBoard>();
   for (const std::string& fen : fens) {
-    board->SetupFromFen(fen.c_str());
-    twin->SetupMirroredFromFen(fen.c_str());
-    board->BuildAttackMaps();
-    twin->BuildAttackMaps();
+    board->position.SetupFromFen(fen.c_str());
+    twin->position.SetupMirroredFromFen(fen.c_str());
+    board->evaluator.BuildAttackMaps(board->position);
+    twin->evaluator.BuildAttackMaps(twin->position);
     for (int s = 0; s < 64; ++s)
       for (int map = 0; map < 2; ++map)
-        ASSERT_EQ(std::popcount(board->AttackMaps[map][CellOfSquare(s)]),
-                  std::popcount(twin->AttackMaps[1 - map][CellOfSquare(s ^ 56)]))
+        ASSERT_EQ(std::popcount(board->evaluator.AttackMaps[map][CellOfSquare(s)]),
+                  std::popcount(twin->evaluator.AttackMaps[1 - map][CellOfSquare(s ^ 56)]))
             << fen << " square " << s;
-    ASSERT_EQ(board->BestCaptureGain(), twin->BestCaptureGain()) << fen;
-    ASSERT_EQ(board->ThreatPenalty(), twin->ThreatPenalty()) << fen;
+    ASSERT_EQ(board->evaluator.BestCaptureGain(board->position), twin->evaluator.BestCaptureGain(twin->position))
+        << fen;
+    ASSERT_EQ(board->evaluator.ThreatPenalty(board->position), twin->evaluator.ThreatPenalty(twin->position)) << fen;
   }
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 
 // The weights as the program starts with them, taken before any test runs.
@@ -30,17 +31,27 @@ class DefaultEvalTest : public ::testing::Test {
   void TearDown() override { RestoreDefaultEvaluation(); }
 };
 
+// A position with an evaluator beside it, as a search context holds them.
+struct EvalBoard {
+  Position position;
+  Evaluator evaluator;
+};
+
 // A board whose attack maps are built for each position a test sets up.
 class AttackMapsFixture : public DefaultEvalTest {
  protected:
   void SetUp() override {
     DefaultEvalTest::SetUp();
-    board_ = std::make_unique<CBoard>();
+    board_ = std::make_unique<EvalBoard>();
   }
-  const CBoard& Build(const char* fen) {
-    board_->SetupFromFen(fen);
-    board_->BuildAttackMaps();
+  const EvalBoard& Build(const char* fen) {
+    board_->position.SetupFromFen(fen);
+    board_->evaluator.BuildAttackMaps(board_->position);
     return *board_;
   }
-  std::unique_ptr<CBoard> board_;
+  int ThreatOf(const char* fen) {
+    const EvalBoard& b = Build(fen);
+    return b.evaluator.ThreatPenalty(b.position);
+  }
+  std::unique_ptr<EvalBoard> board_;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "../suite_files.h"
 
 namespace eval_test {
@@ -16,17 +16,10 @@ namespace eval_test {
 inline std::vector<std::string> SuiteFens() { return suite_files::PerftSuiteFens(); }
 
 // Plays one random legal move; false when there is none.
-inline bool PlayRandomMove(CBoard& board, std::mt19937& random) {
-  MoveList list;
-  board.GenerateAllMoves(list);
+inline bool PlayRandomMove(Position& board, std::mt19937& random) {
   Move legal[kMoveListCapacity];
   int count = 0;
-  for (int i = 0; i < list.count; ++i) {
-    UndoInfo undo;
-    board.MakeMove(list.moves[i], undo);
-    if (board.LastMoveWasLegal()) legal[count++] = list.moves[i];
-    board.UnmakeMove(list.moves[i], undo);
-  }
+  ForEachLegalMove(board, [&](Move move) { legal[count++] = move; });
   if (count == 0) return false;
   UndoInfo undo;
   board.MakeMove(legal[std::uniform_int_distribution<int>(0, count - 1)(random)], undo);
@@ -39,7 +32,7 @@ inline std::vector<std::string> PlayoutFens(int count, unsigned seed) {
   std::vector<std::string> fens;
   if (starts.empty()) return fens;
   std::mt19937 random(seed);
-  CBoard board;
+  Position board;
   char text[kFenBufferSize];
   while (static_cast<int>(fens.size()) < count) {
     board.SetupFromFen(starts[random() % starts.size()].c_str());

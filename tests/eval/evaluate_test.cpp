@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 #include "eval_positions.h"
@@ -22,20 +22,25 @@ class EvaluationTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
     DefaultEvalTest::SetUp();
-    board_ = std::make_unique<CBoard>();
+    board_ = std::make_unique<EvalBoard>();
   }
-  CBoard& Setup(const char* fen) {
-    board_->SetupFromFen(fen);
+  EvalBoard& Setup(const char* fen) {
+    board_->position.SetupFromFen(fen);
     return *board_;
   }
   // Runs the level-1 evaluation, which leaves every term in the board.
-  CBoard& EvaluateTerms(const char* fen) {
-    Setup(fen).EvaluateLevel1();
+  EvalBoard& EvaluateTerms(const char* fen) {
+    Setup(fen);
+    board_->evaluator.EvaluateLevel1(board_->position);
     return *board_;
+  }
+  int Score(const char* fen) {
+    Setup(fen);
+    return board_->evaluator.Evaluate(board_->position);
   }
   static void Set(int index, int value) { ParamTable[index].value = static_cast<int16_t>(value); }
 
-  std::unique_ptr<CBoard> board_;
+  std::unique_ptr<EvalBoard> board_;
 };
 
 TEST_F(EvaluationTest, StartPositionAtEveryLevel) {
@@ -49,21 +54,22 @@ TEST_F(EvaluationTest, StartPositionAtEveryLevel) {
     SCOPED_TRACE("level " + std::to_string(row.level) + " side " + row.side);
     SelectEvalLevel(row.level);
     const std::string fen = std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ") + row.side + " KQkq -";
-    EXPECT_EQ(Setup(fen.c_str()).Evaluate(), row.expected);
+    EXPECT_EQ(Score(fen.c_str()), row.expected);
   }
 }
 
 TEST_F(EvaluationTest, StartPositionTerms) {
-  const CBoard& b = EvaluateTerms(kStartFen);
-  EXPECT_EQ(b.phase, 64);
-  EXPECT_EQ(b.endGame, 0);
-  const ScorePair zeroTerms[] = {b.material, b.pawns, b.bishopMobility, b.rooks, b.queenMobility, b.kingSafety};
+  const EvalBoard& b = EvaluateTerms(kStartFen);
+  EXPECT_EQ(b.evaluator.phase, 64);
+  EXPECT_EQ(b.evaluator.endGame, 0);
+  const ScorePair zeroTerms[] = {b.evaluator.material, b.evaluator.pawns,         b.evaluator.bishopMobility,
+                                 b.evaluator.rooks,    b.evaluator.queenMobility, b.evaluator.kingSafety};
   for (const ScorePair& term : zeroTerms) {
     EXPECT_EQ(term.mg, 0);
     EXPECT_EQ(term.eg, 0);
   }
-  EXPECT_EQ(b.development.mg, 11);
-  EXPECT_EQ(b.development.eg, 18);
+  EXPECT_EQ(b.evaluator.development.mg, 11);
+  EXPECT_EQ(b.evaluator.development.eg, 18);
 }
 
 TEST_F(EvaluationTest, Level0MaterialAndTotalByEndGameFlag) {
@@ -80,11 +86,12 @@ TEST_F(EvaluationTest, Level0MaterialAndTotalByEndGameFlag) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard& b = Setup(row.fen);
-    ASSERT_NE(b.mgTotal, b.egTotal);
-    EXPECT_EQ(b.EvaluateLevel0(), (row.endGame ? b.egTotal : b.mgTotal) + row.material);
-    EXPECT_EQ(b.endGame, row.endGame ? 1 : 0);
-    EXPECT_EQ(b.Evaluate(), b.EvaluateLevel0());
+    EvalBoard& b = Setup(row.fen);
+    ASSERT_NE(b.position.mgTotal, b.position.egTotal);
+    EXPECT_EQ(b.evaluator.EvaluateLevel0(b.position),
+              (row.endGame ? b.position.egTotal : b.position.mgTotal) + row.material);
+    EXPECT_EQ(b.evaluator.endGame, row.endGame ? 1 : 0);
+    EXPECT_EQ(b.evaluator.Evaluate(b.position), b.evaluator.EvaluateLevel0(b.position));
   }
 }
 
@@ -93,13 +100,14 @@ TEST_F(EvaluationTest, EvaluateRunsTheSelectedLevel) {
   for (int level : {0, 1, 2}) {
     SCOPED_TRACE(level);
     SelectEvalLevel(level);
-    CBoard& b = Setup(fen);
-    const int expected = level == 0 ? b.EvaluateLevel0() : b.EvaluateLevel1();
-    EXPECT_EQ(b.Evaluate(), expected);
-    EXPECT_EQ(b.EvaluateLevel2(), b.EvaluateLevel1());
+    EvalBoard& b = Setup(fen);
+    const int expected = level == 0 ? b.evaluator.EvaluateLevel0(b.position) : b.evaluator.EvaluateLevel1(b.position);
+    EXPECT_EQ(b.evaluator.Evaluate(b.position), expected);
+    EXPECT_EQ(b.evaluator.EvaluateLevel2(b.position), b.evaluator.EvaluateLevel1(b.position));
   }
   SelectEvalLevel(0);
-  EXPECT_NE(Setup(fen).Evaluate(), Setup(fen).EvaluateLevel1());
+  EvalBoard& b = Setup(fen);
+  EXPECT_NE(b.evaluator.Evaluate(b.position), b.evaluator.EvaluateLevel1(b.position));
 }
 
 TEST_F(EvaluationTest, PhaseAndEndGameFlag) {
@@ -116,16 +124,16 @@ TEST_F(EvaluationTest, PhaseAndEndGameFlag) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.phase, row.phase);
-    EXPECT_EQ(b.endGame, row.endGame);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ(b.evaluator.phase, row.phase);
+    EXPECT_EQ(b.evaluator.endGame, row.endGame);
   }
 }
 
 TEST_F(EvaluationTest, BareKingsScoreTheEndGameTotal) {
-  CBoard& b = Setup("8/8/3k4/8/8/8/1K6/8 w - -");
-  ASSERT_NE(b.egTotal, 0);
-  EXPECT_EQ(b.EvaluateLevel1(), b.egTotal);
+  EvalBoard& b = Setup("8/8/3k4/8/8/8/1K6/8 w - -");
+  ASSERT_NE(b.position.egTotal, 0);
+  EXPECT_EQ(b.evaluator.EvaluateLevel1(b.position), b.position.egTotal);
 }
 
 TEST_F(EvaluationTest, MaterialTerm) {
@@ -148,9 +156,9 @@ TEST_F(EvaluationTest, MaterialTerm) {
   };
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.material.mg, row.mg);
-    EXPECT_EQ(b.material.eg, row.eg);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ(b.evaluator.material.mg, row.mg);
+    EXPECT_EQ(b.evaluator.material.eg, row.eg);
   }
 }
 
@@ -166,9 +174,9 @@ TEST_F(EvaluationTest, DevelopmentTerm) {
   };
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.development.mg, row.mg);
-    EXPECT_EQ(b.development.eg, row.eg);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ(b.evaluator.development.mg, row.mg);
+    EXPECT_EQ(b.evaluator.development.eg, row.eg);
   }
 }
 
@@ -181,30 +189,30 @@ TEST_F(EvaluationTest, DevelopmentAdvanceScalesTheFactor) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.advance);
     Set(kParamDevelopAdvance, row.advance);
-    EXPECT_EQ(EvaluateTerms(kStartFen).development.mg, row.mg);
+    EXPECT_EQ(EvaluateTerms(kStartFen).evaluator.development.mg, row.mg);
   }
 }
 
 TEST_F(EvaluationTest, MobilityTerms) {
   struct Row {
     const char* fen;
-    ScorePair CBoard::*term;
+    ScorePair Evaluator::*term;
     int mg, eg;
   };
   const Row rows[] = {
-      {"k7/8/8/8/3B4/8/8/4K3 w - -", &CBoard::bishopMobility, 65, 65},
-      {"k7/8/8/8/8/8/1n6/B3K3 w - -", &CBoard::bishopMobility, 0, 0},  // a capture is not counted
-      {"k7/8/8/8/8/8/n7/Q3K3 w - -", &CBoard::queenMobility, 11, 22},
-      {"k7/8/8/8/8/8/N7/Q3K3 w - -", &CBoard::queenMobility, 10, 20},
-      {"q3k3/8/8/8/8/8/8/4K3 w - -", &CBoard::queenMobility, -17, -34},
-      {"k7/8/8/8/8/8/n7/R3K3 w - -", &CBoard::rooks, 19 + 4, 3 + 12},
-      {"k7/8/8/8/8/8/N7/R3K3 w - -", &CBoard::rooks, 19 + 3, 3 + 9},
+      {"k7/8/8/8/3B4/8/8/4K3 w - -", &Evaluator::bishopMobility, 65, 65},
+      {"k7/8/8/8/8/8/1n6/B3K3 w - -", &Evaluator::bishopMobility, 0, 0},  // a capture is not counted
+      {"k7/8/8/8/8/8/n7/Q3K3 w - -", &Evaluator::queenMobility, 11, 22},
+      {"k7/8/8/8/8/8/N7/Q3K3 w - -", &Evaluator::queenMobility, 10, 20},
+      {"q3k3/8/8/8/8/8/8/4K3 w - -", &Evaluator::queenMobility, -17, -34},
+      {"k7/8/8/8/8/8/n7/R3K3 w - -", &Evaluator::rooks, 19 + 4, 3 + 12},
+      {"k7/8/8/8/8/8/N7/R3K3 w - -", &Evaluator::rooks, 19 + 3, 3 + 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ((b.*row.term).mg, row.mg);
-    EXPECT_EQ((b.*row.term).eg, row.eg);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ((b.evaluator.*row.term).mg, row.mg);
+    EXPECT_EQ((b.evaluator.*row.term).eg, row.eg);
   }
 }
 
@@ -222,9 +230,9 @@ TEST_F(EvaluationTest, RookTerm) {
   };
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.rooks.mg, row.mg);
-    EXPECT_EQ(b.rooks.eg, row.eg);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ(b.evaluator.rooks.mg, row.mg);
+    EXPECT_EQ(b.evaluator.rooks.eg, row.eg);
   }
 }
 
@@ -246,9 +254,9 @@ TEST_F(EvaluationTest, KingSafetyTerm) {
   };
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.kingSafety.mg, row.mg);
-    EXPECT_EQ(b.kingSafety.eg, row.eg);
+    const EvalBoard& b = EvaluateTerms(row.fen);
+    EXPECT_EQ(b.evaluator.kingSafety.mg, row.mg);
+    EXPECT_EQ(b.evaluator.kingSafety.eg, row.eg);
   }
 }
 
@@ -257,13 +265,15 @@ TEST_F(EvaluationTest, KingSafetyTerm) {
 TEST_F(EvaluationTest, BlendTruncatesTowardZero) {
   for (const char* fen : {"4k3/8/8/8/8/8/3P4/4KN2 b - -", "4k1n1/3p4/8/8/8/8/8/4K3 w - -"}) {
     SCOPED_TRACE(fen);
-    CBoard& b = Setup(fen);
-    const int score = b.EvaluateLevel1();
-    const int mg = b.mgTotal + b.material.mg + b.pawns.mg + b.development.mg + b.bishopMobility.mg + b.rooks.mg +
-                   b.queenMobility.mg + b.kingSafety.mg;
-    const int eg = b.egTotal + b.material.eg + b.pawns.eg + b.development.eg + b.bishopMobility.eg + b.rooks.eg +
-                   b.queenMobility.eg + b.kingSafety.eg;
-    const int numerator = mg * b.phase + eg * (64 - b.phase);
+    EvalBoard& b = Setup(fen);
+    const int score = b.evaluator.EvaluateLevel1(b.position);
+    const int mg = b.position.mgTotal + b.evaluator.material.mg + b.evaluator.pawns.mg + b.evaluator.development.mg +
+                   b.evaluator.bishopMobility.mg + b.evaluator.rooks.mg + b.evaluator.queenMobility.mg +
+                   b.evaluator.kingSafety.mg;
+    const int eg = b.position.egTotal + b.evaluator.material.eg + b.evaluator.pawns.eg + b.evaluator.development.eg +
+                   b.evaluator.bishopMobility.eg + b.evaluator.rooks.eg + b.evaluator.queenMobility.eg +
+                   b.evaluator.kingSafety.eg;
+    const int numerator = mg * b.evaluator.phase + eg * (64 - b.evaluator.phase);
     ASSERT_NE(numerator % 64, 0);
     const int magnitude = (numerator < 0 ? -numerator : numerator) / 64;
     EXPECT_EQ(score, numerator < 0 ? -magnitude : magnitude);
@@ -274,14 +284,15 @@ TEST_F(EvaluationTest, BlendTruncatesTowardZero) {
 class EvaluationMirrorTest : public DefaultEvalTest {
  protected:
   static void ExpectOpposite(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<CBoard>();
-    auto twin = std::make_unique<CBoard>();
+    auto board = std::make_unique<EvalBoard>();
+    auto twin = std::make_unique<EvalBoard>();
     for (int level : {0, 1, 2}) {
       SelectEvalLevel(level);
       for (const std::string& fen : fens) {
-        board->SetupFromFen(fen.c_str());
-        twin->SetupMirroredFromFen(fen.c_str());
-        ASSERT_EQ(board->Evaluate(), -twin->Evaluate()) << "level " << level << ": " << fen;
+        board->position.SetupFromFen(fen.c_str());
+        twin->position.SetupMirroredFromFen(fen.c_str());
+        ASSERT_EQ(board->evaluator.Evaluate(board->position), -twin->evaluator.Evaluate(twin->position))
+            << "level " << level << ": " << fen;
       }
     }
   }

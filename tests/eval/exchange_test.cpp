@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 
@@ -122,9 +122,9 @@ TEST_F(CaptureAndThreatTest, BestCaptureAndThreatOnPositions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    const CBoard& b = Build(row.fen);
-    EXPECT_EQ(b.BestCaptureGain(), row.bestCapture);
-    EXPECT_EQ(b.ThreatPenalty(), row.threat);
+    const EvalBoard& b = Build(row.fen);
+    EXPECT_EQ(b.evaluator.BestCaptureGain(b.position), row.bestCapture);
+    EXPECT_EQ(b.evaluator.ThreatPenalty(b.position), row.threat);
   }
 }
 
@@ -135,11 +135,11 @@ TEST_F(CaptureAndThreatTest, EveryUndefendedPieceCostsItsKindsWeight) {
   ParamTable[kParamNUndefend].value = 8;
   ParamTable[kParamPUndefend].value = 16;
   // Nothing of White's defends another White piece, and nothing is attacked.
-  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/4R3/B6K w - -").ThreatPenalty(), 1 + 2 + 4 + 8 + 16);
+  EXPECT_EQ(ThreatOf("k7/2Q5/8/7N/1P6/8/4R3/B6K w - -"), 1 + 2 + 4 + 8 + 16);
   // The same pieces with Black to move: Black's only piece is its king.
-  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/4R3/B6K b - -").ThreatPenalty(), 0);
+  EXPECT_EQ(ThreatOf("k7/2Q5/8/7N/1P6/8/4R3/B6K b - -"), 0);
   // Defended by the king: the rook on g2 and the bishop on g1 no longer count.
-  EXPECT_EQ(Build("k7/2Q5/8/7N/1P6/8/6R1/6BK w - -").ThreatPenalty(), 1 + 8 + 16);
+  EXPECT_EQ(ThreatOf("k7/2Q5/8/7N/1P6/8/6R1/6BK w - -"), 1 + 8 + 16);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 
@@ -18,22 +18,22 @@ class PawnStructureTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
     DefaultEvalTest::SetUp();
-    board_ = std::make_unique<CBoard>();
+    board_ = std::make_unique<EvalBoard>();
   }
-  const CBoard& Pawns(const char* fen) {
-    board_->SetupFromFen(fen);
-    board_->EvalPawns();
+  const EvalBoard& Pawns(const char* fen) {
+    board_->position.SetupFromFen(fen);
+    board_->evaluator.EvalPawns(board_->position);
     return *board_;
   }
   void ExpectRows(const PawnRow* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
       SCOPED_TRACE(rows[i].fen);
-      const CBoard& b = Pawns(rows[i].fen);
-      EXPECT_EQ(b.pawns.mg, rows[i].mg);
-      EXPECT_EQ(b.pawns.eg, rows[i].eg);
+      const EvalBoard& b = Pawns(rows[i].fen);
+      EXPECT_EQ(b.evaluator.pawns.mg, rows[i].mg);
+      EXPECT_EQ(b.evaluator.pawns.eg, rows[i].eg);
     }
   }
-  std::unique_ptr<CBoard> board_;
+  std::unique_ptr<EvalBoard> board_;
 };
 
 TEST_F(PawnStructureTest, WorkedExamples) {
@@ -113,15 +113,15 @@ TEST_F(PawnStructureTest, BackwardOnlyWhenBothSidesHaveTwoPawns) {
 }
 
 TEST_F(PawnStructureTest, FilePawnFlags) {
-  const CBoard& b = Pawns("4k3/1p1p4/8/8/3P4/8/P7/4K3 w - -");
+  const EvalBoard& b = Pawns("4k3/1p1p4/8/8/3P4/8/P7/4K3 w - -");
   const int none[8] = {0, 0, 1, 0, 1, 1, 1, 1};
   const int whiteOnly[8] = {1, 0, 0, 0, 0, 0, 0, 0};
   const int blackOnly[8] = {0, 1, 0, 0, 0, 0, 0, 0};
   for (int f = 0; f < 8; ++f) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(b.filePawnFlags[0][f], none[f]);
-    EXPECT_EQ(b.filePawnFlags[1][f], whiteOnly[f]);
-    EXPECT_EQ(b.filePawnFlags[2][f], blackOnly[f]);  // the d-file has both colours: no flag
+    EXPECT_EQ(b.evaluator.filePawnFlags[0][f], none[f]);
+    EXPECT_EQ(b.evaluator.filePawnFlags[1][f], whiteOnly[f]);
+    EXPECT_EQ(b.evaluator.filePawnFlags[2][f], blackOnly[f]);  // the d-file has both colours: no flag
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval_fixture.h"
 #include "eval_positions.h"
@@ -18,7 +18,7 @@ int W(int index) { return ParamTable[index].value; }
 
 // A board seen as files and ranks 0-7; anything outside reads as off-board.
 struct Squares {
-  const CBoard& b;
+  const Position& b;
   int At(int file, int rank) const {
     if (file < 0 || file > 7 || rank < 0 || rank > 7) return kOffBoard;
     return b.cells[CellAt(rank, file)];
@@ -248,7 +248,7 @@ ScorePair KingSafety(const Squares& q, const Reference& ref) {
   return p;
 }
 
-Reference Evaluate(const CBoard& b) {
+Reference Evaluate(const Position& b) {
   const Squares q{b};
   Reference ref;
   ref.endGame = q.Pieces(kWhite) <= 2 || q.Pieces(kBlack) <= 2;
@@ -278,30 +278,30 @@ Reference Evaluate(const CBoard& b) {
 class ReferenceEvaluation : public DefaultEvalTest {
  protected:
   static void ExpectSame(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<CBoard>();
+    auto board = std::make_unique<EvalBoard>();
     for (const std::string& fen : fens) {
       SCOPED_TRACE(fen);
-      board->SetupFromFen(fen.c_str());
-      const int score = board->EvaluateLevel1();
-      const Reference ref = Evaluate(*board);
+      board->position.SetupFromFen(fen.c_str());
+      const int score = board->evaluator.EvaluateLevel1(board->position);
+      const Reference ref = Evaluate(board->position);
       const struct {
         const char* name;
         ScorePair engine, expected;
-      } terms[] = {{"material", board->material, ref.material},
-                   {"pawns", board->pawns, ref.pawns},
-                   {"development", board->development, ref.development},
-                   {"bishop mobility", board->bishopMobility, ref.bishopMobility},
-                   {"rooks", board->rooks, ref.rooks},
-                   {"queen mobility", board->queenMobility, ref.queenMobility},
-                   {"king safety", board->kingSafety, ref.kingSafety}};
+      } terms[] = {{"material", board->evaluator.material, ref.material},
+                   {"pawns", board->evaluator.pawns, ref.pawns},
+                   {"development", board->evaluator.development, ref.development},
+                   {"bishop mobility", board->evaluator.bishopMobility, ref.bishopMobility},
+                   {"rooks", board->evaluator.rooks, ref.rooks},
+                   {"queen mobility", board->evaluator.queenMobility, ref.queenMobility},
+                   {"king safety", board->evaluator.kingSafety, ref.kingSafety}};
       for (const auto& term : terms) {
         ASSERT_EQ(term.engine.mg, term.expected.mg) << term.name;
         ASSERT_EQ(term.engine.eg, term.expected.eg) << term.name;
       }
-      ASSERT_EQ(board->phase, ref.phase);
-      ASSERT_EQ(board->endGame, ref.endGame);
+      ASSERT_EQ(board->evaluator.phase, ref.phase);
+      ASSERT_EQ(board->evaluator.endGame, ref.endGame);
       for (int kind = 0; kind < 3; ++kind)
-        for (int f = 0; f < 8; ++f) ASSERT_EQ(board->filePawnFlags[kind][f], ref.flags[kind][f]);
+        for (int f = 0; f < 8; ++f) ASSERT_EQ(board->evaluator.filePawnFlags[kind][f], ref.flags[kind][f]);
       ASSERT_EQ(score, ref.score);
     }
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
 
 class Referee {
  public:
@@ -25,7 +25,7 @@ class Referee {
   int SideToMove() const { return board.sideToMove; }
   int Plies() const { return static_cast<int>(moves.size()); }
 
-  CBoard board;
+  Position board;
   std::string startFen;
   std::vector<std::string> moves;
   std::vector<std::string> positions;  // after each move, the start first

@@ -42,9 +42,9 @@ TEST_F(OrderingTest, CaptureValuesByVictimAndAttacker) {
   };
   for (const ScoreRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
-    CBoard& board = Setup(row.fen);
+    SearchContext& board = Setup(row.fen);
     MoveList list;
-    board.GenerateAllMoves(list);
+    board.position.GenerateAllMoves(list);
     board.ScoreCaptures(list);
     const Move move = FindMove(board, row.move);
     ASSERT_NE(move, kNoMove);
@@ -88,7 +88,7 @@ TEST(SortMoves, ExactExchangeOrder) {
   for (const SortRow& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.scores));
     MoveList list = ScoredList(row.scores);
-    CBoard::SortMoves(list);
+    SearchContext::SortMoves(list);
     std::vector<int> moves;
     for (int i = 0; i < list.count; ++i) {
       moves.push_back(list.moves[i]);
@@ -109,17 +109,17 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
   ASSERT_GT(fens.size(), 100u);
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
+    SearchContext& board = Setup(fen);
     MoveList all, captures;
-    board.GenerateAllMoves(all);
+    board.position.GenerateAllMoves(all);
     std::vector<std::string> expected;
     for (int i = 0; i < all.count; ++i) {
       const Move m = all.moves[i];
-      if (IsEnPassant(m) || ColourOf(board.cells[ToCell(m)]) == Opponent(board.sideToMove))
+      if (IsEnPassant(m) || ColourOf(board.position.cells[ToCell(m)]) == Opponent(board.position.sideToMove))
         expected.push_back(search_test::MoveText(board, m));
     }
     captures.scores[0] = 77;
-    search::GenerateCaptures(board, captures);
+    search::GenerateCaptures(board.position, captures);
     EXPECT_EQ(MoveTexts(board, captures), expected);
     for (int i = 0; i < captures.count; ++i) EXPECT_EQ(captures.scores[i], 0);
   }

@@ -21,42 +21,34 @@ constexpr char kMiddleGameFen[] = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PP
 class ProbeTest : public SearchTest {
  protected:
   // A second board on the same position, for computing what a probe should give.
-  CBoard& Reference(const std::string& fen) {
-    reference_ = std::make_unique<CBoard>();
-    EXPECT_TRUE(reference_->SetupFromFen(fen.c_str()));
+  SearchContext& Reference(const std::string& fen) {
+    reference_ = std::make_unique<SearchContext>();
+    EXPECT_TRUE(reference_->position.SetupFromFen(fen.c_str()));
     reference_->ClearKeyHistory();
     reference_->nodes = 0;
     return *reference_;
   }
   int LegalMoves() {
-    MoveList list;
-    board_->GenerateAllMoves(list);
     int legal = 0;
-    for (int i = 0; i < list.count; ++i) {
-      UndoInfo undo;
-      board_->MakeMove(list.moves[i], undo);
-      legal += board_->LastMoveWasLegal();
-      board_->UnmakeMove(list.moves[i], undo);
-    }
+    ForEachLegalMove(board_->position, [&](Move) { ++legal; });
     return legal;
   }
-  std::unique_ptr<CBoard> reference_;
+  std::unique_ptr<SearchContext> reference_;
 };
 
 TEST_F(ProbeTest, IterativeDeepeningRunsEveryDepthUpToTheLimit) {
   for (const char* fen : {kMiddleGameFen, search_test::kKiwipeteFen, search_test::kMateInTwoFen}) {
     SCOPED_TRACE(fen);
-    board_ = std::make_unique<CBoard>();  // no table yet
-    CBoard& board = Setup(fen);
+    board_ = std::make_unique<SearchContext>();  // no table yet
+    SearchContext& board = Setup(fen);
     board.nodes = 12345;
-    board.maxIterationDepth = 4;
-    const int result = board.IterativeDeepening();
+    const int result = board.IterativeDeepening(4);
     EXPECT_EQ(board.iterationDepth, 5);
     EXPECT_EQ(board.ply, 0);
 
     // The same iterations by hand on a fresh table of the first generation.
-    CBoard& manual = Reference(fen);
-    manual.transTable = new CTransTable(CTransTable::kSearchBucketCount);
+    SearchContext& manual = Reference(fen);
+    manual.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
     manual.transTable->generation = 1;
     int score = 0;
     for (int depth = 1; depth <= 4; ++depth) {
@@ -69,17 +61,16 @@ TEST_F(ProbeTest, IterativeDeepeningRunsEveryDepthUpToTheLimit) {
 }
 
 TEST_F(ProbeTest, IterativeDeepeningKeepsOneTableAndAgesItsEntries) {
-  CBoard& board = Setup(kMiddleGameFen);
-  board.maxIterationDepth = 4;
-  board.IterativeDeepening();
-  CTransTable* table = board.transTable;
+  SearchContext& board = Setup(kMiddleGameFen);
+  board.IterativeDeepening(4);
+  CTransTable* table = board.transTable.get();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->bucketCount, CTransTable::kSearchBucketCount);
   EXPECT_EQ(table->generation, 1);
   const int expected[] = {2, 3, 4, 5, 6, 1};
   for (int generation : expected) {
-    board.IterativeDeepening();
-    EXPECT_EQ(board.transTable, table);
+    board.IterativeDeepening(4);
+    EXPECT_EQ(board.transTable.get(), table);
     EXPECT_EQ(table->generation, generation);
   }
 }
@@ -93,9 +84,8 @@ TEST_F(ProbeTest, MateScoresThroughIterativeDeepening) {
   };
   for (const auto& [fen, expected] : rows) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
-    board.maxIterationDepth = 4;
-    EXPECT_EQ(board.IterativeDeepening(), expected);
+    SearchContext& board = Setup(fen);
+    EXPECT_EQ(board.IterativeDeepening(4), expected);
   }
 }
 
@@ -105,13 +95,12 @@ TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
   for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, "4k3/8/8/3q4/4P3/8/8/4K3 b - -"}) {
     for (int setting : settings) {
       SCOPED_TRACE(std::string(fen) + " setting " + std::to_string(setting));
-      CBoard& board = Setup(fen);
-      board.probeDepthSetting = setting;
+      SearchContext& board = Setup(fen);
       board.ply = 9;  // the dispatch starts every probe from an empty line
-      const int probe = board.ProbeSearch();
+      const int probe = board.ProbeSearch(setting);
       EXPECT_EQ(board.ply, 0);
 
-      CBoard& direct = Reference(fen);
+      SearchContext& direct = Reference(fen);
       int value;
       if (setting == -1) {
         value = direct.QuietEval();
@@ -120,9 +109,7 @@ TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
       } else if (setting <= 3) {
         value = direct.FixedDepthSearch(setting, -kInf, kInf);
       } else {
-        direct.maxIterationDepth = setting;
-        value = -direct.IterativeDeepening();
-        EXPECT_EQ(board.maxIterationDepth, setting);
+        value = -direct.IterativeDeepening(setting);
       }
       EXPECT_EQ(probe, -value);
       EXPECT_NE(value, 0);
@@ -135,16 +122,14 @@ TEST_F(ProbeTest, OnlyDeepProbesResetTheNodeCounter) {
   constexpr int kEarlier = 1000000000;
   for (int setting : {-1, 0, 2}) {
     SCOPED_TRACE(setting);
-    CBoard& board = Setup(kMiddleGameFen);
+    SearchContext& board = Setup(kMiddleGameFen);
     board.nodes = kEarlier;
-    board.probeDepthSetting = setting;
-    board.ProbeSearch();
+    board.ProbeSearch(setting);
     EXPECT_GE(board.nodes, kEarlier);
   }
-  CBoard& board = Setup(kMiddleGameFen);
+  SearchContext& board = Setup(kMiddleGameFen);
   board.nodes = kEarlier;
-  board.probeDepthSetting = 4;
-  board.ProbeSearch();
+  board.ProbeSearch(4);
   EXPECT_GT(board.nodes, 0);
   EXPECT_LT(board.nodes, kEarlier / 10);
 }
@@ -154,9 +139,8 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
                                       {2, kMateScore},  {4, 31999},       {6, 31999}};
   for (const auto& [setting, expected] : rows) {
     SCOPED_TRACE(setting);
-    CBoard& board = Setup(search_test::kCheckmatedFen);
-    board.probeDepthSetting = setting;
-    EXPECT_EQ(board.ProbeSearch(), expected);
+    SearchContext& board = Setup(search_test::kCheckmatedFen);
+    EXPECT_EQ(board.ProbeSearch(setting), expected);
   }
 }
 
@@ -166,15 +150,14 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
 TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
   for (int setting : {3, 5}) {
     SCOPED_TRACE(setting);
-    CBoard& board = Setup(search_test::kKiwipeteFen);
-    board.probeDepthSetting = setting;
-    board.ProbeSearch();
+    SearchContext& board = Setup(search_test::kKiwipeteFen);
+    board.ProbeSearch(setting);
     const int32_t fullNodes = board.nodes;
     ASSERT_GT(fullNodes, 2 * search::kStopPollNodes) << "a probe long enough to be cut";
 
     Setup(search_test::kKiwipeteFen);
     search::ArmSearchStop(0);  // long past
-    board.ProbeSearch();
+    board.ProbeSearch(setting);
     EXPECT_TRUE(search::SearchStopped());
     // The first look comes at node kStopPollNodes; unwinding then calls each
     // remaining move of the line once, and each call returns at once.
@@ -202,7 +185,7 @@ TEST_F(ProbeTest, InCheckEstimateFromRepliesAndEvaluation) {
   };
   for (const EstimateRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    CBoard& board = Setup(row.fen);
+    SearchContext& board = Setup(row.fen);
     ASSERT_EQ(LegalMoves(), row.replies);
     int expected = kMateScore;
     if (row.replies > 0) {
@@ -220,20 +203,22 @@ TEST_F(ProbeTest, InCheckEstimateFromRepliesAndEvaluation) {
 TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
   for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, search_test::kKiwipeteFen, search_test::kStartFen}) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
+    SearchContext& board = Setup(fen);
     const int value = board.QuietEval();
-    CBoard& direct = Reference(fen);
-    const int e = direct.Evaluate();
-    direct.BuildAttackMaps();
-    EXPECT_EQ(value, (direct.sideToMove == kBlack ? -e : e) + direct.BestCaptureGain() - direct.ThreatPenalty());
+    SearchContext& direct = Reference(fen);
+    const int e = direct.evaluator.Evaluate(direct.position);
+    direct.evaluator.BuildAttackMaps(direct.position);
+    EXPECT_EQ(value, (direct.position.sideToMove == kBlack ? -e : e) +
+                         direct.evaluator.BestCaptureGain(direct.position) -
+                         direct.evaluator.ThreatPenalty(direct.position));
   }
-  CBoard& board = Setup(kWinningCaptureFen);
+  SearchContext& board = Setup(kWinningCaptureFen);
   EXPECT_GT(board.QuietEval(), StandPat() + 700) << "the hanging queen counts";
 
   // In check it searches one ply from an empty line instead.
   for (const char* fen : {search_test::kCheckmatedFen, "4k3/8/8/8/8/8/3R4/4R1K1 b - -"}) {
     SCOPED_TRACE(fen);
-    CBoard& checked = Setup(fen);
+    SearchContext& checked = Setup(fen);
     checked.ply = 12;
     const int value = checked.QuietEval();
     EXPECT_EQ(checked.ply, 0);
@@ -243,18 +228,17 @@ TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
 
 // Every probe of a varied set of positions ends with the line empty, inside
 // the key history, with a score on the mate scale.
-void ProbeEveryPosition(CBoard& board, int setting) {
+void ProbeEveryPosition(SearchContext& board, int setting) {
   for (const std::string& fen : search_test::PerftSuiteFens()) {
     SCOPED_TRACE(fen);
-    ASSERT_TRUE(board.SetupFromFen(fen.c_str()));
-    CTransTable* table = board.transTable;
-    board.probeDepthSetting = setting;
-    const int score = board.ProbeSearch();
+    ASSERT_TRUE(board.position.SetupFromFen(fen.c_str()));
+    CTransTable* table = board.transTable.get();
+    const int score = board.ProbeSearch(setting);
     EXPECT_EQ(board.ply, 0);
     EXPECT_LE(score, kMateScore);
     EXPECT_GE(score, -kMateScore);
     if (table != nullptr) {
-      EXPECT_EQ(board.transTable, table);
+      EXPECT_EQ(board.transTable.get(), table);
     }
     for (int i = 200; i < kKeyHistorySize; ++i) ASSERT_EQ(board.keyHistory[i], 0u) << i;
   }

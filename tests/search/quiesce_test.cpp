@@ -23,7 +23,7 @@ using QuiesceTest = SearchTest;
 
 TEST_F(QuiesceTest, EmptyWindowReturnsAlphaWithoutCountingANode) {
   const std::pair<int, int> windows[] = {{5, 5}, {10, -3}, {-kInf, -kInf}};
-  CBoard& board = Setup(kWinningCaptureFen);
+  SearchContext& board = Setup(kWinningCaptureFen);
   for (const auto& [alpha, beta] : windows) {
     SCOPED_TRACE(std::to_string(alpha) + " " + std::to_string(beta));
     EXPECT_EQ(board.Quiesce(alpha, beta), alpha);
@@ -35,7 +35,7 @@ TEST_F(QuiesceTest, EmptyWindowReturnsAlphaWithoutCountingANode) {
 TEST_F(QuiesceTest, QuietPositionReturnsTheLargerOfAlphaAndStandPat) {
   for (const char* fen : {search_test::kStartFen, "4k3/8/8/8/8/8/4P3/4K3 b - -", search_test::kStalematedFen}) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
+    SearchContext& board = Setup(fen);
     const int standPat = StandPat();
     EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
     EXPECT_EQ(board.Quiesce(standPat + 5, kInf), standPat + 5);
@@ -47,14 +47,14 @@ TEST_F(QuiesceTest, QuietPositionReturnsTheLargerOfAlphaAndStandPat) {
 }
 
 TEST_F(QuiesceTest, StalemateIsNotRecognised) {
-  CBoard& board = Setup(search_test::kStalematedFen);
+  SearchContext& board = Setup(search_test::kStalematedFen);
   const int standPat = StandPat();
   ASSERT_LT(standPat, -500);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
 }
 
 TEST_F(QuiesceTest, ResolvesCaptures) {
-  CBoard& board = Setup(kWinningCaptureFen);
+  SearchContext& board = Setup(kWinningCaptureFen);
   const int standPat = StandPat();
   const int score = board.Quiesce(-kInf, kInf);
   EXPECT_GT(score, standPat + 700);
@@ -62,7 +62,7 @@ TEST_F(QuiesceTest, ResolvesCaptures) {
 }
 
 TEST_F(QuiesceTest, CheckmatedSideScoresMinusMateLessItsDistance) {
-  CBoard& board = Setup(search_test::kCheckmatedFen);
+  SearchContext& board = Setup(search_test::kCheckmatedFen);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), -kMateScore);
   EXPECT_EQ(board.ply, 0);
   // Mated three plies below the probe's root: a farther mate, a higher score.
@@ -73,8 +73,8 @@ TEST_F(QuiesceTest, CheckmatedSideScoresMinusMateLessItsDistance) {
 }
 
 TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
-  CBoard& board = Setup(kLosingEvasionFen);
-  ASSERT_TRUE(board.InCheck());
+  SearchContext& board = Setup(kLosingEvasionFen);
+  ASSERT_TRUE(board.position.InCheck());
   const int standPat = StandPat();
   EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
   // In check a stand pat above beta does not cut, yet it bounds the result.
@@ -83,11 +83,11 @@ TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
 }
 
 TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
-  CBoard& board = Setup(kWinningCaptureFen);
+  SearchContext& board = Setup(kWinningCaptureFen);
   const int unrepeated = board.Quiesce(-kInf, kInf);
   ASSERT_NE(unrepeated, 0);
   board.nodes = 0;
-  board.keyHistory[0] = board.positionKey;
+  board.keyHistory[0] = board.position.positionKey;
   board.ply = 1;
   EXPECT_EQ(board.Quiesce(-kInf, kInf), 0);
   EXPECT_EQ(board.nodes, 1);
@@ -98,7 +98,7 @@ TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
 }
 
 TEST_F(QuiesceTest, KingLeftEnPriseScoresPlusMate) {
-  CBoard& board = Setup(kKingEnPriseFen);
+  SearchContext& board = Setup(kKingEnPriseFen);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), kMateScore);
   EXPECT_EQ(board.ply, 0);
   EXPECT_EQ(board.FixedDepthSearch(2, -kInf, kInf), kMateScore);
@@ -106,7 +106,7 @@ TEST_F(QuiesceTest, KingLeftEnPriseScoresPlusMate) {
 }
 
 TEST_F(QuiesceTest, DeepLineStopsAtStandPat) {
-  CBoard& board = Setup(kWinningCaptureFen);
+  SearchContext& board = Setup(kWinningCaptureFen);
   const int standPat = StandPat();
   board.ply = 200;
   EXPECT_EQ(board.Quiesce(standPat + 50, kInf), standPat);
@@ -139,21 +139,21 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
   };
   for (const FixedRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
-    CBoard& board = Setup(row.fen);
+    SearchContext& board = Setup(row.fen);
     EXPECT_EQ(board.FixedDepthSearch(row.depth, -kInf, kInf), row.expected);
     EXPECT_EQ(board.ply, 0);
   }
 }
 
 TEST_F(FixedDepthTest, QuietMateInTwoNeedsThreePlies) {
-  CBoard& board = Setup(search_test::kMateInTwoFen);
+  SearchContext& board = Setup(search_test::kMateInTwoFen);
   EXPECT_LT(board.FixedDepthSearch(2, -kInf, kInf), 5000);
   EXPECT_EQ(board.FixedDepthSearch(3, -kInf, kInf), kMateScore - 3);
 }
 
 TEST_F(FixedDepthTest, CountsOneNodePerCall) {
   // Twenty replies, each a quiescence node without captures.
-  CBoard& board = Setup(search_test::kStartFen);
+  SearchContext& board = Setup(search_test::kStartFen);
   board.FixedDepthSearch(1, -kInf, kInf);
   EXPECT_EQ(board.nodes, 21);
 }
@@ -161,7 +161,7 @@ TEST_F(FixedDepthTest, CountsOneNodePerCall) {
 TEST_F(FixedDepthTest, CutOffReturnsTheCuttingScore) {
   // The first reply already fails low against the window, and its bound
   // comes back as the cutting score: the mate is never reached.
-  CBoard& board = Setup(search_test::kMateInOneFen);
+  SearchContext& board = Setup(search_test::kMateInOneFen);
   EXPECT_EQ(board.FixedDepthSearch(1, -kInf, 100), 100);
   EXPECT_EQ(board.ply, 0);
 }
@@ -169,7 +169,7 @@ TEST_F(FixedDepthTest, CutOffReturnsTheCuttingScore) {
 TEST_F(FixedDepthTest, DeepLineHandsOverToQuiescence) {
   for (const char* fen : {kWinningCaptureFen, search_test::kMateInOneFen, search_test::kCheckmatedFen}) {
     SCOPED_TRACE(fen);
-    CBoard& board = Setup(fen);
+    SearchContext& board = Setup(fen);
     board.ply = 64;
     const int fixed = board.FixedDepthSearch(3, -kInf, kInf);
     const int fixedNodes = board.nodes;

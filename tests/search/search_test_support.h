@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "search/search_context.h"
 #include "eval/params.h"
 #include "../suite_files.h"
 
@@ -28,22 +29,22 @@ inline constexpr char kMateInTwoFen[] = "2k5/8/8/8/8/8/R7/1R4K1 w - -";
 
 using suite_files::PerftSuiteFens;
 
-inline std::string MoveText(const CBoard& board, Move move) {
+inline std::string MoveText(const SearchContext& board, Move move) {
   char text[8] = {};
-  board.MoveToText(move, text);
+  board.position.MoveToText(move, text);
   return text;
 }
 
-inline std::vector<std::string> MoveTexts(const CBoard& board, const MoveList& list) {
+inline std::vector<std::string> MoveTexts(const SearchContext& board, const MoveList& list) {
   std::vector<std::string> texts;
   for (int i = 0; i < list.count; ++i) texts.push_back(MoveText(board, list.moves[i]));
   return texts;
 }
 
 // The generated move with coordinate text `text`, or kNoMove.
-inline Move FindMove(const CBoard& board, const std::string& text) {
+inline Move FindMove(const SearchContext& board, const std::string& text) {
   MoveList list;
-  board.GenerateAllMoves(list);
+  board.position.GenerateAllMoves(list);
   for (int i = 0; i < list.count; ++i)
     if (MoveText(board, list.moves[i]) == text) return list.moves[i];
   return kNoMove;
@@ -54,22 +55,22 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SelectEvalLevel(2);
-    board_ = std::make_unique<CBoard>();
+    board_ = std::make_unique<SearchContext>();
   }
-  CBoard& Setup(const char* fen) {
-    EXPECT_TRUE(board_->SetupFromFen(fen)) << fen;
+  SearchContext& Setup(const char* fen) {
+    EXPECT_TRUE(board_->position.SetupFromFen(fen)) << fen;
     board_->ClearKeyHistory();
     board_->nodes = 0;
     return *board_;
   }
-  CBoard& Setup(const std::string& fen) { return Setup(fen.c_str()); }
+  SearchContext& Setup(const std::string& fen) { return Setup(fen.c_str()); }
   // The evaluation from the side to move's point of view.
   int StandPat() {
-    const int e = board_->Evaluate();
-    return board_->sideToMove == kBlack ? -e : e;
+    const int e = board_->evaluator.Evaluate(board_->position);
+    return board_->position.sideToMove == kBlack ? -e : e;
   }
 
-  std::unique_ptr<CBoard> board_;
+  std::unique_ptr<SearchContext> board_;
 };
 
 }  // namespace search_test

@@ -43,10 +43,9 @@ class CutExpansionTest : public ::testing::Test {
 
   // A quiescence probe of the position, never cut.
   static int QuiescenceValue(const char* fen) {
-    auto board = std::make_unique<CBoard>();
-    board->SetupFromFen(fen);
-    board->probeDepthSetting = 0;
-    return board->ProbeSearch();
+    auto context = std::make_unique<SearchContext>();
+    context->position.SetupFromFen(fen);
+    return context->ProbeSearch(0);
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();

@@ -46,7 +46,7 @@ class DefaultDriverTest : public ::testing::Test {
   // The FEN text after playing `moves` from `fen`, each position recorded in
   // the game history as the command loop records it.
   std::string PlayMoves(const char* fen, const std::vector<const char*>& moves) {
-    CBoard board;
+    Position board;
     board.SetupFromFen(fen);
     char text[kFenBufferSize];
     board.WriteFen(text);
@@ -405,7 +405,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   start->visits = 3;
   reply->visits = 1;
   engine_->nodePool.currentRoot = oldRoot;
-  CBoard board;
+  Position board;
   board.SetupFromFen(kStartFen);
   MoveList list;
   board.GenerateAllMoves(list);

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "board/board.h"
+#include "board/position.h"
 #include "core/output.h"
 #include "tree_builder.h"
 
@@ -22,7 +22,7 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 // Appends the child reached by the coordinate move `text` from its parent's
 // position, as a driver would create it, with the given value and visits.
 CNode* AddMove(CNodePool& pool, CNode* parent, const char* text, int value, int visits) {
-  CBoard board;
+  Position board;
   board.SetupFromFen(parent->position);
   MoveList list;
   board.GenerateAllMoves(list);

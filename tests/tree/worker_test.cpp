@@ -39,8 +39,8 @@ class WorkerTest : public ::testing::Test {
   CNode* RootWithChildren(const char* fen) {
     pool_.ForgetTree();
     pool_.currentRoot = AddNode(pool_, nullptr, fen);
-    board_->SetupFromFen(fen);
-    CreateChildren(pool_, *board_, pool_.currentRoot);
+    context_->position.SetupFromFen(fen);
+    CreateChildren(pool_, context_->position, pool_.currentRoot);
     return pool_.currentRoot;
   }
 
@@ -73,7 +73,7 @@ class WorkerTest : public ::testing::Test {
 
   CNodePool pool_;
   CWorkerPool workers_;
-  std::unique_ptr<CBoard> board_ = std::make_unique<CBoard>();
+  std::unique_ptr<SearchContext> context_ = std::make_unique<SearchContext>();
 };
 
 }  // namespace
@@ -119,8 +119,14 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     parent->status = row.parentStatus;
     child->probedValue = kNoValue;
     workers_.probeDepth = ProbeDepth::FromOption(row.optionValue);
+    const int64_t nodesBefore = NodesSearched();
     workers_.Dispatch(child, 0);
-    EXPECT_EQ(workers_.slots[0].board.probeDepthSetting, row.probeDepth);
+    EXPECT_EQ(workers_.slots[0].jobDepth, row.probeDepth);
+    // The same probe run directly at the expected depth: same value, same nodes.
+    context_->position.SetupFromFen(kStartFen);
+    context_->nodes = 0;
+    EXPECT_EQ(child->probedValue, context_->ProbeSearch(row.probeDepth));
+    EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
     pool_.ReleaseTree(parent);
@@ -163,11 +169,11 @@ TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
     SCOPED_TRACE(row.name);
     CNode* node = AddNode(pool_, nullptr, kStartFen, row.value);
     node->probedValue = row.value;
-    const int64_t nodesBefore = workers_.slots[0].board.nodes;
+    const int64_t nodesBefore = workers_.slots[0].context.nodes;
     workers_.Dispatch(node, 1);
     EXPECT_EQ(node->value, row.value);
     EXPECT_EQ(node->optimistic, row.optimistic);
-    EXPECT_EQ(workers_.slots[0].board.nodes, nodesBefore);
+    EXPECT_EQ(workers_.slots[0].context.nodes, nodesBefore);
     pool_.ReleaseTree(node);
   }
 }
@@ -178,8 +184,8 @@ TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   CNode* checked = AddNode(pool_, nullptr, inCheck);
   checked->probedValue = kNoValue;
   workers_.Dispatch(checked, 1);
-  board_->SetupFromFen(inCheck);
-  EXPECT_EQ(checked->optimistic, board_->InCheckEstimate());
+  context_->position.SetupFromFen(inCheck);
+  EXPECT_EQ(checked->optimistic, context_->InCheckEstimate());
   EXPECT_EQ(checked->value, checked->probedValue);
   pool_.ReleaseTree(checked);
 

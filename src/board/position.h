@@ -1,9 +1,6 @@
-// CBoard: the one object through which every part of the engine sees a chess
-// position. Its fields are declared here together, in the design's order; its
-// member functions live with the layer that owns them:
-//   board/   position, FEN, move generation, make/unmake, notation, perft
-//   eval/    evaluation levels and terms, attack maps, exchange evaluation
-//   search/  quiescence, fixed-depth and alpha-beta searches, probe dispatch
+// Position: a chess position and the operations on it: set-up and FEN, the
+// diagram, move generation, make/unmake, notation and perft. It holds nothing
+// of the evaluation or the searches; those keep their own state beside it.
 #pragma once
 
 #include <cstdint>
@@ -11,34 +8,17 @@
 
 #include "board/types.h"
 
-class CTransTable;
-
-// One (middle game, end game) pair of an evaluation term.
-struct ScorePair {
-  int32_t mg;
-  int32_t eg;
-};
-
-// Number of keys the searches can record on their current line.
-constexpr int kKeyHistorySize = 256;
-
-class CBoard {
+class Position {
  public:
-  // --- position (board/) ---------------------------------------------------
+  // The side, the castling rights and the en-passant cell are kept apart:
+  // copied next to each other into UndoInfo, adjacent fields here were read
+  // by one wide load that waits on the two narrow stores of the last unmake.
   int32_t sideToMove = kWhite;
+  int32_t enPassantCell = 0;
   uint64_t positionKey = 0;
-  int32_t nodes = 0;
-
-  // --- evaluation work fields (eval/) --------------------------------------
-  int32_t phase = 0;
-  ScorePair material{}, pawns{}, development{}, bishopMobility{}, rooks{}, queenMobility{}, kingSafety{};
-  int32_t endGame = 0;
-
-  // --- position (board/) ---------------------------------------------------
   int32_t cells[kCellCount];
   int32_t listSlots[kCellCount];
   int32_t castlingRights = 0;
-  int32_t enPassantCell = 0;
   int32_t directionTable[256];
   int32_t attackTable[256];
   // Piece lists, [0] Black and [1] White (index = colour & 1): pawns (8),
@@ -47,27 +27,14 @@ class CBoard {
   // List counts: Black pawns ... queens, then White pawns ... queens.
   int32_t listCounts[10];
   int32_t CastleMask[kCellCount];
-  int64_t perftCounter = 0;
-  // File-pawn flags by file a-h: [0] no pawn, [1] White pawns only, [2] Black pawns only.
-  int32_t filePawnFlags[3][8];
-  int32_t probeDepthSetting = 1;
+  // Running piece-square totals of every man on the board, White minus Black.
   int32_t mgTotal = 0;
   int32_t egTotal = 0;
+  // What the running key differs by from the key of the placement: the men a
+  // mirrored set-up leaves out of the key, and the side key an empty key takes.
+  uint64_t keyBias = 0;
 
-  // --- search fields (search/) ---------------------------------------------
-  int32_t ply = 0;
-  uint64_t keyHistory[kKeyHistorySize];
-  int32_t iterationDepth = 0;
-  CTransTable* transTable = nullptr;
-  int32_t maxIterationDepth = 0;
-
-  // --- attack maps (eval/), [0] White, [1] Black ---------------------------
-  uint64_t AttackMaps[2][kCellCount];
-
-  CBoard();
-  ~CBoard();
-  CBoard(const CBoard&) = delete;
-  CBoard& operator=(const CBoard&) = delete;
+  Position();
 
   // --- list access helpers -------------------------------------------------
   int32_t* PieceList(int colour, int listKind) { return &pieceLists[colour & 1][kListOffset[listKind]]; }
@@ -76,6 +43,15 @@ class CBoard {
   int32_t ListCount(int colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
   int32_t& KingCell(int colour) { return pieceLists[colour & 1][kKingListIndex]; }
   int32_t KingCell(int colour) const { return pieceLists[colour & 1][kKingListIndex]; }
+  // A zero key (an empty or a mirrored placement) takes the side key of the
+  // side to move before a table lookup, so that the key of nothing is not 0.
+  void SeedEmptyKey();
+  // The running state agrees with the cells: every listed man stands on its
+  // cell at its slot, every man is listed (unless its list was already full
+  // at set-up), and the key and both totals recomputed from the cells equal
+  // the running ones.
+  bool IsConsistent() const;
+
   // True when the side to move's king is attacked.
   bool InCheck() const { return IsAttacked(KingCell(sideToMove), Opponent(sideToMove)); }
 
@@ -116,38 +92,34 @@ class CBoard {
   Move ParseSan(const char* text);
 
   // --- board/perft.cpp -----------------------------------------------------
-  void Perft(int depth);
-
-  // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
-  int Evaluate();  // the current level, White minus Black
-  int EvaluateLevel0();
-  int EvaluateLevel1();
-  int EvaluateLevel2();
-  void EvalMaterial();
-  void EvalPawns();
-  void EvalDevelopment();
-  void EvalBishopMobility();
-  void EvalRooks();
-  void EvalQueenMobility();
-  void EvalKingSafety();
-
-  // --- eval/attack_maps.cpp, eval/exchange.cpp -----------------------------
-  void BuildAttackMaps();
-  int BestCaptureGain() const;
-  int ThreatPenalty() const;
-
-  // --- search/ -------------------------------------------------------------
-  int QuietEval();
-  void ScoreCaptures(MoveList& list) const;
-  static void SortMoves(MoveList& list);
-  int Quiesce(int alpha, int beta);
-  int FixedDepthSearch(int depth, int alpha, int beta);
-  int Search(int depth, int alpha, int beta, int allowNull);
-  int IterativeDeepening();
-  int ProbeSearch();
-  int InCheckEstimate();
-  void ClearKeyHistory();  // ply := 0, recorded keys cleared
+  // The leaves of the legal move tree `depth` plies deep (0 for depth <= 0).
+  int64_t Perft(int depth);
 };
+
+// Checked builds (sanitizers, fuzzing) stop at the first inconsistent
+// position; elsewhere the check costs nothing.
+#ifdef QUILLMARE_CHECK_INVARIANTS
+void AbortOnInconsistency(const Position& position);
+#define QUILLMARE_ASSERT_CONSISTENT(position) AbortOnInconsistency(position)
+#else
+#define QUILLMARE_ASSERT_CONSISTENT(position) ((void)0)
+#endif
+
+// Walks the legal moves of `position` in the generator's order: each move is
+// made, handed to `visit` on the position after it when it is legal, and
+// unmade again, so the position is unchanged afterwards.
+template <typename Visit>
+void ForEachLegalMove(Position& position, Visit&& visit) {
+  MoveList list;
+  position.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    UndoInfo undo;
+    position.MakeMove(move, undo);
+    if (position.LastMoveWasLegal()) visit(move);
+    position.UnmakeMove(move, undo);
+  }
+}
 
 // Piece-square table, filled by the evaluation's table builders (eval/) and
 // read here by set-up and by make/unmake for the two running totals:

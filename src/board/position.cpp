@@ -1,0 +1,124 @@
+// Position construction, emptying the board and rebuilding the piece lists.
+#include "board/position.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/geometry.h"
+#include "board/keys.h"
+#include "board/piece_index.h"
+
+int32_t PieceSquareTable[12][64][2];
+
+namespace {
+constexpr int kAllRights = 15;
+// Rights kept when a move touches a corner or a king's home cell.
+constexpr int kKeepOnA1 = 13, kKeepOnE1 = 12, kKeepOnH1 = 14;
+constexpr int kKeepOnA8 = 7, kKeepOnE8 = 3, kKeepOnH8 = 11;
+}  // namespace
+
+Position::Position() {
+  for (int& mask : CastleMask) mask = kAllRights;
+  CastleMask[kCellA1] = kKeepOnA1;
+  CastleMask[kCellE1] = kKeepOnE1;
+  CastleMask[kCellH1] = kKeepOnH1;
+  CastleMask[kCellA8] = kKeepOnA8;
+  CastleMask[kCellE8] = kKeepOnE8;
+  CastleMask[kCellH8] = kKeepOnH8;
+  // No position yet, but every position field holds a defined value.
+  ClearBoard();
+  InitAttackTables();
+}
+
+void Position::ClearBoard() {
+  for (int& cell : cells) cell = kOffBoard;
+  for (int s = 0; s < 64; ++s) cells[CellOfSquare(s)] = kEmpty;
+  for (int& slot : listSlots) slot = -1;
+  std::memset(pieceLists, 0, sizeof pieceLists);
+  std::memset(listCounts, 0, sizeof listCounts);
+  mgTotal = 0;
+  egTotal = 0;
+  positionKey = 0;
+  keyBias = 0;
+}
+
+void Position::SeedEmptyKey() {
+  if (positionKey != 0) return;
+  positionKey = KeyTable[kSideKeyBase + sideToMove];
+  keyBias ^= positionKey;
+}
+
+namespace {
+
+// Every man on the lists stands on a cell holding it, at its slot, with the
+// list entries past the count cleared.
+bool ListedMenStandOnTheirCells(const Position& p) {
+  constexpr int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
+  for (int colour : {kWhite, kBlack}) {
+    for (int kind = kListPawn; kind <= kListQueen; ++kind) {
+      const int code = kinds[kind] | colour;
+      const int count = p.ListCount(colour, kind);
+      if (count < 0 || count > kListCapacity[kind]) return false;
+      const int32_t* list = p.PieceList(colour, kind);
+      for (int i = 0; i < count; ++i)
+        if (p.cells[list[i]] != code || p.listSlots[list[i]] != i) return false;
+      for (int i = count; i < kListCapacity[kind]; ++i)
+        if (list[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Position::IsConsistent() const {
+  if (!ListedMenStandOnTheirCells(*this)) return false;
+  uint64_t key = 0;
+  int32_t mg = 0, eg = 0;
+  for (int s = 0; s < 64; ++s) {
+    const int cell = CellOfSquare(s);
+    const int code = cells[cell];
+    if (code == kEmpty) continue;
+    if (!IsPieceCode(code)) return false;
+    key ^= PieceKey(code, s);
+    mg += PieceSquareTable[PieceOrdinal(code)][s][0];
+    eg += PieceSquareTable[PieceOrdinal(code)][s][1];
+    if (KindOf(code) == kKing) {
+      if (cells[KingCell(ColourOf(code))] != code) return false;  // some king of this colour is listed
+      continue;
+    }
+    const int slot = listSlots[cell];
+    const int count = listCounts[kPieceIndex.countIndex[code]];
+    const bool listed =
+        slot >= 0 && slot < count && pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] == cell;
+    if (!listed && count < kPieceIndex.capacity[code]) return false;
+  }
+  return key == (positionKey ^ keyBias) && mg == mgTotal && eg == egTotal;
+}
+
+#ifdef QUILLMARE_CHECK_INVARIANTS
+void AbortOnInconsistency(const Position& position) {
+  if (!position.IsConsistent()) std::abort();
+}
+#endif
+
+// Lists come out in square order, a1 first; a piece beyond its list's capacity
+// is left off the lists (such a position is not searchable).
+void Position::RebuildPieceLists() {
+  for (int s = 0; s < 64; ++s) {
+    const int cell = CellOfSquare(s);
+    const int code = cells[cell];
+    if (code == kEmpty) continue;
+    if (KindOf(code) == kKing) {
+      listSlots[cell] = 0;
+      KingCell(ColourOf(code)) = cell;
+      continue;
+    }
+    if (!IsPieceCode(code)) continue;
+    int32_t& count = listCounts[kPieceIndex.countIndex[code]];
+    if (count >= kPieceIndex.capacity[code]) continue;
+    listSlots[cell] = count;
+    pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
+    ++count;
+  }
+}

@@ -1,0 +1,54 @@
+// Evaluator: the static evaluation of a position, read through a
+// `const Position&`, with the scratch the terms share: the phase, the end-game
+// flag, one (middle game, end game) pair per term, the file-pawn flags the
+// pawn term leaves for the rook and king terms, and the attack maps of the
+// exchange evaluation. Every score is White minus Black in centipawns unless
+// said otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// One (middle game, end game) pair of an evaluation term.
+struct ScorePair {
+  int32_t mg;
+  int32_t eg;
+};
+
+// Indices of Evaluator::filePawnFlags.
+constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
+
+class Evaluator {
+ public:
+  int32_t phase = 0;
+  ScorePair material{}, pawns{}, development{}, bishopMobility{}, rooks{}, queenMobility{}, kingSafety{};
+  int32_t endGame = 0;
+  // File-pawn flags by file a-h: [0] no pawn, [1] White pawns only, [2] Black pawns only.
+  int32_t filePawnFlags[3][8] = {};
+  // Attack maps, [0] White, [1] Black.
+  uint64_t AttackMaps[2][kCellCount] = {};
+
+  // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
+  int Evaluate(const Position& position);  // the current level
+  int EvaluateLevel0(const Position& position);
+  int EvaluateLevel1(const Position& position);
+  int EvaluateLevel2(const Position& position);
+  void EvalMaterial(const Position& position);
+  void EvalPawns(const Position& position);
+  void EvalDevelopment(const Position& position);
+  void EvalBishopMobility(const Position& position);
+  void EvalRooks(const Position& position);
+  void EvalQueenMobility(const Position& position);
+  void EvalKingSafety(const Position& position);
+
+  // --- eval/attack_maps.cpp, eval/exchange.cpp -----------------------------
+  void BuildAttackMaps(const Position& position);
+  // Both from the side to move's point of view, over the maps last built.
+  int BestCaptureGain(const Position& position) const;
+  int ThreatPenalty(const Position& position) const;
+  // The quiet evaluation of a side not in check, from the side to move's
+  // point of view: the evaluation plus what it wins by capturing now, minus
+  // what it stands to lose.
+  int QuietScore(const Position& position);
+};

@@ -1,0 +1,44 @@
+// SearchContext: what one worker searches with. It owns the position it
+// searches, the evaluator's scratch, the line from the probe's root (ply and
+// the keys met on it), its transposition table with the killers, and the node
+// counter; the probe searches are its members.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "board/position.h"
+#include "eval/evaluator.h"
+#include "search/transtable.h"
+
+// Number of keys the searches can record on their current line.
+constexpr int kKeyHistorySize = 256;
+
+class SearchContext {
+ public:
+  Position position;
+  Evaluator evaluator;
+  // Nodes searched since the caller last set it to 0.
+  int32_t nodes = 0;
+  int32_t ply = 0;
+  uint64_t keyHistory[kKeyHistorySize] = {};
+  int32_t iterationDepth = 0;
+  // Allocated by the first iterative deepening; the shallower probes need none.
+  std::unique_ptr<CTransTable> transTable;
+
+  // The probe of the position: the score of the side that moved into it
+  // (minus the side to move's). `probeDepth` -1 quiet evaluation, 0
+  // quiescence, 1-3 fixed-depth search, beyond that iterative deepening.
+  int ProbeSearch(int probeDepth);
+  // Optimistic score of a side in check, from the side to move's point of view.
+  int InCheckEstimate();
+  int IterativeDeepening(int maxDepth);
+  int Search(int depth, int alpha, int beta, int allowNull);
+  int FixedDepthSearch(int depth, int alpha, int beta);
+  int Quiesce(int alpha, int beta);
+  // The evaluation with the exchanges of the side to move; a side in check searches.
+  int QuietEval();
+  void ScoreCaptures(MoveList& list) const;
+  static void SortMoves(MoveList& list);
+  void ClearKeyHistory();  // ply := 0, recorded keys cleared
+};

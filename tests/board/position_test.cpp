@@ -1,0 +1,94 @@
+// Position::IsConsistent: it holds on every position the set-up and the moves
+// produce, and it catches each kind of drift between the running state and
+// the cells.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "board_test_support.h"
+
+namespace {
+
+constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Set-up, mirrored set-up and every move of the suite two plies deep, with
+// arbitrary piece-square values so that the totals are really compared.
+TEST(PositionConsistency, HoldsThroughSetUpAndMoves) {
+  const board_test::ScopedPieceSquareValues values;
+  const auto suite = board_test::LoadPerftSuite();
+  ASSERT_FALSE(suite.empty());
+  Position position;
+  EXPECT_TRUE(position.IsConsistent()) << "a new position";
+  for (const bool mirrored : {false, true}) {
+    for (const board_test::PerftLine& line : suite) {
+      SCOPED_TRACE(line.fen + (mirrored ? " mirrored" : ""));
+      if (mirrored)
+        position.SetupMirroredFromFen(line.fen.c_str());
+      else
+        position.SetupFromFen(line.fen.c_str());
+      ASSERT_TRUE(position.IsConsistent());
+      ForEachLegalMove(position, [&](Move) {
+        ASSERT_TRUE(position.IsConsistent());
+        ForEachLegalMove(position, [&](Move) { ASSERT_TRUE(position.IsConsistent()); });
+        ASSERT_TRUE(position.IsConsistent());
+      });
+      ASSERT_TRUE(position.IsConsistent());
+    }
+  }
+}
+
+// A zero key takes the side key and stays consistent through the moves after it.
+TEST(PositionConsistency, SeededEmptyKeyStaysConsistent) {
+  Position position;
+  position.SetupMirroredFromFen(kKiwipeteFen);
+  ASSERT_EQ(position.positionKey, 0u);
+  position.SeedEmptyKey();
+  EXPECT_EQ(position.positionKey, KeyTable[kSideKeyBase + position.sideToMove]);
+  const uint64_t seeded = position.positionKey;
+  position.SeedEmptyKey();
+  EXPECT_EQ(position.positionKey, seeded) << "a key already set is kept";
+  ForEachLegalMove(position, [&](Move) { ASSERT_TRUE(position.IsConsistent()); });
+}
+
+// Over-full lists: the men beyond a list's capacity stay off it, as the set-up
+// has always left them, and the position still counts as consistent.
+TEST(PositionConsistency, MenBeyondAFullListAreAllowedOffIt) {
+  Position position;
+  position.SetupFromFen("QQQQQQQQ/QQQ5/8/8/8/8/8/4K2k w - -");
+  EXPECT_EQ(position.ListCount(kWhite, kListQueen), kListCapacity[kListQueen]);
+  EXPECT_TRUE(position.IsConsistent());
+}
+
+TEST(PositionConsistency, CatchesEveryKindOfDrift) {
+  const board_test::ScopedPieceSquareValues values;
+  struct Row {
+    const char* name;
+    std::function<void(Position&)> spoil;
+  };
+  const Row rows[] = {
+      {"a man put on a cell without its list", [](Position& p) { p.cells[CellOfSquare(20)] = kWhiteKnight; }},
+      {"a man taken off its cell but left listed", [](Position& p) { p.cells[CellOfSquare(8)] = kEmpty; }},
+      {"a list entry pointing elsewhere", [](Position& p) { p.PieceList(kBlack, kListPawn)[0] = CellOfSquare(20); }},
+      {"a slot number out of step", [](Position& p) { p.listSlots[CellOfSquare(9)] = 0; }},
+      {"a count one too high", [](Position& p) { ++p.ListCount(kWhite, kListRook); }},
+      {"a stale entry past the count", [](Position& p) { p.PieceList(kWhite, kListQueen)[1] = CellOfSquare(3); }},
+      {"the king cell moved", [](Position& p) { p.KingCell(kWhite) = CellOfSquare(5); }},
+      {"a code that is no piece", [](Position& p) { p.cells[CellOfSquare(20)] = 0x7; }},
+      {"the key off by one piece", [](Position& p) { p.positionKey ^= PieceKey(kWhitePawn, 20); }},
+      {"the middle-game total", [](Position& p) { ++p.mgTotal; }},
+      {"the end-game total", [](Position& p) { --p.egTotal; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Position position;
+    position.SetupFromFen(kKiwipeteFen);
+    ASSERT_TRUE(position.IsConsistent());
+    row.spoil(position);
+    EXPECT_FALSE(position.IsConsistent());
+  }
+}
+
+}  // namespace
