@@ -19,7 +19,8 @@
 #include <fstream>
 #include <memory>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "core/output.h"
 #include "harness/cli_arguments.h"
 #include "tree/engine.h"
@@ -58,7 +59,7 @@ struct SplitMix64 {
 };
 
 // The legal moves of the side to move, in generation order.
-int LegalMoves(CBoard& board, Move* legal) {
+int LegalMoves(Position& board, Move* legal) {
   MoveList list;
   board.GenerateAllMoves(list);
   int count = 0;
@@ -72,12 +73,12 @@ int LegalMoves(CBoard& board, Move* legal) {
 }
 
 // A capture or a pawn move: the fifty-move count starts again.
-bool ResetsFiftyMoveCount(const CBoard& board, Move move) {
+bool ResetsFiftyMoveCount(const Position& board, Move move) {
   return board.cells[ToCell(move)] != kEmpty || IsEnPassant(move) || KindOf(board.cells[FromCell(move)]) == kPawn;
 }
 
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
-bool InsufficientMaterial(const CBoard& board) {
+bool InsufficientMaterial(const Position& board) {
   int minors = 0;
   for (int colour : {kWhite, kBlack}) {
     if (board.ListCount(colour, kListPawn) + board.ListCount(colour, kListRook) + board.ListCount(colour, kListQueen) > 0)
@@ -89,10 +90,10 @@ bool InsufficientMaterial(const CBoard& board) {
 
 // Quiet for the tuner: not in check and no capture that wins material, so the
 // quiet evaluation is the static evaluation less the threats.
-bool IsQuietSample(CBoard& board) {
+bool IsQuietSample(const Position& board, Evaluator& evaluator) {
   if (board.InCheck()) return false;
-  board.BuildAttackMaps();
-  return board.BestCaptureGain() == 0;
+  evaluator.BuildAttackMaps(board);
+  return evaluator.BestCaptureGain(board) == 0;
 }
 
 struct GameState {
@@ -102,7 +103,7 @@ struct GameState {
 
 // Plays `move` on the board and records the new position in the game history
 // as the command loop does for the moves of `position`.
-void PlayMove(CBoard& board, Move move, GameState& state, GameHistory& history) {
+void PlayMove(Position& board, Move move, GameState& state, GameHistory& history) {
   state.fiftyMoveCount = ResetsFiftyMoveCount(board, move) ? 0 : state.fiftyMoveCount + 1;
   UndoInfo undo;
   board.MakeMove(move, undo);
@@ -114,7 +115,7 @@ void PlayMove(CBoard& board, Move move, GameState& state, GameHistory& history) 
 
 // Random legal moves from the start position. An opening that runs into mate
 // or stalemate is thrown away and drawn again.
-void PlayRandomOpening(CBoard& board, SplitMix64& random, int plies, GameState& state, GameHistory& history) {
+void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState& state, GameHistory& history) {
   Move legal[kMoveListCapacity];
   for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
     board.SetupFromFen(kStartFen);
@@ -177,7 +178,8 @@ const char* ResultText(GameResult result) {
 SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, int32_t gameIndex) {
   SelfPlayGame game;
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
-  auto board = std::make_unique<CBoard>();
+  auto board = std::make_unique<Position>();
+  auto evaluator = std::make_unique<Evaluator>();
   CDefaultSearcher* searcher = &engine.defaultSearcher;
   GameHistory& history = engine.gameHistory;
   engine.nodePool.ForgetTree();
@@ -205,7 +207,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     searcher->expansionLimit = options.expansions;
     DefaultSearch(engine, *searcher, fen);
     const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
-    if (!IsTreeMateValue(score) && IsQuietSample(*board)) game.positions.emplace_back(fen);
+    if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
 
     Move chosen = kNoMove;
     char text[kNodeMoveTextSize];

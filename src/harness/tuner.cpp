@@ -15,7 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "board/board.h"
+#include "board/position.h"
+#include "search/search_context.h"
 #include "harness/cli_arguments.h"
 #include "core/output.h"
 
@@ -63,17 +64,18 @@ void ParallelFor(int threads, size_t count, const std::function<void(size_t, siz
   for (std::thread& thread : pool) thread.join();
 }
 
-// One board per thread: boards are large and every score needs one.
-std::vector<std::unique_ptr<CBoard>> MakeBoards(int threads) {
-  std::vector<std::unique_ptr<CBoard>> boards;
-  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<CBoard>());
+// One search context per thread: each score needs a position and the
+// evaluator's scratch, and they are too large to make per score.
+std::vector<std::unique_ptr<SearchContext>> MakeBoards(int threads) {
+  std::vector<std::unique_ptr<SearchContext>> boards;
+  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<SearchContext>());
   return boards;
 }
 
-int QuietScoreForWhite(CBoard& board, const char* fen) {
-  board.SetupFromFen(fen);
-  const int score = board.QuietEval();
-  return board.sideToMove == kWhite ? score : -score;
+int QuietScoreForWhite(SearchContext& context, const char* fen) {
+  context.position.SetupFromFen(fen);
+  const int score = context.QuietEval();
+  return context.position.sideToMove == kWhite ? score : -score;
 }
 
 // Scores of every sample with the weights in force.
@@ -148,7 +150,7 @@ LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<
     ParamTable[weight].value = static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step);
     BuildParamTables();
     ParallelFor(threads, count, [&](size_t begin, size_t end, int thread) {
-      CBoard& board = *boards[static_cast<size_t>(thread)];
+      SearchContext& board = *boards[static_cast<size_t>(thread)];
       for (size_t i = begin; i < end; ++i)
         all[i * kParamCount + static_cast<size_t>(weight)] =
             ClampToInt16(QuietScoreForWhite(board, samples[i].fen.c_str()) - baseScores[i]);
@@ -242,7 +244,7 @@ float ParseResultToken(const std::string& token) {
 bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int64_t& skipped) {
   std::ifstream file(path);
   if (!file) return false;
-  auto board = std::make_unique<CBoard>();
+  auto board = std::make_unique<Position>();
   std::string line;
   while (std::getline(file, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -275,7 +277,7 @@ void ApplyWeights(const WeightVector& weights) {
 }
 
 int QuietScoreForWhite(const char* fen) {
-  auto board = std::make_unique<CBoard>();
+  auto board = std::make_unique<SearchContext>();
   return QuietScoreForWhite(*board, fen);
 }
 

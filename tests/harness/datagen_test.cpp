@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "../protocol/engine_process.h"
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 #include "harness/tuner.h"
 #include "tree/engine.h"
@@ -76,13 +77,15 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
   EXPECT_NE(first.positions, other.positions);
   ASSERT_FALSE(first.positions.empty());
   EXPECT_LE(first.plies, options.maxPlies);
-  auto board = std::make_unique<CBoard>();
+  auto board = std::make_unique<Position>();
+  auto evaluatorStore = std::make_unique<Evaluator>();
+  Evaluator& evaluator = *evaluatorStore;
   for (const std::string& fen : first.positions) {
     SCOPED_TRACE(fen);
     ASSERT_TRUE(board->SetupFromFen(fen.c_str()));
     EXPECT_FALSE(board->InCheck());
-    board->BuildAttackMaps();
-    EXPECT_EQ(board->BestCaptureGain(), 0);
+    evaluator.BuildAttackMaps(*board);
+    EXPECT_EQ(evaluator.BestCaptureGain(*board), 0);
   }
 }
 

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "../eval/eval_fixture.h"
-#include "board/board.h"
+#include "board/position.h"
+#include "eval/evaluator.h"
 #include "eval/params.h"
 #include "harness_support.h"
 
@@ -40,7 +41,7 @@ class TunerTest : public DefaultEvalTest {
 // that the weights a test changes all have an effect. Side in check excluded.
 std::vector<std::string> RandomPositions(int count) {
   std::vector<std::string> positions;
-  auto board = std::make_unique<CBoard>();
+  auto board = std::make_unique<Position>();
   uint64_t state = 12345;
   auto next = [&state]() {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
