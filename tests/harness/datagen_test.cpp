@@ -194,4 +194,21 @@ TEST_F(ToolCommandTest, TuneWritesALoadableFileAndBothToolsReportBadArguments) {
   EXPECT_NE(missing.find("info string tune: cannot read "), std::string::npos) << missing;
 }
 
+// The starter for GUIs that send only advertised options: the file is loaded
+// before the GUI's first command, and the engine ends when the GUI says quit.
+TEST_F(ToolCommandTest, RunTunedScriptLoadsTheFileAndEndsWithTheEngine) {
+  setenv("QUILLMARE", QUILLMARE_ENGINE_PATH, 1);
+  EngineProcess engine;
+  ASSERT_TRUE(engine.Start("/bin/sh", {std::string(QUILLMARE_SOURCE_DIR) + "/params/run-tuned.sh"}));
+  std::string line;
+  ASSERT_TRUE(engine.ReadLine(line, 20000));
+  EXPECT_EQ(line, "parameters file successfully loaded");
+  engine.Send("isready");
+  ASSERT_TRUE(engine.ReadLine(line, 20000));
+  EXPECT_EQ(line, "readyok");
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(20000), 0);
+  unsetenv("QUILLMARE");
+}
+
 }  // namespace
