@@ -3,12 +3,13 @@
 // the reading, splitting and move conversion are exercised.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "harness/epd.h"
 
 namespace {
 
-class CReadingOnlyEpd : public CEpd {
+class CReadingOnlyEpd final : public CEpd {
  public:
   explicit CReadingOnlyEpd(CEngine& engine) : CEpd(engine) {}
   bool TestPosition() override { return JudgeAnswer("e2e4"); }
@@ -28,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   static CEngine engine;  // never searched on: the runner only reads
-  static CReadingOnlyEpd epd(engine);
-  epd.filePath = path;
-  epd.value = 1;
-  epd.RunTest();
+  // A fresh runner per input: nothing read for one input is seen by the next.
+  auto epd = std::make_unique<CReadingOnlyEpd>(engine);
+  epd->filePath = path;
+  epd->value = 1;
+  epd->RunTest();
   return 0;
 }

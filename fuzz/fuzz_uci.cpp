@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,35 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Contains(lower, "cpus") || Contains(lower, "threads"))
     return "setoption name threads value " + std::to_string(line.size() % 3);
+  // Probe depth 3 with two workers made units of 10 to 30 s under the
+  // sanitizers; depth 2 runs the same fixed-depth code at a tenth of the cost.
   if (Contains(lower, "probedepth"))
-    return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 5) - 1);
+    return "setoption name probedepth value " + std::to_string(static_cast<int>(line.size() % 4) - 1);
   return out;
+}
+
+// The weights as the engine starts with them; a `paramfile` of an earlier input
+// must not change them for a later one.
+ParamEntry defaultParams[kParamCount];
+
+// Puts back everything that outlives one input, so that every input runs on
+// the state of a freshly started engine: the weights and the evaluation level,
+// the options (driver, probe depth, workers), the search tree, the game
+// history, the position and its refusal, and the files the debug commands write.
+void ResetEngineState(CUci& uci) {
+  CEngine& engine = uci.engine;
+  engine.workerPool.Start(1);
+  engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
+  engine.mctsAb = true;
+  engine.treeFromBoundDriver = false;
+  engine.nodePool.ForgetTree();
+  engine.gameHistory.clear();
+  std::memcpy(ParamTable, defaultParams, sizeof defaultParams);
+  SelectEvalLevel(2);
+  uci.frontEndBoard.SetupFromFen(kStartPositionFen);
+  uci.positionRefused = false;
+  for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
+  searchesLeft = kSearchesPerInput;
 }
 
 }  // namespace
@@ -86,20 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
     std::freopen("/dev/null", "w", stdout);  // the engine's answers are not of interest here
-    SelectEvalLevel(2);
+    std::memcpy(defaultParams, ParamTable, sizeof defaultParams);
     started = true;
   }
-  // Files the debug commands write start empty for every input, so that
-  // appended dumps cannot pile up across runs.
-  for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
-  searchesLeft = kSearchesPerInput;
   // One command loop for every input, so that its engine's node block is set
-  // up once; each input starts from the start position and the default driver
-// (the tree and the game history carry over, as they do between commands).
+  // up once; everything it keeps between commands is put back first.
   static CUci* uci = new CUci;
-  uci->frontEndBoard.SetupFromFen(kStartPositionFen);
-  uci->engine.mctsAb = true;
-  uci->engine.treeFromBoundDriver = false;
+  ResetEngineState(*uci);
   std::string script(reinterpret_cast<const char*>(data), size);
   size_t begin = 0;
   while (begin <= script.size()) {
@@ -109,7 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!line.empty()) uci->ProcessLine(line);
     begin = end + 1;
   }
-  uci->engine.workerPool.Stop();
-  SelectEvalLevel(2);
+  uci->engine.workerPool.Stop();  // no threads are left running between inputs
   return 0;
 }

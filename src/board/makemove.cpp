@@ -37,8 +37,7 @@ inline void ShiftPiece(Position& b, int fromCell, int toCell, int fromSquare, in
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
   b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
-  const int keyOffset = kPieceIndex.keyOffset[code];
-  b.positionKey ^= KeyTable[16 * fromSquare + keyOffset] ^ KeyTable[16 * toSquare + keyOffset];
+  b.positionKey ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
   const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
   b.mgTotal += values[toSquare][0] - values[fromSquare][0];
   b.egTotal += values[toSquare][1] - values[fromSquare][1];
@@ -54,7 +53,7 @@ void Position::RemovePiece(int cell) {
   int32_t& count = listCounts[kPieceIndex.countIndex[code]];
   --count;
   const int square = SquareOfCell(cell);
-  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+  positionKey ^= PieceKey(code, square);
   AddSquareValues(*this, code, square, -1);
   // Close the gap so the remaining pieces keep their order.
   int32_t* list = &pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
@@ -72,7 +71,7 @@ void Position::PlacePiece(int cell, int code) {
   listSlots[cell] = count;
   ++count;
   const int square = SquareOfCell(cell);
-  positionKey ^= KeyTable[16 * square + kPieceIndex.keyOffset[code]];
+  positionKey ^= PieceKey(code, square);
   AddSquareValues(*this, code, square, 1);
 }
 

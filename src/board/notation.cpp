@@ -174,8 +174,8 @@ void Position::MoveToText(Move move, char* buffer) const {
   }
 }
 
-void Position::ApplyMoveText(const char* text) {
-  if (text == nullptr) return;
+bool Position::ApplyMoveText(const char* text) {
+  if (text == nullptr) return false;
   MoveList list;
   GenerateAllMoves(list);
   char moveText[6];
@@ -184,8 +184,13 @@ void Position::ApplyMoveText(const char* text) {
     if (std::strcmp(moveText, text) != 0) continue;
     UndoInfo undo;
     MakeMove(list.moves[i], undo);
-    return;
+    if (LastMoveWasLegal()) return true;
+    // A move that leaves its own king attacked is taken back: the next
+    // move could capture that king.
+    UnmakeMove(list.moves[i], undo);
+    return false;
   }
+  return false;
 }
 
 Move Position::ParseSan(const char* text) {

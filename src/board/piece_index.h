@@ -18,7 +18,8 @@ struct PieceIndexTables {
   std::array<int8_t, kPieceCodeLimit> capacity{};
   // Piece-square ordinal (0 ... 11).
   std::array<int8_t, kPieceCodeLimit> ordinal{};
-  // The piece's part of its key index: KeyTable[16 * square + keyOffset].
+  // The piece's part of its key index, 2 x kind index + colour (1 ... 12):
+  // KeyTable[16 * square + keyOffset].
   std::array<int16_t, kPieceCodeLimit> keyOffset{};
 };
 
@@ -34,8 +35,8 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
       t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
       t.ordinal[code] = static_cast<int8_t>(PieceOrdinal(code));
     }
-    for (int kind = kPawn; kind <= kKing; kind <<= 1)
-      t.keyOffset[kind | colour] = static_cast<int16_t>(2 * kind + colour);
+    for (int kind = kPawn, kindIndex = 0; kind <= kKing; kind <<= 1, ++kindIndex)
+      t.keyOffset[kind | colour] = static_cast<int16_t>(2 * kindIndex + colour);
     const int king = kKing | colour;
     t.listBlock[king] = static_cast<int8_t>(colour & 1);
     t.listBase[king] = static_cast<int8_t>(kKingListIndex);

@@ -44,7 +44,7 @@ void Position::ClearBoard() {
 
 void Position::SeedEmptyKey() {
   if (positionKey != 0) return;
-  positionKey = KeyTable[kSideKeyBase + sideToMove];
+  positionKey = KeyTable[kEmptyPositionKeyBase + sideToMove];
   keyBias ^= positionKey;
 }
 

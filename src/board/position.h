@@ -88,7 +88,9 @@ class Position {
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
-  void ApplyMoveText(const char* text);
+  // Plays the move named by coordinate text when it is legal here; false (and
+  // the board unchanged) for text that names no legal move.
+  bool ApplyMoveText(const char* text);
   Move ParseSan(const char* text);
 
   // --- board/perft.cpp -----------------------------------------------------

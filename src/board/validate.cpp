@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kMaxMenPerSide = 16;
 constexpr int kMaxPawnsPerSide = 8;
+constexpr int kRankTwoFirstSquare = 8;     // a2
+constexpr int kRankEightFirstSquare = 56;  // a8
 
 struct SideCensus {
   int kings = 0;
@@ -38,6 +40,9 @@ bool IsSearchableWithSide(const char* fen, int presetSide) {
   for (int s = 0; s < 64; ++s) {
     const int code = scratch.cells[CellOfSquare(s)];
     if (code == kEmpty) continue;
+    // A pawn on its own back rank cannot have got there and one on the far
+    // rank would have promoted; the move generator expects neither.
+    if (KindOf(code) == kPawn && (s < kRankTwoFirstSquare || s >= kRankEightFirstSquare)) return false;
     SideCensus& side = census[ColourOf(code)];
     ++side.men;
     ++side.byCode[code];

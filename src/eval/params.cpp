@@ -7,6 +7,7 @@
 
 #include "core/output.h"
 #include "core/text.h"
+#include "core/regular_file.h"
 
 // Order matters: the evaluation reads these by index (ParamIndex).
 ParamEntry ParamTable[kParamCount] = {
@@ -104,7 +105,9 @@ void ReadParamLine(const char* line) {
 }  // namespace
 
 void LoadParamFile(const char* path) {
-  FILE* file = std::fopen(path, "r");
+  // Only a regular file: a directory, a FIFO or a device such as /dev/zero
+  // would read as nothing or never end.
+  FILE* file = OpenRegularFile(path);
   if (file == nullptr) {
     LogMessage("Error loading parameters file.\n");
     return;

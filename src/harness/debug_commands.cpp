@@ -7,6 +7,7 @@
 #include "board/validate.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "core/regular_file.h"
 #include "eval/evaluator.h"
 #include "harness/epd.h"
 #include "harness/file_lines.h"
@@ -22,9 +23,9 @@ constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
 // A perft that finishes within the clock's resolution is timed as one second.
 constexpr long kZeroElapsedMillis = 1000;
-// Perft recurses once per ply; a deeper request could never finish and would
-// only exhaust the stack, so it is held here.
-constexpr int kMaxPerftDepth = 256;
+// The deepest perft accepted: already far beyond what finishes in a session;
+// a deeper request (up to a saturated 32-bit number) would run forever.
+constexpr int kMaxPerftDepth = 12;
 constexpr char kBatchPerftFile[] = "salida.epd";
 constexpr char kTreeFile[] = "tree.txt";
 constexpr char kTodoFile[] = "todo.txt";
@@ -59,10 +60,14 @@ void DebugPerft(Position& board, const char* depthToken) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
   }
+  const int depth = ParseDecimal(depthToken);
+  if (depth > kMaxPerftDepth) {
+    LogMessage("info string perft depth %d too deep\n", depth);
+    return;
+  }
   const int64_t start = CpuMillis();
   board.InitAttackTables();
-  const int depth = ParseDecimal(depthToken);
-  const long leaves = static_cast<long>(board.Perft(depth < kMaxPerftDepth ? depth : kMaxPerftDepth));
+  const long leaves = static_cast<long>(board.Perft(depth));
   long elapsed = static_cast<long>(CpuMillis() - start);
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
   std::printf("Total Jugadas %ld en %ld nps=%ld\n", leaves, elapsed, leaves / elapsed);
@@ -71,7 +76,7 @@ void DebugPerft(Position& board, const char* depthToken) {
 void DebugTestPerft(Position& board) {
   const int64_t start = CpuMillis();
   long lines = 0;
-  if (FILE* file = std::fopen(kBatchPerftFile, "r")) {
+  if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
     board.InitAttackTables();
     char piece[kPieceSize];
     while (lines < kBatchPerftMaxLines && ReadLinePiece(file, piece, kPieceSize) >= 0) {
@@ -87,7 +92,7 @@ void DebugTestPerft(Position& board) {
 
 void DebugSimetry(Position& board, const char* path) {
   if (path == nullptr) return;
-  FILE* file = std::fopen(path, "r");
+  FILE* file = OpenRegularFile(path);
   if (file == nullptr) return;
   SearchContext context;
   char piece[kPieceSize];

@@ -7,6 +7,7 @@
 #include "board/validate.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "core/regular_file.h"
 #include "harness/file_lines.h"
 
 namespace {
@@ -93,17 +94,20 @@ bool CEpd::ParseLine() {
   const char* scan = marker + 2;
   if (*scan != '\0') ++scan;
   while (*scan == ' ') ++scan;
+  bool namesAMove = false;
   for (; !EndsMoveField(*scan); ++scan) {
     if (*scan == '-') continue;
+    if (*scan != ' ' && *scan != '\t') namesAMove = true;
     if (moveFieldLength < kEpdMoveFieldSize - 1) moveField[moveFieldLength++] = *scan;
   }
   moveField[moveFieldLength] = '\0';
 
   const size_t length = std::strlen(line);
   if (length > 0) line[length - 1] = '\0';  // normally the line feed
-  // The driver searches the text before the marker and the expected moves are
-  // read on the whole line: both must be safe to search.
-  return moveFieldLength > 0 && IsSearchablePosition(fenText) && IsSearchablePosition(line);
+  // A field of blanks (or hyphens) names no move and is skipped like an empty
+  // one. The driver searches the text before the marker and the expected moves
+  // are read on the whole line: both must be safe to search.
+  return namesAMove && IsSearchablePosition(fenText) && IsSearchablePosition(line);
 }
 
 void CEpd::ReadExpectedMoves() {
@@ -122,7 +126,7 @@ void CEpd::ReadExpectedMoves() {
 }
 
 bool CEpd::OpenFiles() {
-  input = std::fopen(filePath, "r");
+  input = OpenRegularFile(filePath);
   if (input == nullptr) return false;
   report = std::fopen(kReportPath, "w+");
   yesFile = std::fopen(kYesPath, "w+");

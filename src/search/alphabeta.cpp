@@ -3,7 +3,6 @@
 // futility pruning, late-move reductions, killers and a check extension.
 #include <algorithm>
 
-#include "board/keys.h"
 #include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -21,13 +20,6 @@ constexpr int kLateMoveCount = 5;  // legal moves searched before quiet ones are
 constexpr int kFullPhase = 64;
 // A side with no more than this many pieces besides pawns is not reduced.
 constexpr int kReductionMinPieces = 1;
-
-// The table key: placement, castling rights and en-passant cell, not the side to move.
-uint64_t LookupKey(Position& board) {
-  board.SeedEmptyKey();
-  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
-         KeyTable[kEnPassantKeyBase + board.enPassantCell];
-}
 
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
 int QuickEvaluation(const Position& board, Evaluator& evaluator) {
@@ -61,7 +53,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     if (beta <= alpha) return beta;
   }
 
-  const uint64_t key = LookupKey(position);
+  const uint64_t key = search::LookupKey(*this);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
   const bool inCheck = position.InCheck();

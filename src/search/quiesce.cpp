@@ -60,8 +60,9 @@ int SearchContext::Quiesce(int alpha, int beta) {
   const bool inCheck = position.InCheck();
   const int standPat = search::FromSideToMove(position, evaluator.Evaluate(position));
   if (ply >= search::kQuiesceMaxPly) return standPat;
-  if (ply > 0 && search::IsRepeated(*this, position.positionKey)) return 0;
-  search::EnterNode(*this, position.positionKey);
+  const uint64_t key = search::LookupKey(*this);
+  if (ply > 0 && search::IsRepeated(*this, key)) return 0;
+  search::EnterNode(*this, key);
   if (standPat >= beta && !inCheck) {
     search::LeaveNode(*this);
     return standPat;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/keys.h"
 #include "board/position.h"
 #include "search/search_context.h"
 
@@ -22,6 +23,17 @@ static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPl
 
 // Windows of the probes and the root of the main search.
 constexpr int kProbeInfinity = kMateScore + 1;
+
+// The key the searches look positions up by and record on their line: the
+// placement, the castling rights, the en-passant cell and the side to move. A
+// placement key of 0 (a mirrored set-up computes none) is first replaced on the
+// board by a fixed key of its own.
+inline uint64_t LookupKey(SearchContext& context) {
+  Position& board = context.position;
+  board.SeedEmptyKey();
+  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
+         KeyTable[kEnPassantKeyBase + board.enPassantCell] ^ KeyTable[kSideKeyBase + board.sideToMove];
+}
 
 // True when `key` is one of the keys recorded on the current line.
 inline bool IsRepeated(const SearchContext& context, uint64_t key) {

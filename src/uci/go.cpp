@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output.h"
 #include "core/text.h"
 #include "tree/searchers.h"
 #include "uci/uci.h"
@@ -78,6 +79,11 @@ GoParameters CUci::ReadGoParameters() {
 
 void CUci::HandleGo() {
   const GoParameters parameters = ReadGoParameters();
+  if (positionRefused) {
+    // No move of the board's position would be legal in the one the GUI sent.
+    LogMessage("info string invalid position\nbestmove 0000\n");
+    return;
+  }
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);

@@ -169,35 +169,55 @@ void CUci::HandlePosition() {
     fen = kStartPositionFen;
     token = NextToken();
   } else if (token != nullptr && Equals(token, "fen")) {
-    // Six tokens whatever they hold: a short FEN swallows what follows it.
+    // Up to six fields, joined by single spaces. A FEN without its move
+    // counters ends at "moves", which no FEN field can be, so its moves are
+    // still played.
     constexpr int kFenFields = 6;
-    if (const char* field = NextToken()) fen = field;
-    for (int i = 1; i < kFenFields; ++i) {
-      fen += ' ';
-      if (const char* field = NextToken()) fen += field;
+    token = nullptr;
+    int fields = 0;
+    for (; fields < kFenFields; ++fields) {
+      const char* field = NextToken();
+      if (field != nullptr && Equals(field, "moves")) {
+        token = field;
+        break;
+      }
+      if (fields > 0) fen += ' ';
+      if (field != nullptr) fen += field;
     }
-    token = NextToken();
+    if (fields == kFenFields) token = NextToken();
   }
 
   if (!fen.empty()) {
-    // A position the searches cannot handle leaves the game as it was.
+    // A position the searches cannot handle leaves the board as it was, and
+    // `go` does not search it until a position is accepted.
     if (!IsSearchablePosition(fen.c_str())) {
       LogMessage("info string invalid position\n");
+      positionRefused = true;
       DiscardRestOfLine();
       return;
     }
     frontEndBoard.SetupFromFen(fen.c_str());
+    positionRefused = false;
   }
+  // Without a FEN the moves are played on the board as it is, so a refusal
+  // still in force stays in force.
   engine.gameHistory.clear();
 
   if (token == nullptr) token = NextToken();
   if (token == nullptr || !Equals(token, "moves")) return;
 
-  // Every move token is recorded, also one that matches no move (the position
-  // then repeats) and the empty token between two separators.
+  // Moves are played while each is legal where it is played; the first that is
+  // not is reported, the position reached before it is kept and the moves after
+  // it are not read. Blanks between moves (two separators in a row) are no move.
   char positionText[kFenBufferSize];
   while (const char* moveText = NextToken()) {
-    frontEndBoard.ApplyMoveText(moveText);
+    if (moveText[0] == '\0') continue;
+    if (!frontEndBoard.ApplyMoveText(moveText)) {
+      LogMessage("info string illegal move %s\n", moveText);
+      positionRefused = true;
+      DiscardRestOfLine();
+      return;
+    }
     frontEndBoard.WriteFen(positionText);
     engine.gameHistory.emplace_back(positionText);
   }

@@ -38,6 +38,10 @@ class CUci {
   // What lives for the whole process: options, tree, game history, workers
   // and the drivers' searchers.
   CEngine engine;
+  // Set when the last `position` was refused (invalid position or illegal
+  // move): the board then is not the position the GUI sent, and `go` answers
+  // "bestmove 0000" until a `position` is accepted.
+  bool positionRefused = false;
 
   CUci();
   virtual ~CUci();

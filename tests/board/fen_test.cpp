@@ -34,6 +34,45 @@ TEST(KeyTable, SplitmixKeysAreDistinctWithBytesBelow0x80) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(kKeyCount));
 }
 
+// Every entry the keys are formed from, at the indices the layout gives them,
+// holds a key of its own: no two pieces on squares share one (768 keys once
+// shared 286), and no piece key is a castling, en-passant or side key.
+TEST(KeyTable, EveryPieceSquareRightsEnPassantAndSideEntryIsDistinct) {
+  std::set<uint64_t> seen;
+  int entries = 0;
+  auto add = [&](uint64_t key, const std::string& what) {
+    ++entries;
+    EXPECT_TRUE(seen.insert(key).second) << what << " shares its key";
+  };
+  const int kinds[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
+  for (int s = 0; s < 64; ++s) {
+    for (int i = 0; i < 6; ++i) {
+      for (int c = kWhite; c <= kBlack; ++c) {
+        const int index = 16 * s + 2 * i + c;
+        ASSERT_GE(index, 1);
+        ASSERT_LE(index, 1020);
+        ASSERT_EQ(PieceKey(kinds[i] | c, s), KeyTable[index]) << "kind " << i << " colour " << c << " square " << s;
+        add(KeyTable[index], "piece " + std::to_string(i) + "/" + std::to_string(c) + " on " + std::to_string(s));
+      }
+    }
+  }
+  add(KeyTable[1024], "no en passant");
+  for (int row : {2, 5}) {
+    for (int column = 0; column < 8; ++column) add(KeyTable[1024 + CellAt(row, column)], "en passant");
+  }
+  for (int rights = 0; rights < 16; ++rights) add(KeyTable[1200 + rights], "rights " + std::to_string(rights));
+  for (int side = kWhite; side <= kBlack; ++side) {
+    add(KeyTable[1220 + side], "side " + std::to_string(side));
+    add(KeyTable[1230 + side], "empty placement, side " + std::to_string(side));
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(entries));
+  EXPECT_EQ(entries, 768 + 17 + 16 + 4);
+  EXPECT_EQ(kEnPassantKeyBase, 1024);
+  EXPECT_EQ(kCastlingKeyBase, 1200);
+  EXPECT_EQ(kSideKeyBase, 1220);
+  EXPECT_EQ(kEmptyPositionKeyBase, 1230);
+}
+
 TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
   ScopedPieceSquareValues values;
   Position board;
@@ -226,7 +265,7 @@ TEST(FenDisplay, StartPositionDiagram) {
   std::free(text);
 }
 
-TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
+TEST(SearchablePosition, ScreensKingsCountsPawnRanksAndTheWaitingKing) {
   struct Row {
     const char* fen;
     bool searchable;
@@ -240,7 +279,7 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
       {"k7/8/8/8/8/8/8/K6r w - -", true},               // the side to move may be in check
       {"k7/8/8/8/8/8/8/K6K w - -", false},              // three kings
       {"8/8/8/8/8/8/8/K7 w - -", false},                // no black king
-      {"k7/8/8/8/8/8/PPPPPPPP/K6P w - -", false},       // nine pawns
+      {"k7/8/8/8/8/P7/PPPPPPPP/K7 w - -", false},       // nine pawns
       {"k7/8/8/8/NNNNNNNN/8/PPPPPPPP/K7 w - -", false}, // seventeen men
       {"k7/8/8/NNNNNNNN/NNN5/8/8/K7 w - -", false},     // eleven knights
       {"k7/8/8/QQQQQQQQ/QQ6/8/8/K7 b - -", false},      // ten queens
@@ -249,10 +288,15 @@ TEST(SearchablePosition, ScreensKingsCountsAndTheWaitingKing) {
       {"k7/8/8/QQQQQQQQ/Q7/8/P7/K7 b - -", false},      // nine queens and a pawn
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true},  // full armies: 2 + 8 fits every list
       {"k7/8/8/8/8/8/8/K6r b - -", false},              // the side not to move is in check
-      {"ppppppppp/8/8/8/8/8/8/K6k w - -", false},       // rank overflow
+      {"nnnnnnnnn/8/8/8/8/8/8/K6k w - -", false},       // rank overflow
       {"rnbqkbnr/pppppppp w", false},                   // two fields, no white king
       {"k7/8/8/8/8/8/8/K6r", false},                    // no side letter: a king in check is unsafe for either side
       {"k7/8/8/8/8/8/8/K7", true},                      // no side letter, no check
+      {"P3k3/8/8/8/8/8/8/4K3 w - -", false},          // a white pawn on the eighth rank
+      {"4k3/8/8/8/8/8/8/p3K3 b - -", false},          // a black pawn on the first rank
+      {"4k3/8/8/8/8/8/8/P3K3 w - -", false},          // a white pawn on its own back rank
+      {"4k2p/8/8/8/8/8/8/4K3 b - -", false},          // a black pawn on its own back rank
+      {"4k3/P7/8/8/8/8/7p/4K3 w - -", true},          // both pawns one step from promotion
       {"", false},
   };
   for (const Row& row : rows) {

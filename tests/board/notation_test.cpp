@@ -42,31 +42,38 @@ TEST(MoveText, CoordinatesAndPromotionLetterFromTheBoard) {
   }
 }
 
-TEST(MoveText, ApplyPlaysOnlyAnExactlyMatchingGeneratedMove) {
+TEST(MoveText, ApplyPlaysOnlyAnExactlyMatchingLegalMove) {
   struct Row {
     const char* fen;
     const char* text;
+    bool played;
     const char* after;
   };
+  constexpr char kStartAfter[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
   const Row rows[] = {
-      {kStartFen, "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - "},
-      {kStartFen, "g1f3", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - "},
-      {kStartFen, "e2e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
-      {kStartFen, "E2E4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
-      {kStartFen, "e2e4 ", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
-      {kStartFen, "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - "},
-      {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8", "4k3/4P3/8/8/8/8/8/4K3 w - - "},
-      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", "4Qk2/8/8/8/8/8/8/4K3 b - - "},
-      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8n", "4Nk2/8/8/8/8/8/8/4K3 b - - "},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1c1", "r3k2r/8/8/8/8/8/8/2KR3R b kq - "},
-      // No legality test: a generated move that leaves the king in check is still played.
-      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1f1", "4k3/8/8/8/8/8/4r3/5K2 b - - "},
+      {kStartFen, "e2e4", true, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - "},
+      {kStartFen, "g1f3", true, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - "},
+      {kStartFen, "e2e5", false, kStartAfter},
+      {kStartFen, "E2E4", false, kStartAfter},
+      {kStartFen, "e2e4 ", false, kStartAfter},
+      {kStartFen, "", false, kStartAfter},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8", false, "4k3/4P3/8/8/8/8/8/4K3 w - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", true, "4Qk2/8/8/8/8/8/8/4K3 b - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8n", true, "4Nk2/8/8/8/8/8/8/4K3 b - - "},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1c1", true, "r3k2r/8/8/8/8/8/8/2KR3R b kq - "},
+      // Generated moves that leave the own king attacked are refused and taken back.
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1d2", false, "4k3/8/8/8/8/8/4r3/4K3 w - - "},
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1f1", true, "4k3/8/8/8/8/8/4r3/5K2 b - - "},
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true, "4k3/8/8/8/8/8/4K3/8 b - - "},
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false, "4k3/4r3/8/8/8/8/4B3/4K3 w - - "},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -", "a2a3", false,
+       "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " / " + row.text);
     Position board;
     board.SetupFromFen(row.fen);
-    board.ApplyMoveText(row.text);
+    EXPECT_EQ(board.ApplyMoveText(row.text), row.played);
     EXPECT_EQ(FenOf(board), row.after);
   }
 }

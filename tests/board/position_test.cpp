@@ -46,7 +46,7 @@ TEST(PositionConsistency, SeededEmptyKeyStaysConsistent) {
   position.SetupMirroredFromFen(kKiwipeteFen);
   ASSERT_EQ(position.positionKey, 0u);
   position.SeedEmptyKey();
-  EXPECT_EQ(position.positionKey, KeyTable[kSideKeyBase + position.sideToMove]);
+  EXPECT_EQ(position.positionKey, KeyTable[kEmptyPositionKeyBase + position.sideToMove]);
   const uint64_t seeded = position.positionKey;
   position.SeedEmptyKey();
   EXPECT_EQ(position.positionKey, seeded) << "a key already set is kept";

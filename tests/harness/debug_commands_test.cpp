@@ -43,8 +43,8 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
   } rows[] = {
       {kKiwipeteFen, "1", 48}, {kPos3Fen, "1", 14}, {kStartFen, "3", 8902},
       {kStartFen, "0", 0},     {kStartFen, "-2", 0}, {kStartFen, "deep", 0},
-      // Checkmate and stalemate end every line, however deep the request.
-      {"4k3/4Q3/4K3/8/8/8/8/8 b - -", "99999999999", 0}, {"7k/5Q2/6K1/8/8/8/8/8 b - -", "100000", 0},
+      // Checkmate and stalemate end every line, even at the deepest depth accepted.
+      {"4k3/4Q3/4K3/8/8/8/8/8 b - -", "12", 0}, {"7k/5Q2/6K1/8/8/8/8/8 b - -", "12", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + row.depth);
@@ -60,6 +60,28 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
     EXPECT_EQ(std::stol(report[1]), row.leaves);
     ASSERT_GT(elapsed, 0);
     EXPECT_EQ(std::stol(report[3]), row.leaves / elapsed);
+    EXPECT_EQ(FenOf(board_), before);
+  }
+}
+
+// Beyond depth 12 nothing is counted (a saturated depth once ran forever); the
+// board is left as it was.
+TEST_F(DebugCommandsTest, PerftBeyondDepthTwelveIsRefused) {
+  const struct {
+    const char* depth;
+    const char* printed;
+  } rows[] = {
+      {"13", "info string perft depth 13 too deep\n"},
+      {"100000", "info string perft depth 100000 too deep\n"},
+      {"99999999999", "info string perft depth 2147483647 too deep\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.depth);
+    board_.SetupFromFen(kStartFen);
+    const std::string before = FenOf(board_);
+    StdoutCapture out;
+    DebugPerft(board_, row.depth);
+    EXPECT_EQ(out.Finish(), row.printed);
     EXPECT_EQ(FenOf(board_), before);
   }
 }

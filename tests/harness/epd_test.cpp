@@ -129,6 +129,10 @@ TEST_F(EpdTest, LinesWithoutMovesOrSearchablePositionAreSkipped) {
   const std::string text = std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - id \"no marker\";\n") +
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm ;\n" +
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm -;\n" +
+                           // Fields of blanks, with or without hyphens, name no move either.
+                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm  - ;\n" +
+                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm     ;\n" +
+                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm \t - \t\n" +
                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq - bm e4;\n" +
                            "4k3/8/8/8/8/8/4R3/4K3 w - - bm Kd1;\n" +
                            // The marker cuts the side letter off the searched text; Black stands in check.

@@ -116,10 +116,11 @@ TEST(ProtocolPosition, SetUpAsShownByTheDiagram) {
   } kCases[] = {
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", pos3Board},
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", pos3Board},
-      // Without counters the FEN swallows "moves b4b1": nothing is played.
-      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", pos3Board},
-      // An impossible move leaves the position as it was.
-      {"position startpos moves e2e5", startDiagram},
+      // Without counters the FEN ends at "moves": b4b1 is played.
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1",
+       DiagramAfter("position fen 8/2p5/3p4/KP5r/5p1k/8/4P1P1/1R6 b - - 0 1")},
+      // An impossible move leaves the position as it was and is reported.
+      {"position startpos moves e2e5", "info string illegal move e2e5\n" + startDiagram},
       {"position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8 g1f3 b8c6 f3g1 c6b8", DiagramAfter("position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3")},
   };
   for (const auto& c : kCases) {
@@ -139,7 +140,7 @@ TEST(ProtocolPosition, HostileInputLeavesTheEngineAnswering) {
   binary += std::string("\0tail", 5);
   const std::string longLine(100000, 'x');
   std::string longPosition = "position startpos moves";
-  while (longPosition.size() < 100000) longPosition += " e2e4 e7e5";
+  while (longPosition.size() < 100000) longPosition += " g1f3 g8f6 f3g1 f6g8";
 
   const struct {
     std::string line;

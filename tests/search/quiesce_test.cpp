@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "search/search_internal.h"
 #include "search_test_support.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
   const int unrepeated = board.Quiesce(-kInf, kInf);
   ASSERT_NE(unrepeated, 0);
   board.nodes = 0;
-  board.keyHistory[0] = board.position.positionKey;
+  board.keyHistory[0] = search::LookupKey(board);
   board.ply = 1;
   EXPECT_EQ(board.Quiesce(-kInf, kInf), 0);
   EXPECT_EQ(board.nodes, 1);

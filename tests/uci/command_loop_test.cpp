@@ -76,34 +76,84 @@ TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 1);
 }
 
-TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryMove) {
+TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
   using Texts = std::vector<std::string>;
+  constexpr char kAfterF3E5G4Qh4[] = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ";
   const struct {
     const char* line;
+    const char* printed;
     const char* board;
     Texts history;
+    bool refused;
   } kCases[] = {
-      {"position startpos", kStartText, {}},
-      {"position startpos moves e2e4 e7e5", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}},
-      // A move that does not fit still takes a history entry: the same position again.
-      {"position startpos moves e2e5", kStartText, {kStartText}},
-      {"position startpos moves e2e4 e2e4", kAfterE4Text, {kAfterE4Text, kAfterE4Text}},
-      // So does the empty token between two separators.
-      {"position startpos moves e2e4  e7e5", kAfterE4E5Text, {kAfterE4Text, kAfterE4Text, kAfterE4E5Text}},
-      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves b4b1", kPos3AfterRb1Text, {kPos3AfterRb1Text}},
-      // Without its counters the FEN takes "moves" and the move as its last two fields.
-      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", kPos3Text, {}},
-      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kStartText, {}},
+      {"position startpos", "", kStartText, {}, false},
+      {"position startpos moves e2e4 e7e5", "", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}, false},
+      // The first move that is not legal where it is played ends the list: the
+      // position before it is kept and nothing after it is read.
+      {"position startpos moves e2e5 e2e4", "info string illegal move e2e5\n", kStartText, {}, true},
+      {"position startpos moves e2e4 e2e4 isready", "info string illegal move e2e4\n", kAfterE4Text, {kAfterE4Text},
+       true},
+      {"position startpos moves E2E4", "info string illegal move E2E4\n", kStartText, {}, true},
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4 a2a3", "info string illegal move a2a3\n", kAfterF3E5G4Qh4,
+       {"rnbqkbnr/pppppppp/8/8/8/5P2/PPPPP1PP/RNBQKBNR b KQkq - ",
+        "rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq - ",
+        "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - ", kAfterF3E5G4Qh4},
+       true},
+      // Blanks between the moves are no move.
+      {"position startpos moves e2e4  e7e5\t", "", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}, false},
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves b4b1", "", kPos3AfterRb1Text,
+       {kPos3AfterRb1Text}, false},
+      // Without its counters the FEN ends at "moves": the moves are played.
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1", "", kPos3AfterRb1Text,
+       {kPos3AfterRb1Text}, false},
+      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w moves b4b1", "", kPos3AfterRb1Text, {kPos3AfterRb1Text},
+       false},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", kStartText, {}, false},
+      {"position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2", "info string invalid position\n", kStartText,
+       {"stale", "stale", "stale"}, true},
       // "moves" with nothing after it plays nothing.
-      {"position startpos moves", kStartText, {}},
+      {"position startpos moves", "", kStartText, {}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci = std::make_unique<CUci>();
     uci->engine.gameHistory.assign(3, "stale");
-    EXPECT_EQ(Run({c.line}), "");
+    EXPECT_EQ(Run({c.line}), c.printed);
     EXPECT_EQ(BoardText(), c.board);
     EXPECT_EQ(uci->engine.gameHistory, c.history);
+    EXPECT_EQ(uci->positionRefused, c.refused);
+  }
+}
+
+// After a refused `position` the board is not what the GUI sent: `go` answers
+// no move until a position is accepted. Moves without a FEN build on the
+// refused position and leave the refusal in force.
+TEST_F(CommandLoopTest, GoAfterARefusedPositionAnswersNoMove) {
+  constexpr char kRefusedGo[] = "info string invalid position\nbestmove 0000\n";
+  const struct {
+    std::vector<std::string> lines;
+    bool refused;
+  } kCases[] = {
+      {{"position fen k7/8/8/8/8/8/8/K6K w - - 0 1"}, true},
+      {{"position startpos moves e2e4 e7e6 e4e6"}, true},
+      {{"position startpos moves e2e5", "position moves e2e4"}, true},
+      {{"position startpos moves e2e5", "position"}, true},
+      {{"position startpos moves e2e5", "position startpos"}, false},
+      {{"position fen k7/8/8/8/8/8/8/K6K w - - 0 1", "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1"}, false},
+      {{"position startpos moves e2e4"}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines.back());
+    uci = std::make_unique<CUci>();
+    Run(c.lines);
+    const std::string printed = Run({"go depth 1 wtime 1000"});
+    if (c.refused) {
+      EXPECT_EQ(printed, kRefusedGo);
+    } else {
+      EXPECT_EQ(printed.find("invalid"), std::string::npos) << printed;
+      EXPECT_NE(printed.find("bestmove "), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("bestmove 0000"), std::string::npos) << printed;
+    }
   }
 }
 
