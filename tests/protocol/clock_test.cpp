@@ -19,8 +19,14 @@ constexpr int kSetUpTimeoutMs = 10000;
 constexpr char kBusyPosition[] =
     "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 // Far above any overrun the engine shows, far below what a search that
-// ignores its budget takes.
+// ignores its budget takes. The sanitizer build runs its searches several
+// times slower and checks the position after every move, so it gets far more
+// room; the normal build holds the real bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long long kGenerousOverrunMs = 3000;
+#else
 constexpr long long kGenerousOverrunMs = 400;
+#endif
 
 long long WallMs() {
   using namespace std::chrono;
