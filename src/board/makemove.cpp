@@ -8,11 +8,36 @@ namespace {
 
 constexpr int kLastRow[3] = {0, 7, 0};  // [colour]: the row where a pawn promotes
 
-inline void AddSquareValues(Position& board, int code, int square, int sign) {
-  const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
-  board.mgTotal += sign * values[0];
-  board.egTotal += sign * values[1];
-}
+// What a move does to the position key and to the two piece-square totals,
+// summed while its pieces move and written to the board once.
+struct KeyAndTotals {
+  uint64_t key = 0;
+  int32_t mg = 0;
+  int32_t eg = 0;
+  void Add(int code, int square) {
+    key ^= PieceKey(code, square);
+    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    mg += values[0];
+    eg += values[1];
+  }
+  void Remove(int code, int square) {
+    key ^= PieceKey(code, square);
+    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    mg -= values[0];
+    eg -= values[1];
+  }
+  void Shift(int code, int fromSquare, int toSquare) {
+    key ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
+    const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
+    mg += values[toSquare][0] - values[fromSquare][0];
+    eg += values[toSquare][1] - values[fromSquare][1];
+  }
+  void ApplyTo(Position& b) const {
+    b.positionKey ^= key;
+    b.mgTotal += mg;
+    b.egTotal += eg;
+  }
+};
 
 // The rook's journey for a castling king arriving on `kingTo`.
 struct RookJourney {
@@ -28,8 +53,17 @@ inline RookJourney CastlingRook(int kingTo) {
   }
 }
 
-// MovePiece with the squares already known, as they are when decoded from a move.
-inline void ShiftPiece(Position& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+// The square sets follow every piece that moves, leaves or arrives.
+inline void ToggleSquares(Position& b, int code, SquareSet squares) {
+  b.occupiedSquares ^= squares;
+  b.colourSquares[code & 1] ^= squares;
+  if (KindOf(code) == kPawn) b.pawnSquares[code & 1] ^= squares;
+}
+
+// The board part of moving a piece (cells, slots, list entry, sets); the
+// piece keeps its list slot.
+inline void ShiftOnBoard(Position& b, int fromCell, int toCell, int fromSquare, int toSquare, int code) {
+  ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
   const int slot = b.listSlots[fromCell];
   b.cells[fromCell] = kEmpty;
   b.listSlots[fromCell] = -1;
@@ -37,46 +71,60 @@ inline void ShiftPiece(Position& b, int fromCell, int toCell, int fromSquare, in
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
   b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
-  b.positionKey ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
-  const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
-  b.mgTotal += values[toSquare][0] - values[fromSquare][0];
-  b.egTotal += values[toSquare][1] - values[fromSquare][1];
+}
+
+// The board part of taking a piece off: the gap in its list is closed so the
+// others keep their order.
+inline void LiftPiece(Position& b, int cell, int code, int square) {
+  ToggleSquares(b, code, SquareBit(square));
+  const int slot = b.listSlots[cell];
+  b.cells[cell] = kEmpty;
+  b.listSlots[cell] = -1;
+  int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
+  --count;
+  int32_t* list = &b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
+  for (int i = slot; i < count; ++i) {
+    list[i] = list[i + 1];
+    b.listSlots[list[i]] = i;
+  }
+  list[count] = 0;
+}
+
+// The board part of putting a piece on: it goes to the end of its list.
+inline void DropPiece(Position& b, int cell, int code, int square) {
+  ToggleSquares(b, code, SquareBit(square));
+  b.cells[cell] = code;
+  int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
+  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
+  b.listSlots[cell] = count;
+  ++count;
 }
 
 }  // namespace
 
 void Position::RemovePiece(int cell) {
   const int code = cells[cell];
-  const int slot = listSlots[cell];
-  cells[cell] = kEmpty;
-  listSlots[cell] = -1;
-  int32_t& count = listCounts[kPieceIndex.countIndex[code]];
-  --count;
   const int square = SquareOfCell(cell);
-  positionKey ^= PieceKey(code, square);
-  AddSquareValues(*this, code, square, -1);
-  // Close the gap so the remaining pieces keep their order.
-  int32_t* list = &pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
-  for (int i = slot; i < count; ++i) {
-    list[i] = list[i + 1];
-    listSlots[list[i]] = i;
-  }
-  list[count] = 0;
+  LiftPiece(*this, cell, code, square);
+  KeyAndTotals change;
+  change.Remove(code, square);
+  change.ApplyTo(*this);
 }
 
 void Position::PlacePiece(int cell, int code) {
-  cells[cell] = code;
-  int32_t& count = listCounts[kPieceIndex.countIndex[code]];
-  pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
-  listSlots[cell] = count;
-  ++count;
   const int square = SquareOfCell(cell);
-  positionKey ^= PieceKey(code, square);
-  AddSquareValues(*this, code, square, 1);
+  DropPiece(*this, cell, code, square);
+  KeyAndTotals change;
+  change.Add(code, square);
+  change.ApplyTo(*this);
 }
 
 void Position::MovePiece(int fromCell, int toCell, int code) {
-  ShiftPiece(*this, fromCell, toCell, SquareOfCell(fromCell), SquareOfCell(toCell), code);
+  const int fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
+  ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
+  KeyAndTotals change;
+  change.Shift(code, fromSquare, toSquare);
+  change.ApplyTo(*this);
 }
 
 void Position::MakeMove(Move move, UndoInfo& undo) {
@@ -100,46 +148,68 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
     if (cells[to - 1] == enemyPawn || cells[to + 1] == enemyPawn) enPassantCell = (from + to) / 2;
   }
 
+  KeyAndTotals change;
   // En passant takes the pawn one row behind the destination.
   const int capturedCell = IsEnPassant(move) ? (to ^ 16) : to;
-  if (cells[capturedCell] != kEmpty) {
+  if (const int captured = cells[capturedCell]; captured != kEmpty) {
     undo.captured = 1;
     undo.capturedCell = capturedCell;
-    undo.capturedPiece = cells[capturedCell];
-    RemovePiece(capturedCell);
+    undo.capturedPiece = captured;
+    const int square = SquareOfCell(capturedCell);
+    LiftPiece(*this, capturedCell, captured, square);
+    change.Remove(captured, square);
   }
 
   const int piece = cells[from];
   if (KindOf(piece) == kPawn && RowOfCell(to) == kLastRow[mover]) {
     undo.promoted = 1;
-    RemovePiece(from);
-    PlacePiece(to, mover | PromotionKind(move));
+    const int promoted = mover | PromotionKind(move);
+    LiftPiece(*this, from, piece, fromSquare);
+    change.Remove(piece, fromSquare);
+    DropPiece(*this, to, promoted, toSquare);
+    change.Add(promoted, toSquare);
   } else {
-    ShiftPiece(*this, from, to, fromSquare, toSquare, piece);
+    ShiftOnBoard(*this, from, to, fromSquare, toSquare, piece);
+    change.Shift(piece, fromSquare, toSquare);
   }
 
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
-    MovePiece(rook.from, rook.to, mover | kRook);
+    const int rookCode = mover | kRook;
+    const int rookFrom = SquareOfCell(rook.from), rookTo = SquareOfCell(rook.to);
+    ShiftOnBoard(*this, rook.from, rook.to, rookFrom, rookTo, rookCode);
+    change.Shift(rookCode, rookFrom, rookTo);
   }
+  change.ApplyTo(*this);
+  undo.keyChange = change.key;
+  undo.mgChange = change.mg;
+  undo.egChange = change.eg;
   QUILLMARE_ASSERT_CONSISTENT(*this);
 }
 
+// The pieces go back by the same moves, removals and placements as before (so
+// the lists come out in the same order), while the key and the totals take
+// back the change recorded by MakeMove: XOR and addition undo exactly what the
+// move did, even when a search replaced a key of 0 by a side key in between.
 void Position::UnmakeMove(Move move, const UndoInfo& undo) {
   const int fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const int from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];
   if (IsCastling(move)) {
     const RookJourney rook = CastlingRook(to);
-    MovePiece(rook.to, rook.from, undo.sideToMove | kRook);
+    ShiftOnBoard(*this, rook.to, rook.from, SquareOfCell(rook.to), SquareOfCell(rook.from), undo.sideToMove | kRook);
   }
   if (undo.promoted) {
-    RemovePiece(to);
-    PlacePiece(from, undo.sideToMove | kPawn);
+    LiftPiece(*this, to, piece, toSquare);
+    DropPiece(*this, from, undo.sideToMove | kPawn, fromSquare);
   } else {
-    ShiftPiece(*this, to, from, toSquare, fromSquare, piece);
+    ShiftOnBoard(*this, to, from, toSquare, fromSquare, piece);
   }
-  if (undo.captured) PlacePiece(undo.capturedCell, undo.capturedPiece);
+  if (undo.captured)
+    DropPiece(*this, undo.capturedCell, undo.capturedPiece, SquareOfCell(undo.capturedCell));
+  positionKey ^= undo.keyChange;
+  mgTotal -= undo.mgChange;
+  egTotal -= undo.egChange;
   sideToMove = undo.sideToMove;
   castlingRights = undo.castlingRights;
   enPassantCell = undo.enPassantCell;

@@ -92,6 +92,74 @@ bool Position::IsAttacked(int cell, int side) const {
   return false;
 }
 
+CheckState Position::Checks() const {
+  CheckState state;
+  const int side = sideToMove, enemy = Opponent(side);
+  const int cell = KingCell(side);
+  auto found = [&state](int attacker) {
+    ++state.checkers;
+    state.checkerCell = attacker;
+  };
+  if (enemy == kWhite) {
+    if (cells[cell - 17] == kWhitePawn) found(cell - 17);
+    if (cells[cell - 15] == kWhitePawn) found(cell - 15);
+  } else {
+    if (cells[cell + 15] == kBlackPawn) found(cell + 15);
+    if (cells[cell + 17] == kBlackPawn) found(cell + 17);
+  }
+  const int32_t* lists = pieceLists[enemy & 1];
+  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+  const int32_t* table = attackTable + kDiffOffset;
+  if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
+  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
+    if (table[cell - *p] & kAttackKnight) found(*p);
+  auto clearRay = [&](int origin) {
+    const int step = directionTable[kDiffOffset + cell - origin];
+    int at = origin + step;
+    while (at != cell && cells[at] == kEmpty) at += step;
+    return at == cell;
+  };
+  constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
+  constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
+  for (int k = 0; k < 3; ++k)
+    for (const int32_t *p = lists + kListOffset[kSliders[k]], *end = p + counts[kSliders[k]]; p != end; ++p)
+      if ((table[cell - *p] & kBits[k]) && clearRay(*p)) found(*p);
+  return state;
+}
+
+bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
+  const int mover = Opponent(sideToMove);
+  const int king = KingCell(mover);
+  const int from = FromCell(move), to = ToCell(move);
+  if (before.checkers > 1 || IsEnPassant(move) || KindOf(cells[to]) == kKing || king == 0) return LastMoveWasLegal();
+  if (before.checkers == 1) {
+    // The one checker must be taken, or stepped in front of when it slides.
+    const int checker = before.checkerCell;
+    if (to != checker) {
+      const int kind = KindOf(cells[checker]);
+      if (kind == kKing) return LastMoveWasLegal();
+      if (kind != kBishop && kind != kRook && kind != kQueen) return false;
+      const int step = directionTable[kDiffOffset + checker - king];
+      int at = king + step;
+      while (at != checker && at != to) at += step;
+      if (at != to) return false;
+    }
+  }
+  // Nothing else attacked the king before; afterwards only the origin has
+  // emptied, so only a slider behind it on the king's line can attack now.
+  const int difference = kDiffOffset + from - king;
+  const int lines = attackTable[difference] & (kAttackBishop | kAttackRook);
+  if (lines == 0) return true;
+  const int step = directionTable[difference];
+  int at = king + step;
+  while (cells[at] == kEmpty) at += step;
+  const int piece = cells[at];
+  if (ColourOf(piece) != sideToMove) return true;
+  // A bishop or queen on a diagonal, a rook or queen on a file or rank.
+  if ((KindOf(piece) & (lines | kAttackQueen)) == 0) return true;
+  return LastMoveWasLegal();
+}
+
 void Position::AddPawnMove(MoveList& list, int fromCell, int toCell) const {
   MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
 }

@@ -40,6 +40,9 @@ void Position::ClearBoard() {
   egTotal = 0;
   positionKey = 0;
   keyBias = 0;
+  occupiedSquares = 0;
+  colourSquares[0] = colourSquares[1] = 0;
+  pawnSquares[0] = pawnSquares[1] = 0;
 }
 
 void Position::SeedEmptyKey() {
@@ -93,7 +96,19 @@ bool Position::IsConsistent() const {
         slot >= 0 && slot < count && pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] == cell;
     if (!listed && count < kPieceIndex.capacity[code]) return false;
   }
-  return key == (positionKey ^ keyBias) && mg == mgTotal && eg == egTotal;
+  if (key != (positionKey ^ keyBias) || mg != mgTotal || eg != egTotal) return false;
+  // The square sets say what the cells and the pawn lists say.
+  const OccupancySets sets = ReadOccupancy(cells);
+  if (sets.occupied != occupiedSquares || sets.white != colourSquares[kWhite & 1] ||
+      sets.black != colourSquares[kBlack & 1])
+    return false;
+  for (int colour : {kWhite, kBlack}) {
+    SquareSet pawns = 0;
+    const int32_t* list = PieceList(colour, kListPawn);
+    for (int i = 0; i < ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(list[i]));
+    if (pawns != pawnSquares[colour & 1]) return false;
+  }
+  return true;
 }
 
 #ifdef QUILLMARE_CHECK_INVARIANTS
@@ -105,6 +120,11 @@ void AbortOnInconsistency(const Position& position) {
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
 void Position::RebuildPieceLists() {
+  const OccupancySets sets = ReadOccupancy(cells);
+  occupiedSquares = sets.occupied;
+  colourSquares[kWhite & 1] = sets.white;
+  colourSquares[kBlack & 1] = sets.black;
+  pawnSquares[0] = pawnSquares[1] = 0;
   for (int s = 0; s < 64; ++s) {
     const int cell = CellOfSquare(s);
     const int code = cells[cell];
@@ -120,5 +140,6 @@ void Position::RebuildPieceLists() {
     listSlots[cell] = count;
     pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
     ++count;
+    if (KindOf(code) == kPawn) pawnSquares[code & 1] |= SquareBit(s);
   }
 }

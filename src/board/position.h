@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/square_sets.h"
 #include "board/types.h"
 
 class Position {
@@ -30,6 +31,12 @@ class Position {
   // Running piece-square totals of every man on the board, White minus Black.
   int32_t mgTotal = 0;
   int32_t egTotal = 0;
+  // The placement again as sets of squares, kept with the cells by set-up and
+  // make/unmake: every non-empty cell, each colour's pieces and each colour's
+  // listed pawns, [0] Black and [1] White as the piece lists.
+  SquareSet occupiedSquares = 0;
+  SquareSet colourSquares[2] = {0, 0};
+  SquareSet pawnSquares[2] = {0, 0};
   // What the running key differs by from the key of the placement: the men a
   // mirrored set-up leaves out of the key, and the side key an empty key takes.
   uint64_t keyBias = 0;
@@ -85,6 +92,15 @@ class Position {
   void UnmakeMove(Move move, const UndoInfo& undo);
   // Legality test after MakeMove: the side that just moved is not in check.
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
+  // The attackers of the side to move's king, for the test below.
+  CheckState Checks() const;
+  // The same answer as LastMoveWasLegal() after MakeMove(move), given the
+  // mover's Checks() before the move, cheaper when the mover moved neither
+  // its king nor en passant: a single checker must have been taken or
+  // blocked, and then only the line from the king through the vacated origin
+  // can have opened; the full test runs only when that line ends on an enemy
+  // slider, or in double check.
+  bool LastMoveWasLegal(Move move, const CheckState& before) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -114,11 +130,12 @@ template <typename Visit>
 void ForEachLegalMove(Position& position, Visit&& visit) {
   MoveList list;
   position.GenerateAllMoves(list);
+  const CheckState check = position.Checks();
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
     UndoInfo undo;
     position.MakeMove(move, undo);
-    if (position.LastMoveWasLegal()) visit(move);
+    if (position.LastMoveWasLegal(move, check)) visit(move);
     position.UnmakeMove(move, undo);
   }
 }

@@ -119,6 +119,18 @@ struct UndoInfo {
   int32_t castlingRights;
   int32_t enPassantCell;
   uint8_t promoted;
+  // What the move did to the position key (XOR) and to the two piece-square
+  // totals (added), so that unmaking it takes exactly that back.
+  uint64_t keyChange;
+  int32_t mgChange;
+  int32_t egChange;
+};
+
+// What attacks the side to move's king, counted once per node (as the attack
+// test counts attackers) so that the legality of each of its moves is cheap.
+struct CheckState {
+  int32_t checkers = 0;     // 0: not in check
+  int32_t checkerCell = 0;  // the attacker when there is exactly one
 };
 
 // Length of a FEN text buffer (WriteFen writes at most 82 characters + NUL).

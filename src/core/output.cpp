@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "core/score.h"
 
@@ -15,12 +17,28 @@ constexpr int kMateDisplayThreshold = 31949;
 
 }  // namespace
 
+namespace {
+
+// The command reader answers `isready` while the search prints its lines: one
+// line at a time reaches the output, whole.
+std::mutex outputLock;
+
+}  // namespace
+
 void LogMessage(const char* format, ...) {
+  std::lock_guard<std::mutex> guard(outputLock);
   va_list arguments;
   va_start(arguments, format);
   std::vprintf(format, arguments);
   va_end(arguments);
   std::fflush(stdout);
+}
+
+void ExitAtOnce() {
+  // Holding the lock, no line can be cut short by the exit.
+  outputLock.lock();
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 int64_t CpuMillis() { return static_cast<int64_t>(static_cast<double>(std::clock()) / 1000000.0 * 1000.0); }

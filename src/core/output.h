@@ -7,6 +7,10 @@
 // Formats a protocol line to standard output and flushes it at once.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Ends the process with status 0 at once, after what was printed has left;
+// threads still running are not waited for.
+[[noreturn]] void ExitAtOnce();
+
 // Processor time of the whole process in milliseconds, truncated (perft timings).
 int64_t CpuMillis();
 

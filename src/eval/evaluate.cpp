@@ -1,6 +1,6 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
-#include "board/geometry.h"
+#include "board/square_sets.h"
 #include "eval/eval_internal.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
@@ -45,27 +45,22 @@ int LockedCentrePawns(const Position& b) {
   return locked;
 }
 
-// Empty cells from `cell` along `step` up to the first occupied or off-board cell.
-inline int EmptyRun(const Position& b, int cell, int step, int& stopCell) {
-  int count = 0;
-  int to = cell + step;
-  while (b.cells[to] == kEmpty) {
-    ++count;
-    to += step;
-  }
-  stopCell = to;
-  return count;
+// Cells a bishop passes over: the empty part of its diagonal reach.
+inline int BishopMobility(const Position& b, int cell) {
+  return CountSquares(DiagonalReach(SquareOfCell(cell), b.occupiedSquares) & ~b.occupiedSquares);
 }
 
-// Reachable cells of a rook or queen: the empty run plus a capture at its end.
-inline int SliderMobility(const Position& b, int cell, const int* steps, int enemy) {
-  int count = 0;
-  for (const int* step = steps; *step != 0; ++step) {
-    int stop;
-    count += EmptyRun(b, cell, *step, stop);
-    count += ColourOf(b.cells[stop]) == enemy;
-  }
-  return count;
+// Reachable cells of a rook or queen: the empty run of each line plus the
+// cell at its end when an enemy piece stands there.
+inline int SliderMobility(const Position& b, SquareSet reach, int enemy) {
+  return CountSquares(reach & (~b.occupiedSquares | b.colourSquares[enemy & 1]));
+}
+inline int RookMobility(const Position& b, int cell, int enemy) {
+  return SliderMobility(b, OrthogonalReach(SquareOfCell(cell), b.occupiedSquares), enemy);
+}
+inline int QueenMobility(const Position& b, int cell, int enemy) {
+  const int square = SquareOfCell(cell);
+  return SliderMobility(b, DiagonalReach(square, b.occupiedSquares) | OrthogonalReach(square, b.occupiedSquares), enemy);
 }
 
 // A side's development score: negative for pieces still to bring out.
@@ -159,7 +154,7 @@ SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
       side.mg += Weight(kParamSevenRank);
       side.eg += Weight(kParamSevenRankEG);
     }
-    side.mobility += SliderMobility(b, cell, kRookSteps, Opponent(colour));
+    side.mobility += RookMobility(b, cell, Opponent(colour));
   }
   return side;
 }
@@ -285,11 +280,7 @@ void Evaluator::EvalBishopMobility(const Position& position) {
     const int colour = side == 0 ? kWhite : kBlack;
     const int32_t* list = position.PieceList(colour, kListBishop);
     const int count = side == 0 ? whiteCount : blackCount;
-    for (int i = 0; i < count; ++i)
-      for (const int* step = kBishopSteps; *step != 0; ++step) {
-        int stop;
-        reach[side] += EmptyRun(position, list[i], *step, stop);
-      }
+    for (int i = 0; i < count; ++i) reach[side] += BishopMobility(position, list[i]);
   }
   const int difference = reach[0] - reach[1];
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
@@ -309,10 +300,10 @@ void Evaluator::EvalQueenMobility(const Position& position) {
   int mobility = 0;
   const int32_t* white = position.PieceList(kWhite, kListQueen);
   for (int i = 0, n = position.ListCount(kWhite, kListQueen); i < n; ++i)
-    mobility += SliderMobility(position, white[i], kQueenSteps, kBlack);
+    mobility += QueenMobility(position, white[i], kBlack);
   const int32_t* black = position.PieceList(kBlack, kListQueen);
   for (int i = 0, n = position.ListCount(kBlack, kListQueen); i < n; ++i)
-    mobility -= SliderMobility(position, black[i], kQueenSteps, kWhite);
+    mobility -= QueenMobility(position, black[i], kWhite);
   queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 

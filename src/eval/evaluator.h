@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/pawn_cache.h"
 
 // One (middle game, end game) pair of an evaluation term.
 struct ScorePair {
@@ -28,6 +29,8 @@ class Evaluator {
   int32_t filePawnFlags[3][8] = {};
   // Attack maps, [0] White, [1] Black.
   uint64_t AttackMaps[2][kCellCount] = {};
+  // The pawn terms of the structures this evaluator has met.
+  CPawnCache pawnCache;
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
   int Evaluate(const Position& position);  // the current level
@@ -35,7 +38,8 @@ class Evaluator {
   int EvaluateLevel1(const Position& position);
   int EvaluateLevel2(const Position& position);
   void EvalMaterial(const Position& position);
-  void EvalPawns(const Position& position);
+  void EvalPawns(const Position& position);          // through the pawn cache
+  void EvalPawnsUncached(const Position& position);  // the same result, always computed
   void EvalDevelopment(const Position& position);
   void EvalBishopMobility(const Position& position);
   void EvalRooks(const Position& position);

@@ -66,6 +66,14 @@ ParamEntry ParamTable[kParamCount] = {
     {"PUndefend", 0},        {"_EndFeatures", 0},
 };
 
+std::atomic<uint32_t> weightGeneration{1};
+
+// Count 0 is never used: it marks a cache that has not been filled yet.
+void NoteWeightsChanged() {
+  if (weightGeneration.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+    weightGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 int FindParam(const char* name) {
   for (int i = 0; i < kParamCount; ++i)
     if (Equals(ParamTable[i].name, name)) return i;
@@ -115,5 +123,6 @@ void LoadParamFile(const char* path) {
   char piece[kPieceBufferSize];
   while (std::fgets(piece, sizeof piece, file) != nullptr) ReadParamLine(piece);
   std::fclose(file);
+  NoteWeightsChanged();
   LogMessage("parameters file successfully loaded\n");
 }

@@ -2,6 +2,7 @@
 // from the weights (material values, passed-pawn bonus, piece-square table).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 constexpr int kParamCount = 147;
@@ -24,6 +25,14 @@ void LoadParamFile(const char* path);
 extern int32_t MaterialWeights[10];
 // Passed-pawn bonus by relative row: [0] middle game, [1] end game.
 extern int32_t PassedBonus[2][8];
+
+// Counts the changes of the weights and of the tables built from them. An
+// evaluation cache is valid only under the count it was filled with, so
+// whoever writes a weight calls NoteWeightsChanged (loading a parameter file
+// and selecting a level do).
+extern std::atomic<uint32_t> weightGeneration;
+inline uint32_t WeightGeneration() { return weightGeneration.load(std::memory_order_relaxed); }
+void NoteWeightsChanged();
 
 void BuildParamTables();
 void BuildFixedTables();

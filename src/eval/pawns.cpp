@@ -78,7 +78,30 @@ void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy,
 
 }  // namespace
 
+// The term and the flags depend only on the two pawn sets (and the weights),
+// so a structure met before is copied from the cache.
 void Evaluator::EvalPawns(const Position& position) {
+  const uint64_t white = position.pawnSquares[kWhite & 1], black = position.pawnSquares[kBlack & 1];
+  CPawnCacheEntry& entry = pawnCache.Slot(white, black, WeightGeneration());
+  if (CPawnCache::Holds(entry, white, black)) {
+    pawns = {entry.mg, entry.eg};
+    for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag)
+      for (int f = 0; f < kFiles; ++f) filePawnFlags[flag][f] = (entry.fileFlags[flag] >> f) & 1;
+    return;
+  }
+  EvalPawnsUncached(position);
+  entry.whitePawns = white;
+  entry.blackPawns = black;
+  entry.mg = pawns.mg;
+  entry.eg = pawns.eg;
+  for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) {
+    int bits = 0;
+    for (int f = 0; f < kFiles; ++f) bits |= (filePawnFlags[flag][f] != 0) << f;
+    entry.fileFlags[flag] = static_cast<uint8_t>(bits);
+  }
+}
+
+void Evaluator::EvalPawnsUncached(const Position& position) {
   const int whiteCount = position.ListCount(kWhite, kListPawn), blackCount = position.ListCount(kBlack, kListPawn);
   FileFacts white, black;
   CollectFiles<true>(position.PieceList(kWhite, kListPawn), whiteCount, white);

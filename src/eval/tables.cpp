@@ -169,6 +169,7 @@ void SelectEvalLevel(int level) {
     currentEvalLevel = 0;
     BuildFixedTables();
   }
+  NoteWeightsChanged();
 }
 
 int CurrentEvalLevel() { return currentEvalLevel; }

@@ -202,9 +202,13 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
       break;
     }
 
+    // A fixed expansion budget and no clock, so that the game does not
+    // depend on the machine's speed.
     searcher->depthLimit = 0;
     searcher->timeBudget = 0;
-    searcher->expansionLimit = options.expansions;
+    searcher->limits = CSearchLimits{};
+    searcher->limits.expansionLimit = options.expansions;
+    searcher->limits.timed = false;
     DefaultSearch(engine, *searcher, fen);
     const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);

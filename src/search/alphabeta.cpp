@@ -56,7 +56,8 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   const uint64_t key = search::LookupKey(*this);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
-  const bool inCheck = position.InCheck();
+  const CheckState check = position.Checks();
+  const bool inCheck = check.checkers > 0;
   // A side in check searches one ply deeper.
   const int effectiveDepth = inCheck ? depth + 1 : depth;
   if (effectiveDepth < 1 || ply > search::kSearchMaxPly) {
@@ -151,7 +152,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     }
     UndoInfo undo;
     position.MakeMove(move, undo);
-    if (!position.LastMoveWasLegal()) {
+    if (!position.LastMoveWasLegal(move, check)) {
       position.UnmakeMove(move, undo);
       continue;
     }

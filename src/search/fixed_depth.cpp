@@ -10,6 +10,7 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   // Recorded for the repetition tests of the quiescence below.
   search::EnterNode(*this, search::LookupKey(*this));
 
+  const CheckState check = position.Checks();
   MoveList list;
   position.GenerateAllMoves(list);
   ScoreCaptures(list);
@@ -24,7 +25,7 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
     }
     UndoInfo undo;
     position.MakeMove(move, undo);
-    if (!position.LastMoveWasLegal()) {
+    if (!position.LastMoveWasLegal(move, check)) {
       position.UnmakeMove(move, undo);
       continue;
     }
@@ -45,5 +46,5 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   search::LeaveNode(*this);
   if (legal > 0) return alpha;
   // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
-  return position.InCheck() ? ply - kMateScore : 0;
+  return check.checkers > 0 ? ply - kMateScore : 0;
 }

@@ -12,7 +12,6 @@ constexpr int kMaxIterations = 65;
 // Probe-depth settings that pick a probe other than the fixed-depth search.
 constexpr int kQuietEvalSetting = -1;
 constexpr int kQuiesceSetting = 0;
-constexpr int kFixedDepthLimit = 3;  // deeper settings run iterative deepening
 // Bonus of a side in check: few replies mean the check may be less dangerous than it looks.
 constexpr int kFewRepliesBonus = 2600, kManyRepliesBonus = 2000;
 constexpr int kFewReplies = 2;
@@ -40,7 +39,7 @@ int SearchContext::IterativeDeepening(int maxDepth) {
 
 int SearchContext::ProbeSearch(int probeDepth) {
   ClearKeyHistory();
-  if (probeDepth > kFixedDepthLimit) return IterativeDeepening(probeDepth);
+  if (ProbeUsesTable(probeDepth)) return IterativeDeepening(probeDepth);
   if (probeDepth == kQuietEvalSetting) return -QuietEval();
   if (probeDepth == kQuiesceSetting) return -Quiesce(-search::kProbeInfinity, search::kProbeInfinity);
   return -FixedDepthSearch(probeDepth, -search::kProbeInfinity, search::kProbeInfinity);

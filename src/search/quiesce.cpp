@@ -1,6 +1,7 @@
 // Quiescence search: stand pat on the evaluation and resolve captures, or
 // every evasion when in check, until the position is quiet.
 #include "board/geometry.h"
+#include "board/square_sets.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 
@@ -14,36 +15,51 @@ inline void AddCapture(MoveList& list, int fromCell, int toCell) {
 
 }  // namespace
 
+namespace {
+
+// Captures by the pieces of one slider list, each piece's directions in the
+// order of its step list (one capture at most per direction: the end of the ray).
+template <int... Directions>
+inline void SliderCaptures(const Position& board, MoveList& list, int listKind, SquareSet enemy) {
+  const int side = board.sideToMove;
+  const SquareSet occupied = board.occupiedSquares;
+  const int32_t* p = board.PieceList(side, listKind);
+  for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p) {
+    const int square = SquareOfCell(*p);
+    auto capture = [&](int target) {
+      if (target >= 0 && (enemy & SquareBit(target))) AddCapture(list, *p, CellOfSquare(target));
+    };
+    (capture(FirstBlocker<Directions>(square, occupied)), ...);
+  }
+}
+
+// Captures of knights or the king: the enemy squares among those it attacks,
+// lowest first, which is the order of their step lists.
+inline void StepperCaptures(MoveList& list, int cell, SquareSet attacked, SquareSet enemy) {
+  for (SquareSet targets = attacked & enemy; targets != 0; targets &= targets - 1)
+    AddCapture(list, cell, CellOfSquare(__builtin_ctzll(targets)));
+}
+
+}  // namespace
+
 void search::GenerateCaptures(const Position& board, MoveList& list) {
   list.count = 0;
   const int side = board.sideToMove, enemy = Opponent(side);
   const int32_t* cells = board.cells;
-  auto enemyOn = [&](int cell) { return ColourOf(cells[cell]) == enemy; };
+  const SquareSet enemySquares = board.colourSquares[enemy & 1];
 
-  auto steppers = [&](int listKind, const int* steps) {
-    const int32_t* p = board.PieceList(side, listKind);
-    for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p)
-      for (const int* step = steps; *step != 0; ++step)
-        if (enemyOn(*p + *step)) AddCapture(list, *p, *p + *step);
-  };
-  auto sliders = [&](int listKind, const int* steps) {
-    const int32_t* p = board.PieceList(side, listKind);
-    for (const int32_t* end = p + board.ListCount(side, listKind); p != end; ++p)
-      for (const int* step = steps; *step != 0; ++step) {
-        int to = *p + *step;
-        while (cells[to] == kEmpty) to += *step;
-        if (enemyOn(to)) AddCapture(list, *p, to);
-      }
-  };
-
-  steppers(kListKnight, kKnightSteps);
-  sliders(kListBishop, kBishopSteps);
-  sliders(kListRook, kRookSteps);
-  sliders(kListQueen, kQueenSteps);
+  const int32_t* knights = board.PieceList(side, kListKnight);
+  for (int i = 0, n = board.ListCount(side, kListKnight); i < n; ++i)
+    StepperCaptures(list, knights[i], kSteps.knight[SquareOfCell(knights[i])], enemySquares);
+  // Step lists: bishop -17 -15 15 17, rook -16 -1 1 16, queen -17 -16 -15 -1 1 15 16 17.
+  SliderCaptures<kRaySouthWest, kRaySouthEast, kRayNorthWest, kRayNorthEast>(board, list, kListBishop, enemySquares);
+  SliderCaptures<kRaySouth, kRayWest, kRayEast, kRayNorth>(board, list, kListRook, enemySquares);
+  SliderCaptures<kRaySouthWest, kRaySouth, kRaySouthEast, kRayWest, kRayEast, kRayNorthWest, kRayNorth,
+                 kRayNorthEast>(board, list, kListQueen, enemySquares);
   const int king = board.KingCell(side);
-  for (const int* step = kKingSteps; *step != 0; ++step)
-    if (enemyOn(king + *step)) AddCapture(list, king, king + *step);
+  StepperCaptures(list, king, kSteps.king[SquareOfCell(king)], enemySquares);
 
+  auto enemyOn = [&](int cell) { return ColourOf(cells[cell]) == enemy; };
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side];
   const int32_t* p = board.PieceList(side, kListPawn);
   for (const int32_t* end = p + board.ListCount(side, kListPawn); p != end; ++p) {
@@ -57,7 +73,8 @@ int SearchContext::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
   if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
-  const bool inCheck = position.InCheck();
+  const CheckState check = position.Checks();
+  const bool inCheck = check.checkers > 0;
   const int standPat = search::FromSideToMove(position, evaluator.Evaluate(position));
   if (ply >= search::kQuiesceMaxPly) return standPat;
   const uint64_t key = search::LookupKey(*this);
@@ -86,7 +103,7 @@ int SearchContext::Quiesce(int alpha, int beta) {
     }
     UndoInfo undo;
     position.MakeMove(move, undo);
-    const bool isLegal = position.LastMoveWasLegal();
+    const bool isLegal = position.LastMoveWasLegal(move, check);
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);

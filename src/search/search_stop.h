@@ -31,6 +31,12 @@ void ArmSearchStop(int64_t deadlineMillis);
 // (the debug commands, the tests) are never cut.
 void DisarmSearchStop();
 
+// Moves the deadline of the running search (a ponderhit starts its clock),
+// keeping any stop already raised. Safe from any thread.
+inline void SetSearchDeadline(int64_t deadlineMillis) {
+  stop_detail::deadlineMillis.store(deadlineMillis, std::memory_order_relaxed);
+}
+
 // Asks every running probe, and the driver, to end now. Safe from any thread.
 inline void RequestSearchStop() { stop_detail::stopRaised.store(true, std::memory_order_relaxed); }
 

@@ -15,6 +15,10 @@ constexpr int kSlackEntries = 8;
 
 CTransTable::CTransTable(int32_t buckets) { Resize(buckets); }
 
+int64_t CTransTable::BlockBytes(int32_t buckets) {
+  return (static_cast<int64_t>(kEntriesPerBucket) * buckets + kSlackEntries) * static_cast<int64_t>(sizeof(Entry));
+}
+
 CTransTable::~CTransTable() { std::free(block); }
 
 void CTransTable::Resize(int32_t buckets) {

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// Probe depths above this run iterative deepening, which needs a table.
+constexpr int kDeepestTablelessProbe = 3;
+inline bool ProbeUsesTable(int probeDepth) { return probeDepth > kDeepestTablelessProbe; }
+
 class CTransTable {
  public:
   struct Entry {
@@ -51,6 +55,8 @@ class CTransTable {
   // had it says so in an info string and leaves a table of no buckets, which
   // finds and keeps nothing (the killers still work).
   void Resize(int32_t buckets);
+  // Bytes of the bucket block of a table of `buckets` buckets.
+  static int64_t BlockBytes(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.
   void NextGeneration() { generation = generation >= kGenerations ? 1 : generation + 1; }
 

@@ -51,13 +51,10 @@ constexpr int32_t kDescentSlack = 2;
 
 // --- small readings -------------------------------------------------------------
 
-int32_t Elapsed(const CBoundSearcher& searcher) {
-  return static_cast<int32_t>(searcher.clock() - searcher.startTime);
-}
-
 // A stop (the probes' deadline passed, or a request) counts as time up.
-bool TimeIsUp(const CBoundSearcher& searcher) {
-  return search::SearchStopped() || Elapsed(searcher) >= searcher.timeBudget;
+bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
+  return search::SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
+                                                    searcher.timeBudget, searcher.clock());
 }
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
@@ -182,7 +179,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
 void ProbeMissingBounds(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(searcher))) break;
+    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
     engine.workerPool.Dispatch(child, kBoundProbe);
   }
   engine.workerPool.WaitForIdle();
@@ -265,14 +262,17 @@ class CBoundRun {
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
     if (search::SearchStopped()) return true;
-    return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(searcher_);
+    return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(engine_, searcher_);
   }
 
   // A restart that made no expansion since the previous one would only repeat
   // itself. The cap is checked here too: a best line that keeps running into the
   // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
-    if (searcher_.expansionCount == restartMark_ || searcher_.expansionCount > kExpansionCap) return Phase::kFinal;
+    if (searcher_.expansionCount == restartMark_ ||
+        GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) {
+      return Phase::kFinal;
+    }
     restartMark_ = searcher_.expansionCount;
     return Phase::kAlternatives;
   }
@@ -364,6 +364,7 @@ class CBoundRun {
         if (searcher_.bestRootChild->value > rivalValue) return Phase::kBestLine;
       }
 
+      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
@@ -379,7 +380,9 @@ class CBoundRun {
       searcher_.targetValue = (searcher_.bestRootChild->value + rivalOptimistic) / 2;
       RecomputePathProbabilities(last);
 
-      if (searcher_.expansionCount > kExpansionCap || DepthBudgetOrTimeUp()) return Phase::kFinal;
+      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) {
+        return Phase::kFinal;
+      }
       if (searcher_.phaseCount > searcher_.alternativesLimit) {
         searcher_.phaseCount = 0;
         return Phase::kBestLine;
@@ -399,7 +402,7 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(searcher_))) return Phase::kFinal;
+    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) return Phase::kFinal;
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -417,6 +420,7 @@ class CBoundRun {
         PrintProgress();
         reported_ = searcher_.bestRootChild;
       }
+      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
       if (IsExactMate(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
@@ -427,11 +431,11 @@ class CBoundRun {
       }
 
       // A stopped search makes no further expansion: each would be cut at once.
-      if (searcher_.expansionCount > kExpansionCap || search::SearchStopped()) return Phase::kFinal;
+      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
-        const bool timeUp = TimeIsUp(searcher_);
+        const bool timeUp = TimeIsUp(engine_, searcher_);
         if (searcher_.phaseCount > searcher_.bestLineLimit ||
             (timeUp && searcher_.phaseCount >= kBestLineMinimumExpansions)) {
           searcher_.phaseCount = 0;
@@ -443,6 +447,8 @@ class CBoundRun {
   }
 
   void FinalMove() {
+    // An analysis search answers only when told to.
+    engine_.searchControl.HoldUntilReleased();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
     AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText);
@@ -635,11 +641,12 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
 
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
+  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);

@@ -51,13 +51,16 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
       PrintSearchInfo(root, searcher);
       reported = searcher.bestRootChild;
     }
-    if (IsTreeMateValue(root->value)) break;
+    if (RootMateEndsSearch(searcher.limits, root)) break;
+    if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(engine, searcher, leaf);
     BackUpValues(leaf);
-    if (SearchLimitReached(searcher)) break;
+    if (SearchLimitReached(engine, searcher)) break;
   }
+  // An analysis search answers only when told to.
+  engine.searchControl.HoldUntilReleased();
   PrintSearchInfo(root, searcher);
 }
 
@@ -141,11 +144,11 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
   return kExpansionsPerDepthStep * static_cast<int64_t>(depthLimit ^ 3);
 }
 
-bool SearchLimitReached(const CDefaultSearcher& searcher) {
-  if (search::SearchStopped()) return true;
-  if (searcher.expansionCount > kExpansionCap) return true;
-  if (searcher.expansionLimit != 0 && searcher.expansionCount >= searcher.expansionLimit) return true;
-  if (ElapsedMillis(searcher.startTime) >= searcher.timeBudget) return true;
+bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher) {
+  if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
+  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) {
+    return true;
+  }
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
@@ -154,15 +157,19 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
   searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
-  ArmSearchDeadline(searcher.timeBudget, searcher.depthLimit);
+  ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
+  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
-    if (ElapsedMillis(searcher.startTime) < searcher.timeBudget && !search::SearchStopped()) {
+    const bool timeLeft =
+        !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
+    if (timeLeft && !search::SearchStopped()) {
       RunMainLoop(engine, searcher, root);
     } else {
       // The root's expansion spent the budget: its best child is still reported.
+      engine.searchControl.HoldUntilReleased();
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }

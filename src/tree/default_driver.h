@@ -31,6 +31,5 @@ void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher);
 // Expansions a depth limit allows: the search stops once its count passes it.
 int64_t DepthExpansionBudget(int32_t depthLimit);
 
-// True once the expansion cap, the time budget, the depth's expansion budget
-// or the searcher's fixed expansion limit is reached.
-bool SearchLimitReached(const CDefaultSearcher& searcher);
+// True once the expansion cap, the time budget or the depth's expansion budget is passed.
+bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher);

@@ -6,8 +6,17 @@
 
 #include "tree/game_history.h"
 #include "tree/node.h"
+#include "tree/search_control.h"
 #include "tree/searchers.h"
 #include "tree/worker.h"
+
+// The memory cap `Hash` in megabytes: its default, suited to a two-core
+// machine with 24 GB, and its range.
+constexpr int32_t kDefaultHashMegabytes = 4096;
+constexpr int32_t kMinHashMegabytes = 1;
+constexpr int32_t kMaxHashMegabytes = 16384;
+// The tree keeps at least this much room whatever the probe tables take.
+constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
   CNodePool nodePool;
@@ -20,4 +29,19 @@ struct CEngine {
   bool mctsAb = true;
   // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
   bool treeFromBoundDriver = false;
+  // What the command reader tells the running search: stop, ponderhit, the end of input.
+  CSearchControl searchControl;
+  // Option Hash: the memory cap over the tree and the probe tables, in megabytes.
+  int32_t hashMegabytes = kDefaultHashMegabytes;
+  // Option Ponder: advertised for GUIs; pondering itself is what `go ponder` asks for.
+  bool ponder = false;
 };
+
+// Tree nodes that fit in `hashMegabytes` beside the probe tables the workers
+// have, or will have for probes of the pool's probe depth.
+int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes);
+
+// Sets the node pool's cap from Hash and the probe tables, with a first block
+// of nodes in place (set up here, before any clock runs, so that a short first
+// search is not charged with it); returns the cap.
+int64_t ApplyMemoryCap(CEngine& engine);

@@ -21,6 +21,9 @@ void CloseAsRepetition(CNode* node) {
 
 namespace {
 
+// Free nodes a reused subtree must leave: room for a few dozen expansions.
+constexpr int64_t kMinimumRoomForReuse = 64 * kMaxChildren;
+
 // A node that was expanded: it has children, or it was found without a legal
 // move. A closed leaf with a count (a repetition marked by the bound-based
 // driver) was never expanded.
@@ -36,9 +39,11 @@ bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildre
     CNode* oldRoot = pool.currentRoot;
     pool.currentRoot = found;
     pool.ReleaseTree(oldRoot);
-    return true;
+    // A kept subtree that leaves the pool no room to grow is given up.
+    if (pool.EnsureFree(kMinimumRoomForReuse)) return true;
   }
   pool.ReleaseTree(pool.currentRoot);
+  pool.EnsureFree(kMaxChildren + 1);
   CNode* root = pool.Acquire();
   CopyText(root->position, rootFen, kNodePositionSize);
   pool.currentRoot = root;

@@ -12,6 +12,28 @@ int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit) {
 
 int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(NowMillis() - startTime); }
 
-void ArmSearchDeadline(int32_t timeBudget, int32_t depthLimit) {
-  search::ArmSearchStop(depthLimit != 0 ? search::kNoDeadline : NowMillis() + timeBudget);
+void ArmSearchDeadline(CSearchControl& control, const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {
+  control.ArmDeadline(limits.timed && depthLimit == 0, timeBudget, NowMillis());
+}
+
+bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits, int64_t startTime,
+                     int32_t timeBudget, int64_t now) {
+  if (!limits.timed || control.Pondering()) return false;
+  return static_cast<int32_t>(now - control.BudgetStart(startTime)) >= timeBudget;
+}
+
+bool GrowthMustEnd(CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount) {
+  if (search::SearchStopped()) return true;
+  if (expansionCount > limits.expansionCap) return true;
+  if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
+  // Room for the children of any position, so an expansion never runs dry.
+  return !pool.EnsureFree(kMaxChildren);
+}
+
+bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root) {
+  if (!IsTreeMateValue(root->value)) return false;
+  if (limits.mateLimit == 0) return true;
+  const CNode* best = BestChild(root);
+  const bool mating = best != nullptr && IsMateScore(best->value) && best->value > 0;
+  return !mating || MateInMoves(best->value) <= limits.mateLimit;
 }

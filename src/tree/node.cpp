@@ -2,22 +2,31 @@
 // tree walks shared by both drivers, the workers and the tree dump.
 #include "tree/node.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "board/types.h"
+#include "core/output.h"
 #include "core/text.h"
 
 // One allocation of nodes. Blocks are chained so that every block stays
-// reachable; none is given back while the pool lives, because nodes of an
-// earlier block may still be in the tree when the free list runs dry.
+// reachable; none is given back while the tree may use it, because nodes of
+// an earlier block may still be in the tree when the free list runs dry. A
+// block holds up to kNodeBlockSize nodes (the last one a cap allows may be
+// smaller); they follow this header in the same allocation.
 struct CNodePool::CNodeBlock {
-  CNode nodes[kNodeBlockSize];
   CNodeBlock* previous;
+  int64_t size;
+  static constexpr size_t kNodesOffset =
+      (sizeof(CNodeBlock*) + sizeof(int64_t) + alignof(CNode) - 1) / alignof(CNode) * alignof(CNode);
+  CNode* Nodes() { return reinterpret_cast<CNode*>(reinterpret_cast<char*>(this) + kNodesOffset); }
 };
 
 namespace {
+
+// Below this a block is not worth having: the search stops growing instead.
+constexpr int64_t kSmallestBlock = 4 * kMaxChildren;
 
 void MakeFresh(CNode& node) {
   node.parent = nullptr;
@@ -73,12 +82,19 @@ void QueueLink(CNode* linked, const CNode* currentRoot, CReleaseQueue& queue) {
 
 }  // namespace
 
-CNodePool::~CNodePool() {
+CNodePool::~CNodePool() { FreeBlocks(); }
+
+void CNodePool::FreeBlocks() {
   while (newestBlock_ != nullptr) {
     CNodeBlock* previous = newestBlock_->previous;
     std::free(newestBlock_);
     newestBlock_ = previous;
   }
+  freeHead_ = nullptr;
+  freeCount_ = 0;
+  untouched_ = untouchedEnd_ = nullptr;
+  allocatedCount_ = 0;
+  currentRoot = nullptr;
 }
 
 void CNodePool::PushFree(CNode* node) {
@@ -88,26 +104,68 @@ void CNodePool::PushFree(CNode* node) {
   ++freeCount_;
 }
 
-void CNodePool::AllocateBlock() {
-  auto* block = static_cast<CNodeBlock*>(std::malloc(sizeof(CNodeBlock)));
-  if (block == nullptr) std::abort();  // out of memory: nothing sensible is left to do
-  block->previous = newestBlock_;
-  newestBlock_ = block;
-  // Link the block in array order, ahead of whatever is still free.
-  CNode* const first = &block->nodes[0];
-  for (int i = 0; i < kNodeBlockSize; ++i) {
-    MakeFresh(first[i]);
-    first[i].nextSibling = i + 1 < kNodeBlockSize ? &first[i + 1] : freeHead_;
+bool CNodePool::AllocateBlock() {
+  const int64_t wanted = std::min<int64_t>(kNodeBlockSize, capacity_ - allocatedCount_);
+  if (wanted <= 0 || allocationFailed_) return false;
+  // When the full block cannot be had, smaller ones are tried: the tree
+  // grows on with what the system still gives.
+  int64_t size = wanted;
+  CNodeBlock* block = nullptr;
+  for (;;) {
+    block = static_cast<CNodeBlock*>(std::malloc(CNodeBlock::kNodesOffset + static_cast<size_t>(size) * sizeof(CNode)));
+    if (block != nullptr || size <= kSmallestBlock) break;
+    size = std::max(size / 2, kSmallestBlock);
   }
-  freeHead_ = first;
-  freeCount_ += kNodeBlockSize;
+  if (block == nullptr) {
+    allocationFailed_ = true;
+    LogMessage("info string no memory for %lld more tree nodes; the tree stays at %lld nodes\n",
+               static_cast<long long>(wanted), static_cast<long long>(allocatedCount_));
+    return false;
+  }
+  // What is left of the previous block joins the free list (it is counted as free already).
+  while (untouched_ != untouchedEnd_) {
+    CNode* node = untouched_++;
+    MakeFresh(*node);
+    node->nextSibling = freeHead_;
+    freeHead_ = node;
+  }
+  block->previous = newestBlock_;
+  block->size = size;
+  newestBlock_ = block;
+  allocatedCount_ += size;
+  untouched_ = block->Nodes();
+  untouchedEnd_ = untouched_ + size;
+  freeCount_ += size;
+  return true;
+}
+
+bool CNodePool::EnsureFree(int64_t count) {
+  while (freeCount_ < count) {
+    if (!AllocateBlock()) return false;
+  }
+  return true;
+}
+
+void CNodePool::SetCapacity(int64_t capacity) {
+  capacity_ = capacity < 1 ? 1 : capacity;
+  allocationFailed_ = false;
+  if (allocatedCount_ <= capacity_) return;
+  // The blocks hold more than the new cap allows: the tree and every block go,
+  // and a first block within the cap takes their place.
+  FreeBlocks();
+  AllocateBlock();
 }
 
 CNode* CNodePool::Acquire() {
-  if (freeHead_ == nullptr) AllocateBlock();
+  if (freeCount_ == 0 && !AllocateBlock()) std::abort();
+  --freeCount_;
+  if (freeHead_ == nullptr) {
+    CNode* node = untouched_++;
+    MakeFresh(*node);
+    return node;
+  }
   CNode* node = freeHead_;
   freeHead_ = node->nextSibling;
-  --freeCount_;
   node->nextSibling = nullptr;
   return node;
 }

@@ -48,9 +48,15 @@ struct CNode {
   int32_t resolved;
 };
 
-// The node pool: blocks of kNodeBlockSize nodes handed out through one free
-// list, and the root of the tree of the last search, whose subtree a release
-// keeps so that the next search can reuse it.
+// Most nodes the blocks may hold together unless a cap says otherwise.
+constexpr int64_t kDefaultNodeCapacity = INT64_C(1) << 40;
+// A node has at most this many children (legal moves of a chess position).
+constexpr int kMaxChildren = 256;
+
+// The node pool: blocks of up to kNodeBlockSize nodes handed out through one
+// free list, within a cap on the nodes of all blocks, and the root of the tree
+// of the last search, whose subtree a release keeps so that the next search
+// can reuse it.
 class CNodePool {
  public:
   CNodePool() = default;
@@ -58,10 +64,23 @@ class CNodePool {
   CNodePool(const CNodePool&) = delete;
   CNodePool& operator=(const CNodePool&) = delete;
 
-  // Adds a block of fresh nodes to the free list, in array order, ahead of
-  // what is still free.
-  void AllocateBlock();
-  // A fresh node off the free list; a new block when the list is empty.
+  // Adds a block of up to kNodeBlockSize nodes, as much as the cap leaves room
+  // for; its nodes are handed out in array order once the free list is empty,
+  // each made fresh when first taken. False when the cap is reached or the
+  // memory cannot be had (an info string line says so; no further block is
+  // tried until the cap is set again).
+  bool AllocateBlock();
+  // True when at least `count` nodes are free, adding blocks within the cap as needed.
+  bool EnsureFree(int64_t count);
+  // The cap on the nodes of all blocks. Lowering it below what the blocks hold
+  // gives the whole tree and every block back and starts one block within it.
+  void SetCapacity(int64_t capacity);
+  int64_t Capacity() const { return capacity_; }
+  // Nodes in all blocks.
+  int64_t AllocatedCount() const { return allocatedCount_; }
+  // A fresh node: off the free list, else the next one of the newest block,
+  // else from a new block. The drivers make room before every expansion
+  // (EnsureFree); running dry here is a broken caller.
   CNode* Acquire();
   // Gives the subtree of `node` (with the siblings that follow it) back to the
   // free list, in constant stack space. The subtree of currentRoot, when it
@@ -72,7 +91,7 @@ class CNodePool {
     ReleaseTree(currentRoot);
     currentRoot = nullptr;
   }
-  // Number of nodes currently on the free list.
+  // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
 
   // Root of the tree of the last search; null before the first search.
@@ -82,9 +101,20 @@ class CNodePool {
   struct CNodeBlock;
   void PushFree(CNode* node);
 
+  void FreeBlocks();
+
   CNodeBlock* newestBlock_ = nullptr;
   CNode* freeHead_ = nullptr;
   int64_t freeCount_ = 0;
+  // The nodes of the newest block not handed out yet: a new block costs no
+  // more than its allocation, and its memory becomes resident as the tree
+  // grows into it.
+  CNode* untouched_ = nullptr;
+  CNode* untouchedEnd_ = nullptr;
+  int64_t allocatedCount_ = 0;
+  int64_t capacity_ = kDefaultNodeCapacity;
+  // A block could not be had: none is tried again until the cap is set.
+  bool allocationFailed_ = false;
 };
 
 CNode* FindNodeByPosition(CNode* root, const char* position);

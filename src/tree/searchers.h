@@ -8,6 +8,22 @@
 #include "core/output.h"
 #include "tree/node.h"
 
+// Limits of one search besides its clock and depth, set by `go`; the defaults
+// are those of a plain `go` (and of the EPD runs and the bench).
+struct CSearchLimits {
+  // The search ends once its expansion count passes this: 8000, or as many
+  // nodes as the memory cap allows for searches on a clock and analysis.
+  int64_t expansionCap = 8000;
+  // `go nodes`: the search ends after this many expansions; 0 = no such limit.
+  int64_t expansionLimit = 0;
+  // `go mate`: the search ends once it knows a mate in this many moves or
+  // fewer; 0 = no such limit.
+  int32_t mateLimit = 0;
+  // False when no clock limits the search (`go infinite`, `go nodes` or
+  // `go mate` alone). A pondering search has its clock only from ponderhit.
+  bool timed = true;
+};
+
 // Default best-first driver (option mcts_ab on).
 class CDefaultSearcher {
  public:
@@ -18,9 +34,7 @@ class CDefaultSearcher {
   int32_t depthLimit = 0;
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
-  // 0, or a fixed number of expansions after which the search stops whatever
-  // the clock says (self-play data generation plays at such a budget).
-  int32_t expansionLimit = 0;
+  CSearchLimits limits;
 };
 
 // Bound-based best-first driver (option mcts_ab off).
@@ -39,6 +53,7 @@ class CBoundSearcher {
   int32_t alternativesLimit = 72;
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
+  CSearchLimits limits;
   // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
   // so that tests can decide when the time budget runs out.
   int64_t (*clock)() = NowMillis;

@@ -5,8 +5,11 @@
 
 #include <sched.h>
 
+#include <memory>
+
 #include "board/types.h"
 #include "search/search_stop.h"
+#include "search/transtable.h"
 
 namespace {
 
@@ -228,4 +231,39 @@ int64_t CWorkerPool::ProbeNodes() const {
   int64_t total = 0;
   for (const CWorker& slot : slots) total += slot.probeNodes;
   return total;
+}
+
+namespace {
+
+// The deepest probe setting a job can get: automatic depth stays within fixed-depth searches.
+int32_t DeepestSetting(const ProbeDepth& depth) { return depth.automatic ? 1 : depth.setting; }
+
+}  // namespace
+
+int64_t CWorkerPool::ProbeTableBytes() const {
+  const int inUse = workerCount > 1 ? workerCount : 1;
+  const bool deep = ProbeUsesTable(DeepestSetting(probeDepth));
+  int64_t bytes = 0;
+  for (int i = 0; i < kWorkerSlots; ++i) {
+    const CTransTable* table = slots[i].context.transTable.get();
+    if (table != nullptr) {
+      bytes += table->bucketCount > 0 ? CTransTable::BlockBytes(table->bucketCount) : 0;
+    } else if (i < inUse && deep) {
+      bytes += CTransTable::BlockBytes(CTransTable::kSearchBucketCount);
+    }
+  }
+  return bytes;
+}
+
+void CWorkerPool::PrepareProbeTables() {
+  if (!ProbeUsesTable(DeepestSetting(probeDepth))) return;
+  const int inUse = workerCount > 1 ? workerCount : 1;
+  for (int i = 0; i < inUse; ++i) {
+    SearchContext& context = slots[i].context;
+    if (context.transTable == nullptr) {
+      context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
+    } else if (context.transTable->bucketCount == 0) {
+      context.transTable->Resize(CTransTable::kSearchBucketCount);  // another try; it says when it fails
+    }
+  }
 }

@@ -75,6 +75,13 @@ class CWorkerPool {
   void Stop() { EndThreads(); }
   // Probe nodes searched on every slot so far.
   int64_t ProbeNodes() const;
+  // Bytes the probe tables of the slots' boards take, or will take once
+  // probes at probeDepth have run on every slot in use.
+  int64_t ProbeTableBytes() const;
+  // Creates the tables the probes at probeDepth need on the slots in use,
+  // before a search's clock starts, so that its first probes do not pay for
+  // them; a table that cannot be had says so and the probes go on without one.
+  void PrepareProbeTables();
 
   CWorker slots[kWorkerSlots];
   int32_t workerCount = 1;

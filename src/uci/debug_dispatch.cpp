@@ -77,13 +77,16 @@ void CUci::HandleDebug() {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
     engine.treeFromBoundDriver = !engine.mctsAb;
+    ApplyMemoryCap(engine);
     DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
     engine.treeFromBoundDriver = !engine.mctsAb;
+    ApplyMemoryCap(engine);
     DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
     engine.treeFromBoundDriver = !engine.mctsAb;
+    ApplyMemoryCap(engine);
     DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);

@@ -6,6 +6,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "tree/searchers.h"
+#include "uci/command_queue.h"
 #include "uci/uci.h"
 
 namespace {
@@ -26,6 +27,8 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
   if (Equals(keyword, "movestogo")) return &parameters.movestogo;
   if (Equals(keyword, "depth")) return &parameters.depth;
   if (Equals(keyword, "movetime")) return &parameters.movetime;
+  if (Equals(keyword, "nodes")) return &parameters.nodes;
+  if (Equals(keyword, "mate")) return &parameters.mate;
   return nullptr;
 }
 
@@ -62,19 +65,36 @@ GoParameters CUci::ReadGoParameters() {
       // A keyword that ends the line has no value and is ignored.
       if (const char* value = NextToken()) {
         *field = ParseDecimal(value);
-        // Every parameter but these two is a clock or a time.
-        if (field != &parameters.movestogo && field != &parameters.depth) parameters.timed = true;
+        // Every parameter but these four is a clock or a time.
+        const bool count = field == &parameters.movestogo || field == &parameters.depth ||
+                           field == &parameters.nodes || field == &parameters.mate;
+        if (!count) parameters.timed = true;
       }
-    } else if (Equals(token, "nodes") || Equals(token, "mate")) {
-      NextToken();
+    } else if (Equals(token, "infinite")) {
+      parameters.infinite = true;
+    } else if (Equals(token, "ponder")) {
+      parameters.ponder = true;
     } else if (Equals(token, "searchmoves")) {
       // Restricting the root moves is not supported: the rest of the line goes.
       DiscardRestOfLine();
       break;
     }
-    // "infinite", "ponder" and anything else are ignored.
+    // Anything else is ignored.
   }
   return parameters;
+}
+
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
+  CSearchLimits limits;
+  limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
+  limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
+  if (parameters.depth != 0) return limits;
+  const bool analysis = parameters.infinite || parameters.ponder;
+  const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
+  if (parameters.timed || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  // `go infinite` never runs out of time; nodes or mate alone have no clock.
+  if (parameters.infinite || (!parameters.timed && !parameters.ponder && countLimited)) limits.timed = false;
+  return limits;
 }
 
 void CUci::HandleGo() {
@@ -88,18 +108,37 @@ void CUci::HandleGo() {
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);
   engine.treeFromBoundDriver = !engine.mctsAb;
+  // Memory is settled before the clock starts.
+  const int64_t nodeCapacity = ApplyMemoryCap(engine);
+  engine.workerPool.PrepareProbeTables();
+  const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
 
+  const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
+                          : parameters.ponder ? SearchMode::kPonder
+                                              : SearchMode::kNormal;
+  if (commands != nullptr) {
+    commands->BeginSearch(mode);
+  } else {
+    engine.searchControl.Begin(mode, false);
+  }
   if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
     CDefaultSearcher& searcher = engine.defaultSearcher;
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
+    searcher.limits = limits;
     DefaultSearch(engine, searcher, rootFen);
   } else {
     CBoundSearcher& searcher = engine.boundSearcher;
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
+    searcher.limits = limits;
     BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
+  if (commands != nullptr) {
+    commands->EndSearch();
+  } else {
+    engine.searchControl.End();
+  }
 }

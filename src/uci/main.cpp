@@ -9,6 +9,7 @@
 #include "harness/datagen.h"
 #include "harness/tuner.h"
 #include "uci/bench_signature.h"
+#include "uci/command_queue.h"
 #include "uci/uci.h"
 
 namespace {
@@ -34,11 +35,16 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
   // The command loop owns the engine; it is too large for the stack.
   auto uci = std::make_unique<CUci>();
-  // The first block of tree nodes is set up before any clock runs, so that a
-  // short first search is not charged with it.
-  uci->engine.nodePool.AllocateBlock();
+  // The tree's memory cap until the option Hash says otherwise; the first
+  // block of nodes comes with the first search, before its clock runs.
+  uci->engine.nodePool.SetCapacity(TreeNodeCapacity(uci->engine.workerPool, uci->engine.hashMegabytes));
+  // Input is read on a thread of its own, so that a search hears `stop`.
+  CCommandQueue commands(uci->engine.searchControl);
+  uci->commands = &commands;
+  commands.Start();
   std::string line;
-  while (std::getline(std::cin, line)) uci->ProcessLine(line);
+  while (commands.NextLine(line)) uci->ProcessLine(line);
+  commands.Join();
   // The engine goes with the loop: its worker threads are ended and joined.
   return 0;
 }

@@ -85,7 +85,7 @@ void CUci::Dispatch(const char* token) {
   } else if (Equals(token, "stop")) {
     HandleStop();
   } else if (Equals(token, "ponderhit")) {
-    // Searches have always ended before this is read.
+    // With no search running there is nothing to turn into a normal one.
   } else if (token[0] != '\0') {
     LogMessage("info string token <%s>\n", token);
   }
@@ -98,19 +98,20 @@ void CUci::HandleUci() {
   LogMessage("option name klevel type spin default 1 min 0 max 1\n");
   LogMessage("option name mcts_ab type check default true\n");
   LogMessage("option name probedepth type spin default 1 min -1 max 10\n");
+  LogMessage("option name Hash type spin default %d min %d max %d\n", kDefaultHashMegabytes, kMinHashMegabytes,
+             kMaxHashMegabytes);
+  LogMessage("option name Ponder type check default false\n");
   LogMessage("uciok\n");
 }
 
 void CUci::HandleQuit() {
   // At once: the workers are idle between commands and need no goodbye.
-  std::fflush(stdout);
-  std::_Exit(0);
+  ExitAtOnce();
 }
 
 void CUci::HandleStop() {
-  // The search has already ended and printed its own move; this line is extra
-  // and, like every plain line, waits for the next flush.
-  std::printf("bestmove %s\n", "");
+  // A `stop` that reaches the loop found no search running (one that runs is
+  // stopped by the input reader): there is nothing to answer.
 }
 
 void CUci::HandleSetOption() {
@@ -119,7 +120,7 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile };
+  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -131,6 +132,10 @@ void CUci::HandleSetOption() {
     option = Option::kProbeDepth;
   } else if (EqualsIgnoreCase(nameToken, "paramfile")) {
     option = Option::kParamFile;
+  } else if (EqualsIgnoreCase(nameToken, "Hash")) {
+    option = Option::kHash;
+  } else if (EqualsIgnoreCase(nameToken, "Ponder")) {
+    option = Option::kPonder;
   } else {
     // Options we do not have: the loop reads the rest of the line.
     return;
@@ -159,7 +164,24 @@ void CUci::HandleSetOption() {
       LoadParamFile(path.c_str());
       break;
     }
+    case Option::kHash:
+      SetHash(ParseDecimal(value));
+      break;
+    case Option::kPonder:
+      engine.ponder = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
+      break;
   }
+}
+
+void CUci::SetHash(int32_t megabytes) {
+  int32_t used = megabytes;
+  if (used < kMinHashMegabytes) used = kMinHashMegabytes;
+  if (used > kMaxHashMegabytes) used = kMaxHashMegabytes;
+  if (used != megabytes) LogMessage("info string Hash %d is out of range; using %d\n", megabytes, used);
+  engine.hashMegabytes = used;
+  // Between searches: a smaller cap gives memory back now, a larger one lets
+  // the tree grow at the next search.
+  ApplyMemoryCap(engine);
 }
 
 void CUci::HandlePosition() {

@@ -22,10 +22,17 @@ struct GoParameters {
   int32_t movestogo = 0;
   int32_t depth = 0;
   int32_t movetime = 0;
+  // `nodes N`: expansions; `mate N`: moves.
+  int32_t nodes = 0;
+  int32_t mate = 0;
+  bool infinite = false;
+  bool ponder = false;
   // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
 };
+
+class CCommandQueue;
 
 class CUci {
  public:
@@ -38,6 +45,9 @@ class CUci {
   // What lives for the whole process: options, tree, game history, workers
   // and the drivers' searchers.
   CEngine engine;
+  // The input reader when the loop runs on standard input; null when lines
+  // are handed in directly (then nobody can stop a search from outside).
+  CCommandQueue* commands = nullptr;
   // Set when the last `position` was refused (invalid position or illegal
   // move): the board then is not the position the GUI sent, and `go` answers
   // "bestmove 0000" until a `position` is accepted.
@@ -66,6 +76,8 @@ class CUci {
   void HandleGo();
   // Reads the parameters of `go` from the rest of the line.
   GoParameters ReadGoParameters();
+  // Option `Hash`: clamps to the range (saying so) and applies the cap.
+  void SetHash(int32_t megabytes);
   void HandleDebug();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
@@ -89,6 +101,12 @@ constexpr int32_t kClockFloor = 50;
 // share of its clock (kept 5 % and 1 ms back) plus the increments to come,
 // and never more than leaves kClockFloor on the clock. 0 when nothing is left.
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
+
+// The limits of a search from its `go` parameters: a depth keeps the
+// expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
+// `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
+// clock away. A plain `go` keeps every default.
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity);
 
 // The budget `go` hands to a driver: 0 (the drivers' default budget) only when
 // no time parameter was given; a clock that ran low gives the smallest timed

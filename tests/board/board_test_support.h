@@ -100,6 +100,28 @@ inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
   }
 }
 
+// The square sets kept with the cells: what stands where, and the listed pawns.
+inline bool SetsMatchCells(const Position& b) {
+  SquareSet occupied = 0, white = 0, black = 0;
+  for (int s = 0; s < 64; ++s) {
+    const int code = b.cells[CellOfSquare(s)];
+    if (code == kEmpty) continue;
+    occupied |= SquareBit(s);
+    if (ColourOf(code) == kWhite) white |= SquareBit(s);
+    if (ColourOf(code) == kBlack) black |= SquareBit(s);
+  }
+  const OccupancySets read = ReadOccupancy(b.cells);
+  if (read.occupied != occupied || read.white != white || read.black != black) return false;
+  if (b.occupiedSquares != occupied || b.colourSquares[kWhite & 1] != white || b.colourSquares[kBlack & 1] != black)
+    return false;
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    SquareSet pawns = 0;
+    for (int i = 0; i < b.ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(b.PieceList(colour, kListPawn)[i]));
+    if (b.pawnSquares[colour & 1] != pawns) return false;
+  }
+  return true;
+}
+
 // Every listed piece sits on its cell at its slot, every piece is listed,
 // entries past the counts are 0.
 inline bool ListsMatchCells(const Position& b) {

@@ -40,6 +40,7 @@ class MakeMoveTest : public ::testing::Test {
     EXPECT_EQ(board_.mgTotal, mg);
     EXPECT_EQ(board_.egTotal, eg);
     EXPECT_TRUE(board_test::ListsMatchCells(board_));
+    EXPECT_TRUE(board_test::SetsMatchCells(board_));
   }
   // Makes and unmakes every generated move, checking the made position and the restore.
   void CheckEveryMoveRestores() {
@@ -53,6 +54,7 @@ class MakeMoveTest : public ::testing::Test {
       board_.UnmakeMove(list.moves[i], undo);
       ASSERT_TRUE(TakeSnapshot(board_) == before) << "move " << list.moves[i] << " in " << FenOf(board_);
       ASSERT_TRUE(board_test::ListsMatchCells(board_));
+      ASSERT_TRUE(board_test::SetsMatchCells(board_));
     }
   }
 };

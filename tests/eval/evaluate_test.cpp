@@ -38,7 +38,10 @@ class EvaluationTest : public DefaultEvalTest {
     Setup(fen);
     return board_->evaluator.Evaluate(board_->position);
   }
-  static void Set(int index, int value) { ParamTable[index].value = static_cast<int16_t>(value); }
+  static void Set(int index, int value) {
+    ParamTable[index].value = static_cast<int16_t>(value);
+    NoteWeightsChanged();
+  }
 
   std::unique_ptr<EvalBoard> board_;
 };

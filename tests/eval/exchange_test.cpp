@@ -134,6 +134,7 @@ TEST_F(CaptureAndThreatTest, EveryUndefendedPieceCostsItsKindsWeight) {
   ParamTable[kParamBUndefend].value = 4;
   ParamTable[kParamNUndefend].value = 8;
   ParamTable[kParamPUndefend].value = 16;
+  NoteWeightsChanged();
   // Nothing of White's defends another White piece, and nothing is attacked.
   EXPECT_EQ(ThreatOf("k7/2Q5/8/7N/1P6/8/4R3/B6K w - -"), 1 + 2 + 4 + 8 + 16);
   // The same pieces with Black to move: Black's only piece is its king.

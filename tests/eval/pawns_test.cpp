@@ -85,6 +85,7 @@ TEST_F(PawnStructureTest, OneBonusPerPawnByRelativeRow) {
     ParamTable[kParamConnected1 + r].value = static_cast<int16_t>(300 + r);
     ParamTable[kParamConnectedEG1 + r].value = static_cast<int16_t>(400 + r);
   }
+  NoteWeightsChanged();
   const PawnRow rows[] = {
       // a4 isolated against a black a5 blocker: neither is passed.
       {"4k3/8/8/p7/P7/8/8/4K3 w - -", 103 - 103, 203 - 203},

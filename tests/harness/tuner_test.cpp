@@ -129,11 +129,13 @@ TEST_F(TunerTest, ScaleIsFittedBackFromResultsOfTheDefaultWeights) {
 
 TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
   // Live weights, table weights (material, passed pawns, piece-square
-  // construction) and a development weight, each moved from its default.
+  // construction) and a development weight, each moved from its default. Not
+  // the pawn's end-game value: over random positions it is nearly a sum of the
+  // pawn's end-game square weights, and an exact fit may trade between them.
   const struct {
     int index;
     int shift;
-  } moved[] = {{kParamKnight, 40},       {kParamRookEG, -40},        {kParamPawnEG, 20},
+  } moved[] = {{kParamKnight, 40},       {kParamRookEG, -40},        {kParamPawn, 20},
                {kParamBishopMobility, 4}, {kParamQueenMobEG, 3},     {kParamPassedEG, 3},
                {kParamPsqBase + 1 * kParamPsqPerKind + 0, 4},  // _XKnight
                {kParamDevelopFactor, 8}};

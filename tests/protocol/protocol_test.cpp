@@ -1,6 +1,7 @@
 // The built engine driven over pipes exactly as a GUI drives it: a script of
 // commands in, its output compared line by line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@ const char kUciBlock[] =
     "option name klevel type spin default 1 min 0 max 1\n"
     "option name mcts_ab type check default true\n"
     "option name probedepth type spin default 1 min -1 max 10\n"
+    "option name Hash type spin default 4096 min 1 max 16384\n"
+    "option name Ponder type check default false\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
@@ -70,7 +73,11 @@ TEST(ProtocolCommands, SetOptionLines) {
     const char* output;
   } kCases[] = {
       // An option we do not have: its "value" and value are read as commands.
-      {"setoption name Hash value 64\n", "info string token <value>\ninfo string token <64>\n"},
+      {"setoption name Contempt value 64\n", "info string token <value>\ninfo string token <64>\n"},
+      {"setoption name Hash value 64\nsetoption name ponder value true\nisready\n", "readyok\n"},
+      // Hash out of range is clamped, saying to what.
+      {"setoption name Hash value 0\n", "info string Hash 0 is out of range; using 1\n"},
+      {"setoption name hash value 99999999999\n", "info string Hash 2147483647 is out of range; using 16384\n"},
       {"setoption name MCTS_AB value 0\nisready\n", "readyok\n"},
       {"setoption name MCTS_AB value no\nisready\n", "readyok\n"},
       {"setoption name klevel value 7\nisready\n", "readyok\n"},
@@ -177,16 +184,16 @@ TEST(ProtocolPosition, TwoFieldFenKeepsTheDefaults) {
             DiagramAfter("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
 }
 
-TEST(ProtocolLifecycle, StopPrintsAnEmptyBestMove) {
-  EXPECT_EQ(Output("stop\n"), "bestmove \n");
-  EXPECT_EQ(Output("stop\nisready\nponderhit\n"), "bestmove \nreadyok\n");
+TEST(ProtocolLifecycle, StopAndPonderhitWithoutASearchDoNothing) {
+  EXPECT_EQ(Output("stop\n"), "");
+  EXPECT_EQ(Output("stop\nisready\nponderhit\n"), "readyok\n");
 }
 
 TEST(ProtocolLifecycle, QuitEndsAtOnce) {
   // What came before is still delivered; nothing after quit is read.
   const ScriptResult result = RunEngineScript("isready\nstop\nquit\nisready\nuci\ngo depth 5\n");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.output, "readyok\nbestmove \n");
+  EXPECT_EQ(result.output, "readyok\n");
   const ScriptResult sameLine = RunEngineScript("isready quit isready\n");
   EXPECT_EQ(sameLine.exitStatus, 0);
   EXPECT_EQ(sameLine.output, "readyok\n");
@@ -309,13 +316,46 @@ TEST(ProtocolSearch, ClockAndMoveTimeSearchesAnswer) {
   }
 }
 
-TEST(ProtocolSearch, DepthSearchIsRepeatableAndStopAddsAnEmptyMove) {
-  const std::string script = "position startpos moves d2d4 g8f6\ngo depth 2\nstop\n";
+TEST(ProtocolSearch, DepthSearchIsRepeatableAndALateStopAddsNothing) {
+  const std::string script = "position startpos moves d2d4 g8f6\ngo depth 2\n";
   const std::string first = MaskTimes(Output(script));
   EXPECT_EQ(MaskTimes(Output(script)), first);
-  const std::string ending = "\nbestmove \n";
-  ASSERT_GT(first.size(), ending.size());
-  EXPECT_EQ(first.substr(first.size() - ending.size()), ending);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(SplitLines(first).back().rfind("bestmove ", 0), 0u);
+
+  // A stop once the search has ended finds nothing to stop or answer.
+  EngineProcess engine;
+  ASSERT_TRUE(engine.Start(QUILLMARE_ENGINE_PATH));
+  engine.Send(script);
+  ASSERT_TRUE(engine.ReadUntil("bestmove ", nullptr, 60000));
+  engine.Send("stop\nisready");
+  std::string line;
+  ASSERT_TRUE(engine.ReadLine(line, 60000));
+  EXPECT_EQ(line, "readyok");
+}
+
+TEST(ProtocolMemory, NodesThatCannotBeHadAreReportedAndTheSearchGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+  const char kLimiter[] = "/usr/bin/prlimit";
+  if (access(kLimiter, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  // 200 MB of address space: the first block of nodes fits, the tree soon
+  // cannot grow, far below the default Hash.
+  EngineProcess engine;
+  ASSERT_TRUE(engine.Start(kLimiter, {"--as=200000000", QUILLMARE_ENGINE_PATH}));
+  engine.Send("setoption name probedepth value -1\nposition startpos\ngo movetime 100000");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, 90000)) << "the search did not end on a full pool";
+  const auto report = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("info string no memory for ", 0) == 0;
+  });
+  EXPECT_NE(report, lines.end());
+  EXPECT_EQ(lines.back().size(), std::string("bestmove e2e4").size()) << lines.back();
+  engine.Send("go depth 2");
+  EXPECT_TRUE(engine.ReadUntil("bestmove ", nullptr, 60000)) << "the next search goes on with what there is";
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(60000), 0);
 }
 
 TEST(ProtocolSearch, GoDoesNotChangeTheGamePosition) {

@@ -107,9 +107,7 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
   fens.push_back("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
   fens.push_back("r3k2r/1P4P1/8/2n1q3/3P1N2/8/1p4p1/R3K2R b KQkq -");
   ASSERT_GT(fens.size(), 100u);
-  for (const std::string& fen : fens) {
-    SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+  auto expectSameOrder = [&](SearchContext& board) {
     MoveList all, captures;
     board.position.GenerateAllMoves(all);
     std::vector<std::string> expected;
@@ -122,6 +120,23 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
     search::GenerateCaptures(board.position, captures);
     EXPECT_EQ(MoveTexts(board, captures), expected);
     for (int i = 0; i < captures.count; ++i) EXPECT_EQ(captures.scores[i], 0);
+  };
+  for (const std::string& fen : fens) {
+    SCOPED_TRACE(fen);
+    SearchContext& board = Setup(fen);
+    expectSameOrder(board);
+    // And one move later, where captures and lists have moved pieces around
+    // (a king capture is never made: the searches stop before it).
+    Position& position = board.position;
+    MoveList moves;
+    position.GenerateAllMoves(moves);
+    for (int i = 0; i < moves.count; ++i) {
+      if (KindOf(position.cells[ToCell(moves.moves[i])]) == kKing) continue;
+      UndoInfo undo;
+      position.MakeMove(moves.moves[i], undo);
+      if (position.LastMoveWasLegal()) expectSameOrder(board);
+      position.UnmakeMove(moves.moves[i], undo);
+    }
   }
 }
 

@@ -199,7 +199,8 @@ TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents
 }
 
 TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto engine = std::make_unique<CEngine>();
+  CDefaultSearcher* searcher = &engine->defaultSearcher;
   struct Row {
     const char* name;
     int expansions;
@@ -216,6 +217,8 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
       {"depth 3 has no budget", 1, 3, 59985, 0, true},
       {"time reached", 2, 0, 50, 100, true},
       {"time not reached", 2, 0, 5000, 100, false},
+      {"go nodes 50 reached", 50, 0, 59985, 0, true},
+      {"go nodes 50 not reached", 49, 0, 59985, 0, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -223,7 +226,9 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
     searcher->depthLimit = row.depthLimit;
     searcher->timeBudget = row.timeBudget;
     searcher->startTime = NowMillis() - row.startedAgo;
-    EXPECT_EQ(SearchLimitReached(*searcher), row.stop);
+    searcher->limits = CSearchLimits{};
+    if (std::string(row.name).rfind("go nodes", 0) == 0) searcher->limits.expansionLimit = 50;
+    EXPECT_EQ(SearchLimitReached(*engine, *searcher), row.stop);
   }
 }
 

@@ -211,3 +211,51 @@ TEST_F(NodePoolTest, BestChildTakesHighestValueThenHigherOptimisticThenEarliest)
   }
   EXPECT_EQ(BestChild(nullptr), nullptr);
 }
+
+namespace {
+
+TEST(NodePoolCap, BlocksStayWithinTheCapAndALowerCapStartsOver) {
+  CNodePool pool;
+  pool.SetCapacity(1000);
+  ASSERT_TRUE(pool.AllocateBlock());
+  EXPECT_EQ(pool.AllocatedCount(), 1000);
+  EXPECT_EQ(pool.FreeCount(), 1000);
+  EXPECT_FALSE(pool.AllocateBlock()) << "the cap is reached";
+  EXPECT_TRUE(pool.EnsureFree(1000));
+  EXPECT_FALSE(pool.EnsureFree(1001));
+
+  // A new block is handed out in array order, each node fresh when taken.
+  CNode* first = pool.Acquire();
+  CNode* previous = first;
+  bool inOrder = true;
+  for (int i = 1; i < 1000; ++i) {
+    CNode* node = pool.Acquire();
+    inOrder = inOrder && node == previous + 1 && node->value == kNoValue && node->nextSibling == nullptr;
+    previous = node;
+  }
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(pool.FreeCount(), 0);
+
+  // A higher cap lets the pool grow by what it allows, the nodes in use untouched.
+  first->value = 77;
+  pool.SetCapacity(2500);
+  EXPECT_EQ(pool.AllocatedCount(), 1000);
+  EXPECT_TRUE(pool.EnsureFree(1500));
+  EXPECT_EQ(pool.AllocatedCount(), 2500);
+  EXPECT_FALSE(pool.EnsureFree(1501));
+  EXPECT_EQ(first->value, 77);
+
+  // Released nodes come back before the rest of the newest block.
+  CNode* released = pool.Acquire();
+  pool.ReleaseTree(released);
+  EXPECT_EQ(pool.Acquire(), released);
+
+  // A cap below what the blocks hold gives every block and the tree back.
+  pool.currentRoot = first;
+  pool.SetCapacity(500);
+  EXPECT_EQ(pool.currentRoot, nullptr);
+  EXPECT_EQ(pool.AllocatedCount(), 500);
+  EXPECT_EQ(pool.FreeCount(), 500);
+}
+
+}  // namespace

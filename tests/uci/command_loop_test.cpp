@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/transtable.h"
 #include "uci/uci.h"
 
 namespace {
@@ -238,7 +239,7 @@ TEST_F(CommandLoopTest, SetOptionRules) {
       {"setoption label MCTS_AB value false", true,
        "info string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
       // Options we do not have leave their "value" and value to the loop.
-      {"setoption name Hash value 64", true, "info string token <value>\ninfo string token <64>\n"},
+      {"setoption name Contempt value 64", true, "info string token <value>\ninfo string token <64>\n"},
       // Two separators: the empty token is not "name".
       {"setoption  name MCTS_AB value false", true,
        "info string token <name>\ninfo string token <MCTS_AB>\ninfo string token <value>\ninfo string token <false>\n"},
@@ -288,7 +289,29 @@ TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
 
 TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
   EXPECT_EQ(Run({"foo", "Uci", "isready extra", "stop"}),
-            "info string token <foo>\ninfo string token <Uci>\nreadyok\ninfo string token <extra>\nbestmove \n");
+            "info string token <foo>\ninfo string token <Uci>\nreadyok\ninfo string token <extra>\n");
+}
+
+TEST_F(CommandLoopTest, HashIsClampedAndCapsTheNodePool) {
+  const CNodePool& pool = uci->engine.nodePool;
+  EXPECT_EQ(Run({"setoption name Hash value 64"}), "");
+  EXPECT_EQ(uci->engine.hashMegabytes, 64);
+  EXPECT_EQ(pool.Capacity(), TreeNodeCapacity(uci->engine.workerPool, 64));
+  EXPECT_LE(pool.Capacity() * static_cast<int64_t>(sizeof(CNode)), INT64_C(64) << 20);
+  EXPECT_LE(pool.AllocatedCount(), pool.Capacity());
+  EXPECT_GT(pool.AllocatedCount(), 0) << "a first block is there before the next search";
+  EXPECT_EQ(Run({"setoption name Hash value 0"}), "info string Hash 0 is out of range; using 1\n");
+  EXPECT_EQ(uci->engine.hashMegabytes, 1);
+  EXPECT_EQ(pool.Capacity(), kMinimumTreeBytes / static_cast<int64_t>(sizeof(CNode)));
+  EXPECT_EQ(Run({"setoption name HASH value 20000"}), "info string Hash 20000 is out of range; using 16384\n");
+  EXPECT_EQ(uci->engine.hashMegabytes, 16384);
+  // Probe tables take their share: four workers probing at depth 5 leave the tree 16 MB less.
+  Run({"setoption name Hash value 64", "setoption name threads value 4", "setoption name probedepth value 5"});
+  Run({"setoption name Hash value 64"});
+  EXPECT_EQ(pool.Capacity(),
+            ((INT64_C(64) << 20) - 4 * CTransTable::BlockBytes(CTransTable::kSearchBucketCount)) /
+                static_cast<int64_t>(sizeof(CNode)));
+  Run({"setoption name threads value 1", "setoption name probedepth value 1"});
 }
 
 }  // namespace

@@ -120,14 +120,14 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
     GoParameters expected;
   } kCases[] = {
       {"", {}},
-      {"infinite", {}},
-      {"ponder", {}},
+      {"infinite", {.infinite = true}},
+      {"ponder wtime 900", {.wtime = 900, .ponder = true, .timed = true}},
       {"wtime 60000 btime 50000 winc 100 binc 200 movestogo 12", {60000, 50000, 100, 200, 12, 0, 0}},
       {"depth 4", {0, 0, 0, 0, 0, 4, 0}},
       {"movetime 500 wtime 100000", {100000, 0, 0, 0, 0, 0, 500}},
       // "nodes" and "mate" take their value along.
-      {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300}},
-      {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0}},
+      {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300, 5000}},
+      {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0, 0, 3}},
       // Restricted root moves end the reading: the clock after them is not seen.
       {"searchmoves e2e4 wtime 60000", {}},
       {"wtime 700 searchmoves e2e4 d2d4 depth 9", {700, 0, 0, 0, 0, 0, 0}},
@@ -154,7 +154,46 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
     EXPECT_EQ(p.movestogo, c.expected.movestogo);
     EXPECT_EQ(p.depth, c.expected.depth);
     EXPECT_EQ(p.movetime, c.expected.movetime);
+    EXPECT_EQ(p.nodes, c.expected.nodes);
+    EXPECT_EQ(p.mate, c.expected.mate);
+    EXPECT_EQ(p.infinite, c.expected.infinite);
+    EXPECT_EQ(p.ponder, c.expected.ponder);
     EXPECT_EQ(uci->NextToken(), nullptr) << "go reads its whole line";
+  }
+}
+
+// Which searches keep the 8000-expansion cap and the clock.
+TEST(GoSearchLimits, CapClockAndCounts) {
+  constexpr int64_t kCapacity = 123456;
+  const struct {
+    const char* line;
+    int64_t cap;
+    bool timed;
+    int64_t expansionLimit;
+    int32_t mateLimit;
+  } kCases[] = {
+      {"", 8000, true, 0, 0},  // a plain go keeps every default
+      {"depth 3", 8000, true, 0, 0},
+      {"depth 3 nodes 50 mate 2 wtime 100", 8000, true, 50, 2},
+      {"wtime 60000 btime 60000", kCapacity, true, 0, 0},
+      {"movetime 300 nodes 5000", kCapacity, true, 5000, 0},
+      {"infinite", kCapacity, false, 0, 0},
+      {"infinite wtime 1000", kCapacity, false, 0, 0},
+      {"ponder wtime 1000", kCapacity, true, 0, 0},
+      {"nodes 777", kCapacity, false, 777, 0},
+      {"mate 2", kCapacity, false, 0, 2},
+      {"nodes -4", 8000, true, 0, 0},
+      {"searchmoves e2e4 nodes 5", 8000, true, 0, 0},
+  };
+  auto uci = std::make_unique<CUci>();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    uci->SetLine(c.line);
+    const CSearchLimits limits = GoSearchLimits(uci->ReadGoParameters(), kCapacity);
+    EXPECT_EQ(limits.expansionCap, c.cap);
+    EXPECT_EQ(limits.timed, c.timed);
+    EXPECT_EQ(limits.expansionLimit, c.expansionLimit);
+    EXPECT_EQ(limits.mateLimit, c.mateLimit);
   }
 }
 

@@ -1,0 +1,15 @@
+// The memory cap of the engine: the tree gets what the probe tables leave of Hash.
+#include "tree/engine.h"
+
+int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes) {
+  int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - workers.ProbeTableBytes();
+  if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;
+  return treeBytes / static_cast<int64_t>(sizeof(CNode));
+}
+
+int64_t ApplyMemoryCap(CEngine& engine) {
+  const int64_t capacity = TreeNodeCapacity(engine.workerPool, engine.hashMegabytes);
+  engine.nodePool.SetCapacity(capacity);
+  if (engine.nodePool.AllocatedCount() == 0) engine.nodePool.AllocateBlock();
+  return capacity;
+}

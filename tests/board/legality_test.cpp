@@ -1,0 +1,72 @@
+// The cheap legality test after a move gives exactly the answer of the full
+// test, for every move of every position in the trees below the perft suite.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "../suite_files.h"
+
+namespace {
+
+// Positions with pins on every kind of line, discovered checks and an en
+// passant capture that would open the king's rank.
+const char* const kPinPositions[] = {
+    "4k3/8/8/8/1b6/8/3N4/4K3 w - -",           // knight pinned on a diagonal
+    "4k3/4r3/8/8/8/8/4R3/4K3 w - -",           // rook pinned on its file: may slide along it
+    "4k3/8/8/q7/8/2B5/8/4K3 w - -",            // bishop pinned by a queen, may take it
+    "8/8/8/KPp4r/8/8/8/6k1 w - c6",            // en passant would open the rank
+    "4k3/4b3/8/2pP4/8/K7/8/8 w - c6",          // ... or, off the origin's line, a diagonal
+    "4k3/8/8/8/8/8/r2PK2q/8 w - -",            // pawn between king and rook, queen behind
+    "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq -",   // castling through and into attacks
+    "3k4/8/8/8/3q4/8/3P4/3K4 w - -",           // pawn pinned on its file: may push
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+};
+
+class LegalityWalk {
+ public:
+  int64_t compared = 0;
+
+  // Compares both tests on every move of every node down to `depth`.
+  void Walk(Position& board, int depth, const std::string& root) {
+    MoveList list;
+    board.GenerateAllMoves(list);
+    const CheckState check = board.Checks();
+    EXPECT_EQ(check.checkers > 0, board.InCheck());
+    for (int i = 0; i < list.count; ++i) {
+      const Move move = list.moves[i];
+      UndoInfo undo;
+      board.MakeMove(move, undo);
+      const bool full = board.LastMoveWasLegal();
+      const bool fast = board.LastMoveWasLegal(move, check);
+      ++compared;
+      if (full != fast) {
+        ADD_FAILURE() << "below " << root << ": move " << move << " full " << full << " fast " << fast;
+        board.UnmakeMove(move, undo);
+        return;
+      }
+      if (full && depth > 1) Walk(board, depth - 1, root);
+      board.UnmakeMove(move, undo);
+    }
+  }
+};
+
+void WalkAll(int depth) {
+  std::vector<std::string> fens = suite_files::PerftSuiteFens();
+  ASSERT_FALSE(fens.empty()) << "perft suite file not found";
+  fens.insert(fens.end(), std::begin(kPinPositions), std::end(kPinPositions));
+  LegalityWalk walk;
+  Position board;
+  for (const std::string& fen : fens) {
+    board.SetupFromFen(fen.c_str());
+    walk.Walk(board, depth, fen);
+  }
+  EXPECT_GT(walk.compared, 0);
+}
+
+TEST(CheapLegality, SameAnswerAsFullTestTwoPliesBelowTheSuite) { WalkAll(2); }
+
+TEST(CheapLegalitySlow, SameAnswerAsFullTestFourPliesBelowTheSuite) { WalkAll(4); }
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The pawn-structure cache: a cached term and its file flags always equal the
+// term computed afresh, across slot collisions and weight changes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "eval/evaluator.h"
+#include "eval/params.h"
+#include "eval_fixture.h"
+#include "eval_positions.h"
+
+namespace {
+
+class PawnCacheTest : public DefaultEvalTest {
+ protected:
+  void SetUp() override {
+    DefaultEvalTest::SetUp();
+    cached_ = std::make_unique<EvalBoard>();
+    fresh_ = std::make_unique<EvalBoard>();
+  }
+  // The cached evaluator keeps its cache from one position to the next.
+  void ExpectSameAsFresh(const std::vector<std::string>& fens) {
+    for (const std::string& fen : fens) {
+      SCOPED_TRACE(fen);
+      cached_->position.SetupFromFen(fen.c_str());
+      fresh_->position.SetupFromFen(fen.c_str());
+      cached_->evaluator.EvalPawns(cached_->position);
+      fresh_->evaluator.EvalPawnsUncached(fresh_->position);
+      const Evaluator &cached = cached_->evaluator, &fresh = fresh_->evaluator;
+      ASSERT_EQ(cached.pawns.mg, fresh.pawns.mg);
+      ASSERT_EQ(cached.pawns.eg, fresh.pawns.eg);
+      for (int flag = 0; flag < 3; ++flag)
+        for (int f = 0; f < 8; ++f) ASSERT_EQ(cached.filePawnFlags[flag][f], fresh.filePawnFlags[flag][f]);
+    }
+  }
+  std::unique_ptr<EvalBoard> cached_, fresh_;
+};
+
+// Thousands of structures, twice over: a hundred or so pairs share a slot (as
+// birthdays do), so the second pass finds entries of other structures there
+// as well as its own.
+TEST_F(PawnCacheTest, SameTermAsComputedThroughCollisions) {
+  std::vector<std::string> fens = eval_test::SuiteFens();
+  const std::vector<std::string> playouts = eval_test::PlayoutFens(3000, 4242);
+  fens.insert(fens.end(), playouts.begin(), playouts.end());
+  ExpectSameAsFresh(fens);
+  ExpectSameAsFresh(fens);
+}
+
+// A weight change empties the cache: no entry filled under the old weights is used.
+TEST_F(PawnCacheTest, WeightChangesAreSeen) {
+  const std::vector<std::string> fens = eval_test::PlayoutFens(200, 77);
+  ExpectSameAsFresh(fens);
+  // Written directly, as a tuner or a test would, then announced.
+  for (int i = kParamIsolated1; i <= kParamMayoriaEG; ++i)
+    ParamTable[i].value = static_cast<int16_t>(ParamTable[i].value + (i % 5) - 2);
+  NoteWeightsChanged();
+  ExpectSameAsFresh(fens);
+  // The passed-pawn bonus is a built table: a level change rebuilds it.
+  ParamTable[kParamPassed].value = static_cast<int16_t>(ParamTable[kParamPassed].value + 3);
+  SelectEvalLevel(2);
+  ExpectSameAsFresh(fens);
+  // A parameter file is another way in.
+  const std::string path = ::testing::TempDir() + "pawn_cache_params.txt";
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fprintf(file, "Param(pn_Mayoria,37)\nParam(_BackPawnEG,-21)\n");
+    std::fclose(file);
+  }
+  testing::internal::CaptureStdout();
+  LoadParamFile(path.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "parameters file successfully loaded\n");
+  EXPECT_EQ(ParamTable[kParamMayoria].value, 37);
+  ExpectSameAsFresh(fens);
+  std::remove(path.c_str());
+}
+
+}  // namespace
