@@ -149,6 +149,7 @@ LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<
     const int step = MeasureStep(weight);
     ParamTable[weight].value = static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step);
     BuildParamTables();
+    NoteWeightsChanged();  // the evaluators' caches hold scores made under the old value
     ParallelFor(threads, count, [&](size_t begin, size_t end, int thread) {
       SearchContext& board = *boards[static_cast<size_t>(thread)];
       for (size_t i = begin; i < end; ++i)
@@ -158,6 +159,7 @@ LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<
     ParamTable[weight].value = model.origin[static_cast<size_t>(weight)];
   }
   BuildParamTables();
+  NoteWeightsChanged();
 
   for (int weight = 0; weight < kParamCount; ++weight) {
     bool used = false;

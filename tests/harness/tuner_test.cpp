@@ -129,16 +129,16 @@ TEST_F(TunerTest, ScaleIsFittedBackFromResultsOfTheDefaultWeights) {
 
 TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
   // Live weights, table weights (material, passed pawns, piece-square
-  // construction) and a development weight, each moved from its default. Not
-  // the pawn's end-game value: over random positions it is nearly a sum of the
-  // pawn's end-game square weights, and an exact fit may trade between them.
+  // construction), a pawn-structure weight (read through the evaluator's pawn
+  // cache, which must not serve scores made under the old weights) and a
+  // development weight, each moved from its default.
   const struct {
     int index;
     int shift;
-  } moved[] = {{kParamKnight, 40},       {kParamRookEG, -40},        {kParamPawn, 20},
+  } moved[] = {{kParamKnight, 40},       {kParamRookEG, -40},        {kParamPawnEG, 20},
                {kParamBishopMobility, 4}, {kParamQueenMobEG, 3},     {kParamPassedEG, 3},
                {kParamPsqBase + 1 * kParamPsqPerKind + 0, 4},  // _XKnight
-               {kParamDevelopFactor, 8}};
+               {kParamDoubledEG1, -10},   {kParamDevelopFactor, 8}};
   const std::vector<std::string> positions = RandomPositions(800);
   WeightVector known = CurrentWeights();
   for (const auto& m : moved) known[static_cast<size_t>(m.index)] = static_cast<int16_t>(known[m.index] + m.shift);
