@@ -1,5 +1,6 @@
-// Speed of the default best-first driver: expansions per second over a fixed
-// set of positions, with one, two and four workers.
+// Speed of the default best-first driver: expansions per wall second over a
+// fixed set of positions, with depth limits (one expansion at a time) and on a
+// clock (several expansions in flight), with 1 to 8 workers.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,10 +43,26 @@ class CSilencedStdout {
   int saved_;
 };
 
-// Searches every bench position once per iteration for each depth limit given.
-void SearchPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
+// Milliseconds each position is searched for in the clocked benchmark.
+constexpr int kClockedSearchMillis = 400;
+// The clocked benchmark leaves the pawn endgame out: its probes are so cheap
+// that one worker already reaches the expansion cap within the budget, so
+// its count cannot show what more workers add.
+const char* const kClockedBenchPositions[] = {
+    kTreeBenchPositions[0],
+    kTreeBenchPositions[1],
+    kTreeBenchPositions[2],
+    kTreeBenchPositions[4],
+};
+
+// Searches every bench position once per iteration for each depth limit given
+// (0: on a clock of `timeBudget` milliseconds).
+template <size_t kPositions>
+void SearchPositions(benchmark::State& state, const char* const (&positions)[kPositions], const int* depthLimits,
+                     int depthCount, int probeDepth = 1, int timeBudget = 0) {
   auto engine = std::make_unique<CEngine>();
   engine->workerPool.Start(static_cast<int>(state.range(0)));
+  engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
   engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
   CDefaultSearcher* searcher = &engine->defaultSearcher;
   int64_t expansions = 0;
@@ -53,9 +70,11 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
     CSilencedStdout silence;
     for (auto _ : state) {
       for (int d = 0; d < depthCount; ++d) {
-        for (const char* fen : kTreeBenchPositions) {
+        for (const char* fen : positions) {
+          // A fresh tree for every search, so that each one does the same work.
+          engine->nodePool.ForgetTree();
           searcher->depthLimit = depthLimits[d];
-          searcher->timeBudget = 0;
+          searcher->timeBudget = timeBudget;
           DefaultSearch(*engine, *searcher, fen);
           expansions += searcher->expansionCount;
         }
@@ -70,15 +89,31 @@ void SearchPositions(benchmark::State& state, const int* depthLimits, int depthC
 // `go depth N` style budgets: 36, 18, 0, 126 and 108 expansions after the root's.
 void BM_DefaultDriverDepthLimits(benchmark::State& state) {
   static const int kDepths[] = {1, 2, 3, 4, 5};
-  SearchPositions(state, kDepths, 5);
+  SearchPositions(state, kTreeBenchPositions, kDepths, 5);
 }
 
 void BM_DefaultDriverFixedCount(benchmark::State& state) {
   static const int kDepths[] = {kFixedCountDepth};
-  SearchPositions(state, kDepths, 1);
+  SearchPositions(state, kTreeBenchPositions, kDepths, 1);
+}
+
+// Searches on a clock, as in a game: expansions per wall second show how well
+// the workers are kept busy. Arguments: workers, probe depth.
+void BM_DefaultDriverOnClock(benchmark::State& state) {
+  static const int kOnClock[] = {0};
+  SearchPositions(state, kClockedBenchPositions, kOnClock, 1, static_cast<int>(state.range(1)), kClockedSearchMillis);
 }
 
 }  // namespace
 
+BENCHMARK(BM_DefaultDriverOnClock)
+    ->ArgNames({"workers", "depth"})
+    ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+    // The processor time of every thread next to the wall time: on a shared
+    // machine their ratio shows how many cores the workers actually got.
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverDepthLimits)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverFixedCount)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);

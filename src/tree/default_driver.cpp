@@ -21,11 +21,14 @@ constexpr int kBelowEverySelectionScore = -32001;
 constexpr int64_t kExpansionsPerDepthStep = 18;
 // Probe mode that values a child only.
 constexpr int kValueOnlyProbe = 0;
+// Centipawns a child loses in the selection for every expansion in flight at
+// it or below it, so that the next selections spread while those probes run.
+constexpr int kVirtualLoss = 10;
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers. Once the search is
-// stopped no further probe is handed out.
-void ProbeChildren(CEngine& engine, CNode* node) {
+// get a placeholder value and are handed to the workers, in `group`. Once the
+// search is stopped no further probe is handed out.
+void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child, engine.gameHistory)) {
       child->value = 0;
@@ -36,9 +39,45 @@ void ProbeChildren(CEngine& engine, CNode* node) {
     }
   }
   for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
-    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe);
+    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe, group);
   }
-  engine.workerPool.WaitForIdle();
+}
+
+// The first half of an expansion: the repetition test, the children, and
+// their probes handed out in `group`. Returns true when the node has
+// children whose values the probes still owe; FinishExpansion completes it
+// once they are in.
+bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int group) {
+  ++searcher.expansionCount;
+  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+    CloseAsRepetition(node);
+    return false;
+  }
+  searcher.position.SetupFromFen(node->position);
+  node->sideToMove = searcher.position.sideToMove;
+  node->visits = 1;
+  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
+    // Mate scores are from the side that moved into the node: it has mated.
+    node->value = searcher.position.InCheck() ? kMateScore : 0;
+    return false;
+  }
+  ProbeChildren(engine, node, group);
+  return true;
+}
+
+// Every probe of the node's children is in: the node's value by negamax. An
+// expansion whose probes the deadline or a stop cut is taken back, the node
+// keeping `visitsBefore`; the root keeps its children instead, those whose
+// probes were cut valued by quiescence.
+void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
+  if (ChildValuesMissing(node)) {
+    if (node->parent != nullptr) {
+      UndoExpansion(engine.nodePool, node, visitsBefore);
+      return;
+    }
+    ValueCutChildren(node);
+  }
+  node->value = ParentValue(BestChild(node)->value);
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
@@ -59,6 +98,131 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(engine, searcher)) break;
   }
+  // An analysis search answers only when told to.
+  engine.searchControl.HoldUntilReleased();
+  PrintSearchInfo(root, searcher);
+}
+
+// The selection while expansions are in flight: as SelectLeaf, but a child
+// being expanded is passed over and every expansion in flight below a child
+// costs it kVirtualLoss. Returns null when every open way down ends at a
+// child being expanded: the caller waits for one of them.
+CNode* SelectParallelLeaf(CNode* root) {
+  CNode* node = root;
+  while (node->firstChild != nullptr) {
+    CNode* chosen = nullptr;
+    bool expandingSeen = false;
+    int bestScore = kBelowEverySelectionScore;
+    for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+      if (child->status == -1) continue;
+      if (child->expanding != 0) {
+        expandingSeen = true;
+        continue;
+      }
+      const int score = ExplorationScore(child->value - kVirtualLoss * child->inFlight, node->visits, child->visits);
+      if (chosen == nullptr || score > bestScore) {
+        if (score > bestScore) bestScore = score;
+        chosen = child;
+      }
+    }
+    if (chosen == nullptr) {
+      if (expandingSeen) return nullptr;
+      break;
+    }
+    ++node->visits;
+    node = chosen;
+  }
+  if (node->status > 0) node->status = -1;  // children exist, but every one is closed
+  return node;
+}
+
+// Counts an expansion in flight at a leaf and its ancestors (delta 1) or
+// takes it back (delta -1).
+void MarkInFlight(CNode* leaf, int delta) {
+  leaf->expanding = static_cast<int16_t>(delta > 0 ? 1 : 0);
+  for (CNode* node = leaf; node != nullptr; node = node->parent) {
+    node->inFlight = static_cast<int16_t>(node->inFlight + delta);
+  }
+}
+
+// Expansions in flight at once: enough that the probes of later expansions
+// wait in the queue while the last probes of an earlier one run, so that a
+// worker finds a job whenever it finishes one and seldom sleeps; few enough
+// that the selections still follow the values.
+int ExpansionsInFlight(int workerCount) {
+  const int wanted = workerCount + 2;
+  return wanted < kProbeGroups ? wanted : kProbeGroups;
+}
+
+struct CFlight {
+  CNode* leaf;
+  int group;
+  int32_t visitsBefore;  // the leaf's count, for an expansion taken back
+};
+
+// The main loop with several workers on a clock: several leaves are expanded
+// at once, so that no worker waits while the last probes of one expansion
+// run. Each expansion is backed up as soon as its probes are in; the limits
+// and the mate test are applied after every one, and once one says stop, the
+// expansions still in flight are finished and backed up.
+void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
+  CWorkerPool& pool = engine.workerPool;
+  CFlight flights[kProbeGroups];
+  int flightCount = 0;
+  const int maxFlights = ExpansionsInFlight(pool.workerCount);
+  const CNode* reported = nullptr;
+  bool stopping = false;
+  auto afterBackUp = [&] {
+    searcher.bestRootChild = BestChild(root);
+    if (searcher.bestRootChild != reported) {
+      PrintSearchInfo(root, searcher);
+      reported = searcher.bestRootChild;
+    }
+    if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
+  };
+  afterBackUp();
+  for (;;) {
+    while (!stopping && flightCount < maxFlights) {
+      // The node pool must have room for every expansion begun.
+      if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) {
+        stopping = true;
+        break;
+      }
+      CNode* leaf = SelectParallelLeaf(root);
+      if (leaf == nullptr) break;  // every way down is being expanded
+      if (leaf->status != 0) {
+        // A node found with all its children closed is closed now; only a
+        // closed root ends the search.
+        if (leaf == root) stopping = true;
+        continue;
+      }
+      const int group = pool.OpenGroup();
+      if (group == kNoProbeGroup) break;
+      const int32_t visitsBefore = leaf->visits;
+      const bool probed = BeginExpansion(engine, searcher, leaf, group);
+      if (pool.CloseGroup(group)) {
+        MarkInFlight(leaf, 1);
+        flights[flightCount++] = {leaf, group, visitsBefore};
+        if (SearchLimitReached(engine, searcher)) stopping = true;
+        continue;
+      }
+      if (probed) FinishExpansion(engine, leaf, visitsBefore);
+      BackUpValues(leaf);
+      afterBackUp();
+    }
+    if (flightCount == 0) break;
+    const int group = pool.WaitForGroup();
+    int i = 0;
+    while (i < flightCount && flights[i].group != group) ++i;
+    if (i == flightCount) break;  // cannot happen: every group in flight is listed
+    const CFlight done = flights[i];
+    flights[i] = flights[--flightCount];
+    MarkInFlight(done.leaf, -1);
+    FinishExpansion(engine, done.leaf, done.visitsBefore);
+    BackUpValues(done.leaf);
+    afterBackUp();
+  }
+  pool.WaitForIdle();
   // An analysis search answers only when told to.
   engine.searchControl.HoldUntilReleased();
   PrintSearchInfo(root, searcher);
@@ -99,29 +263,10 @@ CNode* SelectLeaf(CNode* root) {
 
 void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
   if (node == nullptr) return;
-  ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
-    CloseAsRepetition(node);
-    return;
-  }
-  searcher.position.SetupFromFen(node->position);
   const int32_t visitsBefore = node->visits;
-  node->sideToMove = searcher.position.sideToMove;
-  node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
-    // Mate scores are from the side that moved into the node: it has mated.
-    node->value = searcher.position.InCheck() ? kMateScore : 0;
-    return;
-  }
-  ProbeChildren(engine, node);
-  if (ChildValuesMissing(node)) {
-    if (node->parent != nullptr) {
-      UndoExpansion(engine.nodePool, node, visitsBefore);
-      return;
-    }
-    ValueCutChildren(node);
-  }
-  node->value = ParentValue(BestChild(node)->value);
+  if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
+  engine.workerPool.WaitForIdle();
+  FinishExpansion(engine, node, visitsBefore);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -166,7 +311,13 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
     const bool timeLeft =
         !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
     if (timeLeft && !search::SearchStopped()) {
-      RunMainLoop(engine, searcher, root);
+      // A depth limit keeps the one-at-a-time loop, whose output does not
+      // depend on the number of workers.
+      if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
+        RunParallelMainLoop(engine, searcher, root);
+      } else {
+        RunMainLoop(engine, searcher, root);
+      }
     } else {
       // The root's expansion spent the budget: its best child is still reported.
       engine.searchControl.HoldUntilReleased();

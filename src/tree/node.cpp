@@ -44,6 +44,8 @@ void MakeFresh(CNode& node) {
   node.moveText[0] = '\0';
   node.visits = 0;
   node.resolved = 0;
+  node.inFlight = 0;
+  node.expanding = 0;
 }
 
 // Nodes still waiting to be released, chained through their `parent` field

@@ -46,6 +46,11 @@ struct CNode {
   char moveText[kNodeMoveTextSize];
   int32_t visits;
   int32_t resolved;
+  // Default driver searching in parallel: expansions in flight at this node or
+  // below it (a virtual loss for the selection), and 1 while the node itself
+  // is being expanded, its children still in the probes' hands.
+  int16_t inFlight;
+  int16_t expanding;
 };
 
 // Most nodes the blocks may hold together unless a cap says otherwise.

@@ -18,6 +18,8 @@ int PrincipalVariation(const CNode* root, char* text) {
     *end++ = ' ';
     *end = '\0';
     ++moves;
+    // The children of a node being expanded belong to the probes until they are in.
+    if (node->expanding != 0) break;
   }
   return moves;
 }

@@ -1,9 +1,8 @@
-// The worker pool that runs the leaf probes. With one worker every probe runs
-// on the caller's thread on slot 0's board; with more, one thread per slot
-// sleeps on its condition variable until a probe is posted to it.
+// The worker pool that runs the leaf probes. Probes wait in one queue; the
+// pool's threads sleep on a condition variable while it is empty, and the
+// dispatching thread runs queued probes itself while it waits for results, or
+// sleeps when the others hold the last ones. No thread polls.
 #include "tree/worker.h"
-
-#include <sched.h>
 
 #include <memory>
 
@@ -17,23 +16,8 @@ constexpr int kFewMovesForDepth3 = 9;
 constexpr int kFewMovesForDepth2 = 18;
 constexpr int kNullBoundBase = 5000;
 constexpr int kNullBoundStep = 70;
-
-// The life of one worker thread, defined below.
-void* WorkerMain(void* slotPointer);
-
-bool SlotFree(const CWorker& slot) {
-  return slot.idle.load(std::memory_order_acquire) != 0 && slot.jobPosted.load(std::memory_order_acquire) == 0;
-}
-
-void PrepareSlot(CWorker& slot) {
-  slot.running.store(0, std::memory_order_relaxed);
-  slot.jobPosted.store(0, std::memory_order_relaxed);
-  slot.quit.store(0, std::memory_order_relaxed);
-  slot.idle.store(1, std::memory_order_relaxed);
-  slot.jobNode = nullptr;
-  pthread_cond_init(&slot.wakeup, nullptr);
-  pthread_mutex_init(&slot.lock, nullptr);
-}
+// The slot of the dispatching thread.
+constexpr int kDispatcherSlot = 0;
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
@@ -70,24 +54,95 @@ int32_t ProbeDepth::SettingFor(const CNode& node) const {
   return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
 }
 
-// Asks every thread to end, waits for them and joins them, so that no slot
-// keeps a thread or a mutex in use afterwards.
+void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
+  slot.jobNode = job.node;
+  slot.jobMode = job.mode;
+  slot.jobDepth = job.depth;
+  RunProbeJob(slot);
+}
+
+void CWorkerPool::GroupFinished(int group) {
+  groupState_[group] = GroupState::kFinished;
+  finishedGroups_[(finishedHead_ + finishedCount_) % kProbeGroups] = static_cast<int16_t>(group);
+  ++finishedCount_;
+}
+
+// Books a finished job and wakes the dispatcher when it waits for what this
+// job completed.
+void CWorkerPool::FinishJob(const CProbeJob& job) {
+  --unfinished_;
+  bool wake = unfinished_ == 0;
+  if (job.group != kNoProbeGroup && --groupRemaining_[job.group] == 0 &&
+      groupState_[job.group] == GroupState::kClosed) {
+    GroupFinished(job.group);
+    wake = true;
+  }
+  if (wake && dispatcherWaiting_) jobsFinished_.notify_one();
+}
+
+// Takes the oldest queued job, runs it on the dispatcher's slot without the
+// lock, and books it.
+void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
+  const CProbeJob job = jobs_[head_++ & (kJobQueueSize - 1)];
+  held.unlock();
+  RunJobOnSlot(slots[kDispatcherSlot], job);
+  held.lock();
+  FinishJob(job);
+}
+
+// Queues a job and wakes a sleeping thread for it.
+void CWorkerPool::PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
+  // A full queue is drained by the dispatcher itself, one job at a time.
+  while (QueueFull()) RunOneQueuedJob(held);
+  jobs_[tail_++ & (kJobQueueSize - 1)] = job;
+  ++unfinished_;
+  if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
+  if (sleepers_ > wakesPending_) {
+    ++wakesPending_;
+    jobWaiting_.notify_one();
+  }
+}
+
+// The life of one pool thread: take queued jobs, sleep while there are none.
+void* CWorkerPool::WorkerMain(void* slotPointer) {
+  CWorker& slot = *static_cast<CWorker*>(slotPointer);
+  CWorkerPool& pool = *slot.pool;
+  std::unique_lock<std::mutex> held(pool.lock_);
+  slot.running.store(1, std::memory_order_release);
+  ++pool.threadsAlive_;
+  pool.jobsFinished_.notify_all();
+  for (;;) {
+    while (pool.QueueEmpty() && !pool.quit_) {
+      ++pool.sleepers_;
+      pool.jobWaiting_.wait(held);
+      --pool.sleepers_;
+      if (pool.wakesPending_ > 0) --pool.wakesPending_;
+    }
+    if (pool.quit_) break;
+    const CProbeJob job = pool.jobs_[pool.head_++ & (kJobQueueSize - 1)];
+    held.unlock();
+    pool.RunJobOnSlot(slot, job);
+    held.lock();
+    pool.FinishJob(job);
+  }
+  --pool.threadsAlive_;
+  slot.running.store(0, std::memory_order_release);
+  return nullptr;
+}
+
+// Asks every thread to end and joins them all, so that no slot keeps a
+// thread afterwards. The pool is idle whenever this runs.
 void CWorkerPool::EndThreads() {
-  for (int i = 0; i < threadsStarted_; ++i) {
-    CWorker& slot = slots[i];
-    pthread_mutex_lock(&slot.lock);
-    slot.quit.store(1, std::memory_order_release);
-    pthread_cond_broadcast(&slot.wakeup);
-    pthread_mutex_unlock(&slot.lock);
+  {
+    std::lock_guard<std::mutex> held(lock_);
+    quit_ = true;
+    jobWaiting_.notify_all();
   }
-  for (int i = 0; i < threadsStarted_; ++i) {
-    while (slots[i].running.load(std::memory_order_acquire) != 0) sched_yield();
-  }
-  for (int i = 0; i < threadsStarted_; ++i) {
-    pthread_join(slots[i].thread, nullptr);
-    pthread_cond_destroy(&slots[i].wakeup);
-    pthread_mutex_destroy(&slots[i].lock);
-  }
+  for (int i = 1; i <= threadsStarted_; ++i) pthread_join(slots[i].thread, nullptr);
+  std::lock_guard<std::mutex> held(lock_);
+  quit_ = false;
+  sleepers_ = 0;
+  wakesPending_ = 0;
   threadsStarted_ = 0;
   started = false;
 }
@@ -96,104 +151,91 @@ void CWorkerPool::Start(int count) {
   EndThreads();
   workerCount = count < 1 ? 1 : count > kWorkerSlots ? kWorkerSlots : count;
   if (workerCount == 1) return;  // probes run on the caller's thread
-  for (int i = 0; i < workerCount; ++i) PrepareSlot(slots[i]);
-  for (int i = 0; i < workerCount; ++i) {
+  for (int i = 1; i < workerCount; ++i) {
     CWorker& slot = slots[i];
-    if (pthread_create(&slot.thread, nullptr, WorkerMain, &slot) != 0) {
-      // The system refused a thread: work with the ones that exist.
-      pthread_cond_destroy(&slot.wakeup);
-      pthread_mutex_destroy(&slot.lock);
-      for (int j = i + 1; j < workerCount; ++j) {
-        pthread_cond_destroy(&slots[j].wakeup);
-        pthread_mutex_destroy(&slots[j].lock);
-      }
-      break;
-    }
+    slot.jobNode = nullptr;
+    slot.pool = this;
+    // The system may refuse a thread: the pool works with the ones it has.
+    if (pthread_create(&slot.thread, nullptr, WorkerMain, &slot) != 0) break;
     ++threadsStarted_;
-    while (slot.running.load(std::memory_order_acquire) == 0) sched_yield();
-    started = true;
   }
-  if (threadsStarted_ < 2) {
-    EndThreads();
-    workerCount = 1;
-    return;
-  }
-  workerCount = threadsStarted_;
+  workerCount = threadsStarted_ + 1;
+  if (threadsStarted_ == 0) return;
+  started = true;
+  // Every thread is in the pool, with its running flag set, before the first
+  // probe is handed out.
+  std::unique_lock<std::mutex> held(lock_);
+  jobsFinished_.wait(held, [this] { return threadsAlive_ == threadsStarted_; });
 }
 
-namespace {
-
-// The life of one worker thread: sleep until a job or the end is posted.
-void* WorkerMain(void* slotPointer) {
-  CWorker& slot = *static_cast<CWorker*>(slotPointer);
-  slot.running.store(1, std::memory_order_release);
-  for (;;) {
-    // Setting idle publishes the results of the previous job.
-    slot.idle.store(1, std::memory_order_release);
-    pthread_mutex_lock(&slot.lock);
-    while (slot.jobPosted.load(std::memory_order_acquire) == 0 && slot.quit.load(std::memory_order_acquire) == 0) {
-      pthread_cond_wait(&slot.wakeup, &slot.lock);
-    }
-    if (slot.quit.load(std::memory_order_acquire) != 0) {
-      pthread_mutex_unlock(&slot.lock);
-      slot.running.store(0, std::memory_order_release);
-      slot.idle.store(1, std::memory_order_release);
-      return nullptr;
-    }
-    // Idle is cleared before the job is taken, so a dispatcher that sees the
-    // job taken also sees the worker busy.
-    slot.idle.store(0, std::memory_order_relaxed);
-    slot.jobPosted.store(0, std::memory_order_release);
-    pthread_mutex_unlock(&slot.lock);
-    RunProbeJob(slot);
-  }
-}
-
-}  // namespace
-
-void CWorkerPool::Dispatch(CNode* node, int mode) {
+void CWorkerPool::Dispatch(CNode* node, int mode, int group) {
   if (node == nullptr || node->position[0] == '\0') return;
-  const int32_t depth = probeDepth.SettingFor(*node);
+  const CProbeJob job{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
+  if (workerCount > 1 && !started) Start(workerCount);
   if (workerCount <= 1) {
-    CWorker& slot = slots[0];
-    slot.jobNode = node;
-    slot.jobMode = static_cast<uint8_t>(mode);
-    slot.jobDepth = depth;
-    RunProbeJob(slot);
+    RunJobOnSlot(slots[kDispatcherSlot], job);
     return;
   }
-  if (!started) Start(workerCount);
-  if (workerCount <= 1) {  // no thread could be started
-    Dispatch(node, mode);
-    return;
-  }
-  CWorker* slot = nullptr;
-  for (;;) {
-    for (int i = 0; i < workerCount && slot == nullptr; ++i) {
-      if (SlotFree(slots[i])) slot = &slots[i];
-    }
-    if (slot != nullptr) break;
-    sched_yield();
-  }
-  slot->jobNode = node;
-  slot->jobDepth = depth;
-  slot->jobMode = static_cast<uint8_t>(mode);
-  pthread_mutex_lock(&slot->lock);
-  slot->jobPosted.store(1, std::memory_order_release);
-  pthread_cond_signal(&slot->wakeup);
-  pthread_mutex_unlock(&slot->lock);
-  while (slot->jobPosted.load(std::memory_order_acquire) != 0) sched_yield();
+  std::unique_lock<std::mutex> held(lock_);
+  PushJob(held, job);
 }
 
 void CWorkerPool::WaitForIdle() {
-  if (workerCount <= 1) return;
-  for (;;) {
-    bool allIdle = true;
-    for (int i = 0; i < workerCount && allIdle; ++i) {
-      allIdle = slots[i].idle.load(std::memory_order_acquire) != 0;
+  std::unique_lock<std::mutex> held(lock_);
+  while (unfinished_ > 0) {
+    if (!QueueEmpty()) {
+      RunOneQueuedJob(held);
+      continue;
     }
-    if (allIdle) return;
-    sched_yield();
+    dispatcherWaiting_ = true;
+    jobsFinished_.wait(held);
+    dispatcherWaiting_ = false;
+  }
+}
+
+int CWorkerPool::OpenGroup() {
+  std::lock_guard<std::mutex> held(lock_);
+  for (int group = 0; group < kProbeGroups; ++group) {
+    if (groupState_[group] != GroupState::kFree) continue;
+    groupState_[group] = GroupState::kOpen;
+    groupRemaining_[group] = 0;
+    return group;
+  }
+  return kNoProbeGroup;
+}
+
+bool CWorkerPool::CloseGroup(int group) {
+  if (group == kNoProbeGroup) return false;
+  std::lock_guard<std::mutex> held(lock_);
+  if (groupRemaining_[group] == 0) {
+    groupState_[group] = GroupState::kFree;
+    return false;
+  }
+  groupState_[group] = GroupState::kClosed;
+  return true;
+}
+
+int CWorkerPool::WaitForGroup() {
+  std::unique_lock<std::mutex> held(lock_);
+  for (;;) {
+    if (finishedCount_ > 0) {
+      const int group = finishedGroups_[finishedHead_];
+      finishedHead_ = (finishedHead_ + 1) % kProbeGroups;
+      --finishedCount_;
+      groupState_[group] = GroupState::kFree;
+      return group;
+    }
+    // Only a closed group can finish.
+    bool anyClosed = false;
+    for (const GroupState state : groupState_) anyClosed = anyClosed || state == GroupState::kClosed;
+    if (!anyClosed) return kNoProbeGroup;
+    if (!QueueEmpty()) {
+      RunOneQueuedJob(held);
+      continue;
+    }
+    dispatcherWaiting_ = true;
+    jobsFinished_.wait(held);
+    dispatcherWaiting_ = false;
   }
 }
 

@@ -4,12 +4,19 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "search/search_context.h"
 #include "tree/node.h"
 
 constexpr int kWorkerSlots = 256;
+// Groups of probes that can be waited for one by one (the children of one
+// expansion each); the default driver keeps at most this many in flight.
+constexpr int kProbeGroups = 64;
+// Marks a probe that belongs to no group: WaitForIdle waits for it.
+constexpr int kNoProbeGroup = -1;
 
 // How deep every leaf probe goes, as the `probedepth` option sets it: a fixed
 // probe setting (-1 the quiet evaluation, 0 quiescence, 1 to 3 plies of
@@ -36,6 +43,11 @@ int AutomaticProbeDepth(int parentLegalMoves);
 // into a band above ordinary scores so that they still rank first.
 int CompressNullMoveBound(int score);
 
+class CWorkerPool;
+
+// One slot of the pool. Slot 0 belongs to the thread that dispatches (the
+// command thread): it runs probes there while it waits. Every other slot in
+// use has a thread of its own.
 struct CWorker {
   CNode* jobNode = nullptr;
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
@@ -43,17 +55,18 @@ struct CWorker {
   SearchContext context;
   // Probe nodes searched on this slot since start-up (the bench signature).
   int64_t probeNodes = 0;
+  // Set while the slot's thread lives.
   std::atomic<uint8_t> running{0};
-  std::atomic<uint8_t> idle{1};
-  std::atomic<uint8_t> jobPosted{0};
-  std::atomic<uint8_t> quit{0};
-  pthread_cond_t wakeup;
   pthread_t thread;
-  pthread_mutex_t lock;
+  CWorkerPool* pool = nullptr;
 };
 
-// The pool of worker slots and the probe depth every job uses. The threads are
-// started on demand and ended (joined) by Start and Stop, and when the pool goes.
+// The pool of worker slots and the probe depth every job uses. Probes wait in
+// one queue; the pool's threads sleep on a condition variable while it is
+// empty, and the dispatching thread runs queued probes itself while it waits
+// for results, or sleeps while the others hold the last ones: no thread
+// polls. The threads are started on demand and ended (joined) by Start and
+// Stop, and when the pool goes.
 class CWorkerPool {
  public:
   CWorkerPool() = default;
@@ -62,14 +75,27 @@ class CWorkerPool {
   CWorkerPool& operator=(const CWorkerPool&) = delete;
 
   // Ends the running threads, then works with `count` workers (held to
-  // 1 ... kWorkerSlots); with more than one, one thread per slot is started,
-  // or as many as the system grants (one thread alone is not used).
+  // 1 ... kWorkerSlots): the caller's thread on slot 0 and one thread for
+  // each further slot, as many as the system grants.
   void Start(int count);
-  // Probes `node` (mode 0 its value, 1 its value and optimistic bound) at
-  // probeDepth, on the caller's thread with one worker, else on a free slot.
-  void Dispatch(CNode* node, int mode);
-  // Returns once every slot has finished its job.
+  // Hands the probe of `node` (mode 0 its value, 1 its value and optimistic
+  // bound) at probeDepth to the pool and returns at once; with one worker it
+  // runs on the caller's thread before the return. A probe in a group counts
+  // toward that group's completion.
+  void Dispatch(CNode* node, int mode, int group = kNoProbeGroup);
+  // Returns once every probe handed out so far has finished, the caller
+  // running queued probes itself meanwhile.
   void WaitForIdle();
+  // A free group, or kNoProbeGroup when all are in use.
+  int OpenGroup();
+  // No further probe joins the group: it finishes with its last probe.
+  // Returns false when none of its probes is unfinished: the group is then
+  // free again at once and no wait returns it.
+  bool CloseGroup(int group);
+  // Waits until a closed group has no unfinished probe, running queued probes
+  // meanwhile, frees it and returns it; kNoProbeGroup when no closed group is
+  // left to wait for.
+  int WaitForGroup();
   // Ends and joins every thread; the worker count stays, and the next
   // dispatch starts the threads again.
   void Stop() { EndThreads(); }
@@ -90,10 +116,52 @@ class CWorkerPool {
   ProbeDepth probeDepth;
 
  private:
+  // Room for the children of every expansion in flight, many times over.
+  static constexpr uint32_t kJobQueueSize = 4096;
+  static_assert((kJobQueueSize & (kJobQueueSize - 1)) == 0, "the queue index wraps by a mask");
+
+  struct CProbeJob {
+    CNode* node;
+    int32_t depth;
+    uint8_t mode;
+    int16_t group;
+  };
+  // A finished group stays taken until a wait has returned it.
+  enum class GroupState : uint8_t { kFree, kOpen, kClosed, kFinished };
+
+  static void* WorkerMain(void* slotPointer);
   void EndThreads();
-  // Slots that own a live thread (and an initialised mutex and condition).
+  void RunJobOnSlot(CWorker& slot, const CProbeJob& job);
+  // The helpers below run with `lock_` held.
+  bool QueueEmpty() const { return head_ == tail_; }
+  bool QueueFull() const { return tail_ - head_ == kJobQueueSize; }
+  void PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
+  void RunOneQueuedJob(std::unique_lock<std::mutex>& held);
+  void FinishJob(const CProbeJob& job);
+  void GroupFinished(int group);
+
+  // Threads started on slots 1 and up.
   int threadsStarted_ = 0;
+  // Everything below is guarded by `lock_`; the slots' boards and job fields
+  // are touched only by the slot's thread while it runs a job.
+  std::mutex lock_;
+  std::condition_variable jobWaiting_;    // the pool's threads sleep on it
+  std::condition_variable jobsFinished_;  // the dispatcher sleeps on it
+  CProbeJob jobs_[kJobQueueSize] = {};
+  uint32_t head_ = 0;  // next job to take
+  uint32_t tail_ = 0;  // next free place
+  int32_t unfinished_ = 0;  // handed out and not yet finished, queued ones included
+  int32_t sleepers_ = 0;
+  int32_t wakesPending_ = 0;
+  int32_t threadsAlive_ = 0;
+  bool quit_ = false;
+  bool dispatcherWaiting_ = false;
+  GroupState groupState_[kProbeGroups] = {};
+  int32_t groupRemaining_[kProbeGroups] = {};
+  int16_t finishedGroups_[kProbeGroups] = {};
+  int32_t finishedHead_ = 0;
+  int32_t finishedCount_ = 0;
 };
 
-// Runs the job posted to a slot on the calling thread.
+// Runs the job held in a slot on the calling thread.
 void RunProbeJob(CWorker& slot);

@@ -747,17 +747,18 @@ struct RepeatRow {
   int probeDepth;
 };
 
-// Searches each row with one worker, again with one, then with four: the lines
-// printed (clock figures aside) and the move must not change.
+// Searches each row with one worker, again with one, then with four and with
+// eight: the lines printed (clock figures aside) and the move must not change.
 class BoundRepeatTest : public BoundSearchTest {
  protected:
   void ExpectRepeatable(const RepeatRow& row) {
     SCOPED_TRACE(testing::Message() << row.fen << " depth " << row.depthLimit << " probe " << row.probeDepth);
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
-    std::string outputs[3];
-    std::string moves[3];
-    const int workerCounts[3] = {1, 1, 4};
-    for (int run = 0; run < 3; ++run) {
+    constexpr int kRuns = 4;
+    std::string outputs[kRuns];
+    std::string moves[kRuns];
+    const int workerCounts[kRuns] = {1, 1, 4, 8};
+    for (int run = 0; run < kRuns; ++run) {
       engine_->nodePool.ForgetTree();
       engine_->workerPool.Start(workerCounts[run]);
       outputs[run] = Search(row.fen, row.depthLimit);
@@ -766,7 +767,7 @@ class BoundRepeatTest : public BoundSearchTest {
     engine_->workerPool.Start(1);
     EXPECT_NE(moves[0], "");
     EXPECT_NE(moves[0], "0000");
-    for (int run = 1; run < 3; ++run) {
+    for (int run = 1; run < kRuns; ++run) {
       EXPECT_EQ(outputs[run], outputs[0]) << "run " << run << " with " << workerCounts[run] << " workers";
       EXPECT_EQ(moves[run], moves[0]);
     }

@@ -442,15 +442,17 @@ struct SameOutputRow {
   int probeDepth;
 };
 
-// Searches each row with one and with four workers and compares the lines,
+// Searches each row with one, four and eight workers and compares the lines,
 // clock figures aside.
-void ExpectSameOutputForOneAndFourWorkers(CEngine& engine, CDefaultSearcher& searcher, const std::vector<SameOutputRow>& rows) {
+void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& searcher,
+                                       const std::vector<SameOutputRow>& rows) {
   for (const SameOutputRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
                  std::to_string(row.probeDepth));
-    std::string outputs[2];
-    const int counts[2] = {1, 4};
-    for (int i = 0; i < 2; ++i) {
+    constexpr int kRuns = 3;
+    std::string outputs[kRuns];
+    const int counts[kRuns] = {1, 4, 8};
+    for (int i = 0; i < kRuns; ++i) {
       engine.workerPool.Start(counts[i]);
       engine.nodePool.ForgetTree();
       searcher.depthLimit = row.depthLimit;
@@ -460,7 +462,8 @@ void ExpectSameOutputForOneAndFourWorkers(CEngine& engine, CDefaultSearcher& sea
       DefaultSearch(engine, searcher, row.fen);
       outputs[i] = MaskClock(capture.Finish());
     }
-    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[1], outputs[0]) << "four workers";
+    EXPECT_EQ(outputs[2], outputs[0]) << "eight workers";
     EXPECT_NE(outputs[0].find("bestmove "), std::string::npos);
   }
   engine.workerPool.Start(1);
@@ -468,8 +471,8 @@ void ExpectSameOutputForOneAndFourWorkers(CEngine& engine, CDefaultSearcher& sea
 
 }  // namespace
 
-TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
-  ExpectSameOutputForOneAndFourWorkers(*engine_, *searcher_, {
+TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
+  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
                                                        {kStartFen, 4, 1},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
@@ -477,10 +480,10 @@ TEST_F(DefaultDriverTest, OutputIsTheSameForOneAndFourWorkers) {
                                                    });
 }
 
-TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions) {
+TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneFourAndEightWorkersOnBusyPositions) {
   const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
   const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
-  ExpectSameOutputForOneAndFourWorkers(*engine_, *searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
                                                        {kiwipete, 4, 1},
                                                        {kiwipete, 2, 2},
                                                        {italian, 8, 1},
@@ -488,4 +491,63 @@ TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneAndFourWorkersOnBusyPositions
                                                        {kStartFen, 8, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 8, 3},
                                                    });
+}
+
+// --- several expansions in flight (a clock and several workers) ------------------
+
+namespace {
+
+// Checks a tree that a search left behind: no expansion still marked in
+// flight, every child of an expanded node probed or closed, and every
+// expanded node valued by negamax over its children (mate scores aside,
+// which lose a point per ply above the node expanded).
+void ExpectCompleteTree(const CNode* node, int* expanded) {
+  EXPECT_EQ(node->inFlight, 0) << node->position;
+  EXPECT_EQ(node->expanding, 0) << node->position;
+  if (node->firstChild == nullptr) return;
+  ++*expanded;
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->status != -1) {
+      EXPECT_NE(child->probedValue, kNoValue) << child->position;
+    }
+    ExpectCompleteTree(child, expanded);
+  }
+  const int best = BestChild(node)->value;
+  if (!IsTreeMateValue(best)) {
+    EXPECT_EQ(node->value, -best) << node->position;
+  }
+}
+
+}  // namespace
+
+TEST_F(DefaultDriverTest, OnAClockSeveralWorkersGrowAWholeTree) {
+  // The count changes between searches, as the options allow.
+  const int counts[] = {4, 2, 8, 1, 3};
+  const char* fens[] = {kStartFen, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - "};
+  for (const int count : counts) {
+    for (const char* fen : fens) {
+      SCOPED_TRACE(std::to_string(count) + " workers, " + fen);
+      engine_->workerPool.Start(count);
+      engine_->nodePool.ForgetTree();
+      const std::vector<std::string> lines = SplitLines(Search(fen, 0, 1, 300));
+      ASSERT_GE(lines.size(), 2u);
+      const CNode* best = BestChild(engine_->nodePool.currentRoot);
+      ASSERT_NE(best, nullptr);
+      EXPECT_EQ(lines.back(), std::string("bestmove ") + best->moveText);
+      EXPECT_EQ(lines[lines.size() - 2].rfind("info score cp ", 0), 0u);
+      int expanded = 0;
+      // How far the tree grows depends on the machine; what it holds must be whole.
+      ExpectCompleteTree(engine_->nodePool.currentRoot, &expanded);
+      EXPECT_GE(searcher_->expansionCount, expanded);
+    }
+  }
+}
+
+TEST_F(DefaultDriverTest, OnAClockFourWorkersStopAtTheMateInOne) {
+  const char* mateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
+  const std::string alone = MaskClock(Search(mateInOne, 0, 1, 5000));
+  engine_->workerPool.Start(4);
+  engine_->nodePool.ForgetTree();
+  EXPECT_EQ(MaskClock(Search(mateInOne, 0, 1, 5000)), alone);
+  EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
 }

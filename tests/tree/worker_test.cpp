@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "tree/expansion.h"
@@ -212,7 +216,7 @@ TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
 
     workers_.Start(4);
     EXPECT_TRUE(workers_.started);
-    EXPECT_EQ(RunningThreads(), 4);
+    EXPECT_EQ(RunningThreads(), 3) << "slot 0 is the dispatching thread's own";
     root = RootWithChildren(kItalianFen);
     nodesBefore = NodesSearched();
     const std::vector<ProbeResult> pooled = ProbeAll(root, mode, 2);
@@ -235,7 +239,8 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
     int count;
     int threads;
   };
-  const Row rows[] = {{4, 4, 4}, {2, 2, 2}, {1, 1, 0}, {3, 3, 3}, {0, 1, 0}, {300, kWorkerSlots, kWorkerSlots},
+  // The dispatching thread is the first worker: a pool of N has N - 1 threads.
+  const Row rows[] = {{4, 4, 3}, {2, 2, 1}, {1, 1, 0}, {3, 3, 2}, {0, 1, 0}, {300, kWorkerSlots, kWorkerSlots - 1},
                       {-5, 1, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.requested);
@@ -254,5 +259,70 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
   // The next probe brings the pool back with the same count.
   EXPECT_EQ(ProbeAll(root, 0, 1).size(), reference.size());
   EXPECT_TRUE(workers_.started);
-  EXPECT_EQ(RunningThreads(), 3);
+  EXPECT_EQ(RunningThreads(), 2);
+}
+
+TEST_F(WorkerTest, EachGroupIsReturnedOnceWhenAllItsProbesAreIn) {
+  const char* fens[] = {kItalianFen, kStartFen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - "};
+  auto expectProbed = [](const CNode* root) {
+    for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      EXPECT_NE(child->probedValue, kNoValue);
+      EXPECT_NE(child->optimistic, kNoValue);
+    }
+  };
+  for (int workers : {1, 4, 8}) {
+    SCOPED_TRACE(workers);
+    workers_.Start(workers);
+    pool_.ForgetTree();
+    pool_.currentRoot = AddNode(pool_, nullptr, kStartFen);
+    std::vector<CNode*> pendingRoots;
+    std::vector<int> pendingGroups;
+    for (const char* fen : fens) {
+      CNode* root = AddNode(pool_, pool_.currentRoot, fen);
+      context_->position.SetupFromFen(fen);
+      CreateChildren(pool_, context_->position, root);
+      const int group = workers_.OpenGroup();
+      ASSERT_NE(group, kNoProbeGroup);
+      for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+        child->probedValue = kNoValue;
+        workers_.Dispatch(child, 1, group);
+      }
+      if (workers_.CloseGroup(group)) {
+        pendingRoots.push_back(root);
+        pendingGroups.push_back(group);
+      } else {
+        // Done before the close: always so on the caller's thread alone.
+        expectProbed(root);
+      }
+    }
+    if (workers == 1) {
+      EXPECT_TRUE(pendingGroups.empty());
+    }
+    // A group without probes is free again at once.
+    EXPECT_FALSE(workers_.CloseGroup(workers_.OpenGroup()));
+
+    std::vector<int> returned;
+    for (size_t i = 0; i < pendingGroups.size(); ++i) {
+      const int group = workers_.WaitForGroup();
+      const size_t index = std::find(pendingGroups.begin(), pendingGroups.end(), group) - pendingGroups.begin();
+      ASSERT_LT(index, pendingGroups.size()) << "group " << group;
+      expectProbed(pendingRoots[index]);
+      returned.push_back(group);
+    }
+    std::sort(returned.begin(), returned.end());
+    std::sort(pendingGroups.begin(), pendingGroups.end());
+    EXPECT_EQ(returned, pendingGroups);
+    EXPECT_EQ(workers_.WaitForGroup(), kNoProbeGroup) << "no closed group is left";
+  }
+}
+
+TEST_F(WorkerTest, IdleThreadsUseNoProcessorTime) {
+  workers_.Start(8);
+  CNode* root = RootWithChildren(kItalianFen);
+  ProbeAll(root, 0, 1);
+  // Eight threads that polled while idle would burn far more than this.
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double idleMillis = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_LT(idleMillis, 60.0);
 }
