@@ -3,8 +3,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "eval/params.h"
+#include "harness/datagen.h"
+#include "harness/tuner.h"
 #include "uci/bench_signature.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
@@ -26,6 +29,10 @@ int main(int argc, char** argv) {
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }
+  // `quillmare datagen ...`: self-play positions for the weight tuner.
+  if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare tune ...`: fits the weights to such positions.
+  if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
   // The command loop owns the engine; it is too large for the stack.
   auto uci = std::make_unique<CUci>();
   // The tree's memory cap until the option Hash says otherwise; the first

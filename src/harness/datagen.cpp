@@ -1,0 +1,446 @@
+// Self-play data for the weight tuner. The tree, the node pool and the game
+// history are process-wide, so parallel games run in child processes: child k
+// plays games k, k + T, k + 2T ... into a part file of its own and reports
+// each finished game through a pipe; the parent prints the progress and at
+// the end merges the parts in game order, so the data file does not depend
+// on the number of processes.
+#include "harness/datagen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "board/position.h"
+#include "eval/evaluator.h"
+#include "core/output.h"
+#include "harness/cli_arguments.h"
+#include "tree/engine.h"
+#include "tree/node.h"
+#include "tree/searchers.h"
+
+namespace {
+
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// A side whose searches agree on at least this score for this many plies in a
+// row is given the win, instead of playing on to mate at a small budget.
+constexpr int kWinAdjudicationScore = 1000;
+constexpr int kWinAdjudicationPlies = 8;
+// Plies without a capture or pawn move after which the game is drawn.
+constexpr int kFiftyMovePlies = 100;
+constexpr int kRepetitionsForDraw = 3;
+// Tries at a random opening before one that ends in mate is accepted as it is.
+constexpr int kOpeningAttempts = 100;
+constexpr int kMaxProcesses = 64;
+constexpr int kMaxExpansions = 8000;
+constexpr int kMaxRandomPlies = 40;
+// Seconds between two progress lines.
+constexpr double kProgressInterval = 2.0;
+// Ends the games of one process in its part file.
+constexpr char kGameEndMarker[] = "#end";
+
+// A small, fast generator whose sequence is the same on every machine.
+struct SplitMix64 {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+};
+
+// The legal moves of the side to move, in generation order.
+int LegalMoves(Position& board, Move* legal) {
+  MoveList list;
+  board.GenerateAllMoves(list);
+  int count = 0;
+  for (int i = 0; i < list.count; ++i) {
+    UndoInfo undo;
+    board.MakeMove(list.moves[i], undo);
+    if (board.LastMoveWasLegal()) legal[count++] = list.moves[i];
+    board.UnmakeMove(list.moves[i], undo);
+  }
+  return count;
+}
+
+// A capture or a pawn move: the fifty-move count starts again.
+bool ResetsFiftyMoveCount(const Position& board, Move move) {
+  return board.cells[ToCell(move)] != kEmpty || IsEnPassant(move) || KindOf(board.cells[FromCell(move)]) == kPawn;
+}
+
+// No pawn, rook or queen and at most one minor piece: neither side can mate.
+bool InsufficientMaterial(const Position& board) {
+  int minors = 0;
+  for (int colour : {kWhite, kBlack}) {
+    if (board.ListCount(colour, kListPawn) + board.ListCount(colour, kListRook) + board.ListCount(colour, kListQueen) > 0)
+      return false;
+    minors += board.ListCount(colour, kListKnight) + board.ListCount(colour, kListBishop);
+  }
+  return minors <= 1;
+}
+
+// Quiet for the tuner: not in check and no capture that wins material, so the
+// quiet evaluation is the static evaluation less the threats.
+bool IsQuietSample(const Position& board, Evaluator& evaluator) {
+  if (board.InCheck()) return false;
+  evaluator.BuildAttackMaps(board);
+  return evaluator.BestCaptureGain(board) == 0;
+}
+
+struct GameState {
+  int32_t plies = 0;
+  int32_t fiftyMoveCount = 0;
+};
+
+// Plays `move` on the board and records the new position in the game history
+// as the command loop does for the moves of `position`.
+void PlayMove(Position& board, Move move, GameState& state, GameHistory& history) {
+  state.fiftyMoveCount = ResetsFiftyMoveCount(board, move) ? 0 : state.fiftyMoveCount + 1;
+  UndoInfo undo;
+  board.MakeMove(move, undo);
+  char fen[kFenBufferSize];
+  board.WriteFen(fen);
+  history.emplace_back(fen);
+  ++state.plies;
+}
+
+// Random legal moves from the start position. An opening that runs into mate
+// or stalemate is thrown away and drawn again.
+void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState& state, GameHistory& history) {
+  Move legal[kMoveListCapacity];
+  for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
+    board.SetupFromFen(kStartFen);
+    history.clear();
+    state = GameState{};
+    bool stuck = false;
+    for (int ply = 0; ply < plies && !stuck; ++ply) {
+      const int count = LegalMoves(board, legal);
+      if (count == 0) {
+        stuck = true;
+        break;
+      }
+      PlayMove(board, legal[random.Next() % static_cast<uint64_t>(count)], state, history);
+    }
+    if (!stuck && LegalMoves(board, legal) > 0) return;
+  }
+}
+
+int CountInHistory(const GameHistory& history, const char* fen) {
+  int count = 0;
+  for (const std::string& entry : history) count += entry == fen ? 1 : 0;
+  return count;
+}
+
+// Tracks the searches' scores for the win adjudication.
+struct Adjudication {
+  int side = 0;  // +1 White, -1 Black, 0 none
+  int plies = 0;
+  // `whiteScore` is the last search's score from White's side; true once the
+  // same side has been winning clearly for long enough.
+  bool Decided(int whiteScore) {
+    if (whiteScore >= kWinAdjudicationScore || whiteScore <= -kWinAdjudicationScore) {
+      const int winner = whiteScore > 0 ? 1 : -1;
+      plies = winner == side ? plies + 1 : 1;
+      side = winner;
+    } else {
+      side = 0;
+      plies = 0;
+    }
+    return plies >= kWinAdjudicationPlies;
+  }
+};
+
+GameResult WinFor(int side) { return side == kWhite ? GameResult::kWhiteWins : GameResult::kBlackWins; }
+
+}  // namespace
+
+const char* ResultText(GameResult result) {
+  switch (result) {
+    case GameResult::kWhiteWins:
+      return "1";
+    case GameResult::kBlackWins:
+      return "0";
+    case GameResult::kDraw:
+      break;
+  }
+  return "0.5";
+}
+
+SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, int32_t gameIndex) {
+  SelfPlayGame game;
+  SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
+  auto board = std::make_unique<Position>();
+  auto evaluator = std::make_unique<Evaluator>();
+  CDefaultSearcher* searcher = &engine.defaultSearcher;
+  GameHistory& history = engine.gameHistory;
+  engine.nodePool.ForgetTree();
+  GameState state;
+  PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state, history);
+
+  Adjudication adjudication;
+  Move legal[kMoveListCapacity];
+  char fen[kFenBufferSize];
+  for (;;) {
+    const int legalCount = LegalMoves(*board, legal);
+    if (legalCount == 0) {
+      game.result = board->InCheck() ? WinFor(Opponent(board->sideToMove)) : GameResult::kDraw;
+      break;
+    }
+    board->WriteFen(fen);
+    if (state.plies >= options.maxPlies || state.fiftyMoveCount >= kFiftyMovePlies ||
+        CountInHistory(history, fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
+      game.result = GameResult::kDraw;
+      break;
+    }
+
+    // A fixed expansion budget and no clock, so that the game does not
+    // depend on the machine's speed.
+    searcher->depthLimit = 0;
+    searcher->timeBudget = 0;
+    searcher->limits = CSearchLimits{};
+    searcher->limits.expansionLimit = options.expansions;
+    searcher->limits.timed = false;
+    DefaultSearch(engine, *searcher, fen);
+    const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
+    if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
+
+    Move chosen = kNoMove;
+    char text[kNodeMoveTextSize];
+    for (int i = 0; i < legalCount && chosen == kNoMove; ++i) {
+      board->MoveToText(legal[i], text);
+      if (std::strcmp(text, searcher->bestMoveText) == 0) chosen = legal[i];
+    }
+    if (chosen == kNoMove) {  // cannot happen: the driver plays a legal move
+      game.result = GameResult::kDraw;
+      break;
+    }
+    const int mover = board->sideToMove;
+    PlayMove(*board, chosen, state, history);
+    if (adjudication.Decided(mover == kWhite ? score : -score)) {
+      game.result = adjudication.side > 0 ? GameResult::kWhiteWins : GameResult::kBlackWins;
+      break;
+    }
+  }
+  game.plies = state.plies;
+  engine.nodePool.ForgetTree();
+  history.clear();
+  return game;
+}
+
+bool ParseDatagenArguments(const std::vector<std::string>& arguments, DatagenOptions& options, std::string& error) {
+  CCommandLine line(arguments);
+  while (line.Next()) {
+    const bool known = line.Number("--games", options.games, 1, 100000000) ||
+                       line.Text("--out", options.outPath) ||
+                       line.Number("--threads", options.threads, 1, kMaxProcesses) ||
+                       line.Number("--expansions", options.expansions, 1, kMaxExpansions) ||
+                       line.Number64("--seed", options.seed) ||
+                       line.Number("--random-plies", options.randomPlies, 0, kMaxRandomPlies) ||
+                       line.Number("--max-plies", options.maxPlies, 1, 100000);
+    if (!known) line.Unknown();
+    if (line.Failed()) break;
+  }
+  if (!line.Failed() && options.games <= 0) line.Fail("--games N is required");
+  if (!line.Failed() && options.outPath.empty()) line.Fail("--out FILE is required");
+  error = line.Error();
+  return !line.Failed();
+}
+
+namespace {
+
+// What a child process sends after each game.
+struct GameReport {
+  int32_t positions;
+  int32_t result;  // GameResult as an integer
+};
+
+std::string PartPath(const std::string& outPath, int process) { return outPath + ".part" + std::to_string(process); }
+
+// A child process: plays its share of the games into its part file with the
+// engine's own output sent to /dev/null, reporting each game on `reportFd`.
+[[noreturn]] void RunChild(const DatagenOptions& options, int process, int processes, int reportFd) {
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (devNull >= 0) {
+    dup2(devNull, STDOUT_FILENO);
+    close(devNull);
+  }
+  FILE* part = std::fopen(PartPath(options.outPath, process).c_str(), "w");
+  if (part == nullptr) _exit(2);
+  auto engine = std::make_unique<CEngine>();
+  engine->nodePool.AllocateBlock();
+  for (int32_t game = process; game < options.games; game += processes) {
+    const SelfPlayGame played = PlaySelfPlayGame(*engine, options, game);
+    const char* result = ResultText(played.result);
+    for (const std::string& position : played.positions) std::fprintf(part, "%s%s\n", position.c_str(), result);
+    std::fprintf(part, "%s\n", kGameEndMarker);
+    std::fflush(part);
+    const GameReport report{static_cast<int32_t>(played.positions.size()), static_cast<int32_t>(played.result)};
+    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) break;
+  }
+  std::fclose(part);
+  close(reportFd);
+  _exit(0);
+}
+
+struct Tally {
+  int32_t games = 0;
+  int64_t positions = 0;
+  int32_t results[3] = {0, 0, 0};  // by GameResult
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintProgress(const Tally& tally, int32_t games, double seconds) {
+  const double speed = seconds > 0.0 ? tally.games / seconds : 0.0;
+  const double left = speed > 0.0 ? (games - tally.games) / speed : 0.0;
+  LogMessage("info string datagen games %d/%d positions %lld speed %.2f games/s time left %.0f s\n", tally.games,
+             games, static_cast<long long>(tally.positions), speed, left);
+}
+
+// Reads the children's reports until every pipe is closed.
+void CollectReports(std::vector<int>& pipes, const DatagenOptions& options, Tally& tally,
+                    std::chrono::steady_clock::time_point start) {
+  double lastLine = 0.0;
+  int32_t lastLineGames = 0;
+  std::vector<pollfd> polled;
+  for (;;) {
+    polled.clear();
+    for (int fd : pipes)
+      if (fd >= 0) polled.push_back({fd, POLLIN, 0});
+    if (polled.empty()) return;
+    if (poll(polled.data(), polled.size(), 1000) <= 0) continue;
+    for (const pollfd& entry : polled) {
+      if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      GameReport report;
+      const ssize_t got = read(entry.fd, &report, sizeof report);
+      if (got == static_cast<ssize_t>(sizeof report)) {
+        ++tally.games;
+        tally.positions += report.positions;
+        if (report.result >= 0 && report.result < 3) ++tally.results[report.result];
+        continue;
+      }
+      close(entry.fd);
+      for (int& fd : pipes)
+        if (fd == entry.fd) fd = -1;
+    }
+    const double now = SecondsSince(start);
+    const bool finished = tally.games == options.games;
+    if (tally.games != lastLineGames && (now - lastLine >= kProgressInterval || finished)) {
+      PrintProgress(tally, options.games, now);
+      lastLine = now;
+      lastLineGames = tally.games;
+    }
+  }
+}
+
+// Writes the games of the part files into the data file in game order and
+// removes the parts. False when a part is missing or short.
+bool MergeParts(const DatagenOptions& options, int processes, FILE* out) {
+  std::vector<std::ifstream> parts;
+  for (int p = 0; p < processes; ++p) parts.emplace_back(PartPath(options.outPath, p));
+  bool complete = true;
+  std::string line;
+  for (int32_t game = 0; game < options.games && complete; ++game) {
+    std::ifstream& part = parts[static_cast<size_t>(game % processes)];
+    bool ended = false;
+    while (!ended && std::getline(part, line)) {
+      if (line == kGameEndMarker) {
+        ended = true;
+      } else {
+        std::fprintf(out, "%s\n", line.c_str());
+      }
+    }
+    complete = ended;
+  }
+  parts.clear();
+  for (int p = 0; p < processes; ++p) std::remove(PartPath(options.outPath, p).c_str());
+  return complete;
+}
+
+// Processor time of the game processes that have ended (what a machine with
+// fewer cores would need, spread over its cores).
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int RunDatagen(const DatagenOptions& options) {
+  FILE* out = std::fopen(options.outPath.c_str(), "w");
+  if (out == nullptr) {
+    LogMessage("info string datagen: cannot write %s\n", options.outPath.c_str());
+    return 1;
+  }
+  const int processes = options.threads < options.games ? options.threads : options.games;
+  LogMessage("info string datagen games %d processes %d expansions %d seed %llu random plies %d\n", options.games,
+             processes, options.expansions, static_cast<unsigned long long>(options.seed), options.randomPlies);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int> pipes;
+  std::vector<pid_t> children;
+  std::fflush(stdout);
+  for (int p = 0; p < processes; ++p) {
+    int ends[2];
+    if (pipe(ends) != 0) break;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ends[0]);
+      for (int fd : pipes) close(fd);
+      RunChild(options, p, processes, ends[1]);
+    }
+    close(ends[1]);
+    if (child < 0) {
+      close(ends[0]);
+      break;
+    }
+    pipes.push_back(ends[0]);
+    children.push_back(child);
+  }
+  Tally tally;
+  CollectReports(pipes, options, tally, start);
+  bool childrenOk = static_cast<int>(children.size()) == processes;
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    childrenOk = childrenOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  const bool merged = childrenOk && MergeParts(options, processes, out);
+  std::fclose(out);
+  if (!merged) {
+    LogMessage("info string datagen: a game process failed; %s is incomplete\n", options.outPath.c_str());
+    return 1;
+  }
+  const auto& r = tally.results;
+  LogMessage(
+      "info string datagen done games %d positions %lld white wins %d draws %d black wins %d time %.1f s cpu %.1f s\n",
+      tally.games, static_cast<long long>(tally.positions), r[static_cast<int>(GameResult::kWhiteWins)],
+      r[static_cast<int>(GameResult::kDraw)], r[static_cast<int>(GameResult::kBlackWins)], SecondsSince(start),
+      ChildrenCpuSeconds());
+  return 0;
+}
+
+int DatagenCommand(const std::vector<std::string>& arguments) {
+  DatagenOptions options;
+  std::string error;
+  if (!ParseDatagenArguments(arguments, options, error)) {
+    LogMessage("info string datagen: %s\n", error.c_str());
+    LogMessage(
+        "info string usage: quillmare datagen --games N --out FILE [--threads T] [--expansions E] [--seed S] "
+        "[--random-plies R] [--max-plies P]\n");
+    return 2;
+  }
+  return RunDatagen(options);
+}
