@@ -80,7 +80,7 @@ bool ResetsFiftyMoveCount(const Position& board, Move move) {
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
 bool InsufficientMaterial(const Position& board) {
   int minors = 0;
-  for (int colour : {kWhite, kBlack}) {
+  for (const Colour colour : {kWhite, kBlack}) {
     if (board.ListCount(colour, kListPawn) + board.ListCount(colour, kListRook) + board.ListCount(colour, kListQueen) > 0)
       return false;
     minors += board.ListCount(colour, kListKnight) + board.ListCount(colour, kListBishop);
