@@ -551,13 +551,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    if (ChildValuesMissing(node)) {
-      if (node->parent != nullptr) {
-        UndoExpansion(engine.nodePool, node, visitsBefore);
-        return;
-      }
-      ValueCutChildren(node);
-    }
+    if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);

@@ -70,13 +70,7 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (ChildValuesMissing(node)) {
-    if (node->parent != nullptr) {
-      UndoExpansion(engine.nodePool, node, visitsBefore);
-      return;
-    }
-    ValueCutChildren(node);
-  }
+  if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
   node->value = ParentValue(BestChild(node)->value);
 }
 

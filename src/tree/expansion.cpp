@@ -142,3 +142,13 @@ void ValueCutChildren(CNode* node) {
     child->probedValue = child->value;
   }
 }
+
+bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore) {
+  if (!ChildValuesMissing(node)) return true;
+  if (node->parent != nullptr) {
+    UndoExpansion(pool, node, visitsBefore);
+    return false;
+  }
+  ValueCutChildren(node);
+  return true;
+}

@@ -52,3 +52,9 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
 // instead (mate and stalemate tested first), a fraction of a millisecond for
 // all of them; these searches are not cut.
 void ValueCutChildren(CNode* node);
+
+// Settles an expansion once every probe of its children is in. One whose
+// probes the deadline or a stop cut is taken back below the root (false: the
+// node is the leaf it was, with `visitsBefore`); at the root the cut children
+// are valued by quiescence instead. True when the node keeps its children.
+bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore);
