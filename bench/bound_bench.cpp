@@ -2,12 +2,11 @@
 // fixed set of positions searched with depth limits, with one, two and four
 // workers.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/silenced_stdout.h"
 #include "tree/engine.h"
 
 namespace {
@@ -23,26 +22,6 @@ const char* const kBoundBenchPositions[] = {
     "3k4/3pp3/8/8/8/8/3PP3/3K4 w - - ",
 };
 
-// Sends standard output to /dev/null while the searches print their lines.
-class CQuietStdout {
- public:
-  CQuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
-  }
-  ~CQuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
 // Searches every bench position once per iteration for each depth limit given.
 void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
   auto engine = std::make_unique<CEngine>();
@@ -51,7 +30,7 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
   CBoundSearcher* searcher = &engine->boundSearcher;
   int64_t expansions = 0;
   {
-    CQuietStdout quiet;
+    CSilencedStdout quiet;
     for (auto _ : state) {
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kBoundBenchPositions) {

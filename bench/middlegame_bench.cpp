@@ -2,12 +2,11 @@
 // probe setting: expansions and probe nodes per second of processor time
 // over a fixed depth-mode workload of varied middle-game positions.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/silenced_stdout.h"
 #include "tree/engine.h"
 
 namespace {
@@ -30,27 +29,6 @@ const char* const kMiddlegames[] = {
 // probes every child, so the deeper probes keep the same order of time).
 int DepthLimitFor(int probeDepth) { return probeDepth == 1 ? 1 : probeDepth == 2 ? 2 : 3; }
 
-class CMutedStdout {
- public:
-  CMutedStdout() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
-  }
-  ~CMutedStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-  CMutedStdout(const CMutedStdout&) = delete;
-  CMutedStdout& operator=(const CMutedStdout&) = delete;
-
- private:
-  int saved_;
-};
-
 void BM_MiddlegameSearch(benchmark::State& state) {
   const int probeDepth = static_cast<int>(state.range(0));
   auto engine = std::make_unique<CEngine>();
@@ -61,7 +39,7 @@ void BM_MiddlegameSearch(benchmark::State& state) {
   int64_t expansions = 0;
   const int64_t nodesBefore = engine->workerPool.ProbeNodes();
   {
-    CMutedStdout mute;
+    CSilencedStdout mute;
     for (auto _ : state) {
       for (const char* fen : kMiddlegames) {
         engine->nodePool.ForgetTree();  // the same work for every search

@@ -2,12 +2,11 @@
 // fixed set of positions, with depth limits (one expansion at a time) and on a
 // clock (several expansions in flight), with 1 to 8 workers.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/silenced_stdout.h"
 #include "tree/engine.h"
 
 namespace {
@@ -22,26 +21,6 @@ const char* const kTreeBenchPositions[] = {
 
 // The depth whose expansion budget gives a fixed count: 198 expansions.
 constexpr int kFixedCountDepth = 8;
-
-// Sends standard output to /dev/null while the searches print their lines.
-class CSilencedStdout {
- public:
-  CSilencedStdout() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
-  }
-  ~CSilencedStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 // Milliseconds each position is searched for in the clocked benchmark.
 constexpr int kClockedSearchMillis = 400;

@@ -180,17 +180,19 @@ void CWorkerPool::Dispatch(CNode* node, int mode, int group) {
   PushJob(held, job);
 }
 
+void CWorkerPool::HelpOrSleep(std::unique_lock<std::mutex>& held) {
+  if (!QueueEmpty()) {
+    RunOneQueuedJob(held);
+    return;
+  }
+  dispatcherWaiting_ = true;
+  jobsFinished_.wait(held);
+  dispatcherWaiting_ = false;
+}
+
 void CWorkerPool::WaitForIdle() {
   std::unique_lock<std::mutex> held(lock_);
-  while (unfinished_ > 0) {
-    if (!QueueEmpty()) {
-      RunOneQueuedJob(held);
-      continue;
-    }
-    dispatcherWaiting_ = true;
-    jobsFinished_.wait(held);
-    dispatcherWaiting_ = false;
-  }
+  while (unfinished_ > 0) HelpOrSleep(held);
 }
 
 int CWorkerPool::OpenGroup() {
@@ -229,13 +231,7 @@ int CWorkerPool::WaitForGroup() {
     bool anyClosed = false;
     for (const GroupState state : groupState_) anyClosed = anyClosed || state == GroupState::kClosed;
     if (!anyClosed) return kNoProbeGroup;
-    if (!QueueEmpty()) {
-      RunOneQueuedJob(held);
-      continue;
-    }
-    dispatcherWaiting_ = true;
-    jobsFinished_.wait(held);
-    dispatcherWaiting_ = false;
+    HelpOrSleep(held);
   }
 }
 

@@ -137,6 +137,9 @@ class CWorkerPool {
   bool QueueFull() const { return tail_ - head_ == kJobQueueSize; }
   void PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
   void RunOneQueuedJob(std::unique_lock<std::mutex>& held);
+  // The dispatcher's turn while it waits for results: a queued probe if there
+  // is one, run here, else sleep until a worker finishes one.
+  void HelpOrSleep(std::unique_lock<std::mutex>& held);
   void FinishJob(const CProbeJob& job);
   void GroupFinished(int group);
 

@@ -1,12 +1,11 @@
 #include "uci/bench_signature.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "core/silenced_stdout.h"
 #include "tree/engine.h"
 
 namespace {
@@ -34,32 +33,6 @@ struct BenchLimit {
   int32_t positionCount;
 };
 constexpr BenchLimit kBenchLimits[] = {{1, 1, 1, 8}, {2, 3, 1, 2}, {3, 3, 0, 2}};
-
-// Sends standard output to /dev/null while the searches print their lines.
-class CSilencedStdout {
- public:
-  CSilencedStdout() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-      dup2(devNull, STDOUT_FILENO);
-      close(devNull);
-    }
-  }
-  ~CSilencedStdout() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-  }
-  CSilencedStdout(const CSilencedStdout&) = delete;
-  CSilencedStdout& operator=(const CSilencedStdout&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
