@@ -1,5 +1,7 @@
 // Making and unmaking moves. Cells, list slots, piece lists, the position key
 // and both piece-square totals are all kept exact incrementally.
+#include <array>
+
 #include "board/position.h"
 #include "board/keys.h"
 #include "board/piece_index.h"
@@ -7,6 +9,14 @@
 namespace {
 
 constexpr int kLastRow[3] = {0, 7, 0};  // [colour]: the row where a pawn promotes
+
+// Cells by square number, one lookup in place of the arithmetic of CellOfSquare.
+constexpr std::array<Cell, 64> BuildCellOfSquare() {
+  std::array<Cell, 64> t{};
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) t[s] = CellOfSquare(s);
+  return t;
+}
+constexpr std::array<Cell, 64> kCellOfSquare = BuildCellOfSquare();
 
 // What a move does to the position key and to the two piece-square totals,
 // summed while its pieces move and written to the board once.
@@ -70,7 +80,7 @@ inline void ShiftOnBoard(Position& b, Cell fromCell, Cell toCell, Square fromSqu
   b.cells[toCell] = code;
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
-  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] = toCell;
+  (&b.pieceLists[0][0])[kPieceIndex.listStart[code] + slot] = toCell;
 }
 
 // The board part of taking a piece off: the gap in its list is closed so the
@@ -82,7 +92,7 @@ inline void LiftPiece(Position& b, Cell cell, int code, Square square) {
   b.listSlots[cell] = -1;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
   --count;
-  int32_t* list = &b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code]];
+  int32_t* list = &b.pieceLists[0][0] + kPieceIndex.listStart[code];
   for (int i = slot; i < count; ++i) {
     list[i] = list[i + 1];
     b.listSlots[list[i]] = i;
@@ -95,7 +105,7 @@ inline void DropPiece(Position& b, Cell cell, int code, Square square) {
   ToggleSquares(b, code, SquareBit(square));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
-  b.pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
+  (&b.pieceLists[0][0])[kPieceIndex.listStart[code] + count] = cell;
   b.listSlots[cell] = count;
   ++count;
 }
@@ -127,7 +137,46 @@ void Position::MovePiece(Cell fromCell, Cell toCell, int code) {
   change.ApplyTo(*this);
 }
 
+// A quiet move (a double step included) takes the short way; captures,
+// castling, en passant and promotions (a pawn arriving on its last row,
+// whatever the move says) the general one. Both leave the same position and
+// the same record.
 void Position::MakeMove(Move move, UndoInfo& undo) {
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  const int piece = cells[from];
+  if ((move & kMoveClassMask) != 0 || cells[to] != kEmpty ||
+      (KindOf(piece) == kPawn && RowOfCell(to) == kLastRow[sideToMove])) {
+    MakeAnyMove(move, undo);
+    return;
+  }
+  const Colour mover = sideToMove;
+  undo.captured = 0;
+  undo.capturedCell = 0;
+  undo.capturedPiece = 0;
+  undo.sideToMove = mover;
+  undo.castlingRights = castlingRights;
+  undo.enPassantCell = enPassantCell;
+  undo.promoted = 0;
+  sideToMove = Opponent(mover);
+  castlingRights &= CastleMask[from] & CastleMask[to];
+  enPassantCell = 0;
+  if (IsDoubleStep(move)) {
+    const int enemyPawn = kPawn | Opponent(mover);
+    if (cells[to - 1] == enemyPawn || cells[to + 1] == enemyPawn) enPassantCell = (from + to) / 2;
+  }
+  ShiftOnBoard(*this, from, to, fromSquare, toSquare, piece);
+  KeyAndTotals change;
+  change.Shift(piece, fromSquare, toSquare);
+  change.ApplyTo(*this);
+  undo.keyChange = change.key;
+  undo.mgChange = change.mg;
+  undo.egChange = change.eg;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
+}
+
+// Any move: castling, en passant and promotion as well as the plain moves.
+[[gnu::noinline]] void Position::MakeAnyMove(Move move, UndoInfo& undo) {
   const Colour mover = sideToMove;
   undo.captured = 0;
   undo.capturedCell = 0;
@@ -192,6 +241,23 @@ void Position::MakeMove(Move move, UndoInfo& undo) {
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
 void Position::UnmakeMove(Move move, const UndoInfo& undo) {
+  if ((move & kMoveClassMask) != 0 || undo.captured || undo.promoted) {
+    UnmakeAnyMove(move, undo);
+    return;
+  }
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  ShiftOnBoard(*this, to, from, toSquare, fromSquare, cells[to]);
+  positionKey ^= undo.keyChange;
+  mgTotal -= undo.mgChange;
+  egTotal -= undo.egChange;
+  sideToMove = undo.sideToMove;
+  castlingRights = undo.castlingRights;
+  enPassantCell = undo.enPassantCell;
+  QUILLMARE_ASSERT_CONSISTENT(*this);
+}
+
+[[gnu::noinline]] void Position::UnmakeAnyMove(Move move, const UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   const int piece = cells[to];

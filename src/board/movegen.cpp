@@ -127,6 +127,46 @@ CheckState Position::Checks() const {
   return state;
 }
 
+namespace {
+
+// The own man alone between the king on `kingSquare` and an enemy slider
+// along one direction, as a set of at most one square.
+template <int Direction>
+inline SquareSet PinnedAlong(const Position& b, int kingSquare, SquareSet own, int sliderKinds) {
+  const int first = FirstBlocker<Direction>(kingSquare, b.occupiedSquares);
+  if (first < 0 || (own & SquareBit(first)) == 0) return 0;
+  const int second = FirstBlocker<Direction>(first, b.occupiedSquares);
+  if (second < 0) return 0;
+  const int piece = b.cells[CellOfSquare(AsSquare(second))];
+  const bool pins = ColourOf(piece) == Opponent(b.sideToMove) && (KindOf(piece) & sliderKinds) != 0;
+  return pins ? SquareBit(first) : 0;
+}
+
+}  // namespace
+
+PinnedCheckState Position::ChecksAndPins() const {
+  PinnedCheckState state;
+  static_cast<CheckState&>(state) = Checks();
+  const Cell king = KingCell(sideToMove);
+  if (king == 0) {
+    // No king: every move takes the full test, as it does after Checks().
+    state.checkers = 2;
+    return state;
+  }
+  const int square = SquareOfCell(king);
+  const SquareSet own = colourSquares[sideToMove & 1];
+  constexpr int kDiagonal = kBishop | kQueen, kStraight = kRook | kQueen;
+  state.pinned = PinnedAlong<kRayNorthEast>(*this, square, own, kDiagonal) |
+                 PinnedAlong<kRayNorth>(*this, square, own, kStraight) |
+                 PinnedAlong<kRayNorthWest>(*this, square, own, kDiagonal) |
+                 PinnedAlong<kRayEast>(*this, square, own, kStraight) |
+                 PinnedAlong<kRaySouthWest>(*this, square, own, kDiagonal) |
+                 PinnedAlong<kRaySouth>(*this, square, own, kStraight) |
+                 PinnedAlong<kRaySouthEast>(*this, square, own, kDiagonal) |
+                 PinnedAlong<kRayWest>(*this, square, own, kStraight);
+  return state;
+}
+
 bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   const Colour mover = Opponent(sideToMove);
   const Cell king = KingCell(mover);

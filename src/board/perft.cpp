@@ -1,9 +1,30 @@
 // Perft: counts the leaves of the legal move tree; every leaf is made, tested and unmade.
 #include "board/position.h"
 
+// The pinned men are found once per node, so each move's legality test is a
+// lookup unless the mover is in check, steps its king or takes en passant.
 int64_t Position::Perft(int depth) {
   if (depth <= 0) return 0;
+  MoveList list;
+  GenerateAllMoves(list);
+  const PinnedCheckState before = ChecksAndPins();
   int64_t leaves = 0;
-  ForEachLegalMove(*this, [&](Move) { leaves += depth == 1 ? 1 : Perft(depth - 1); });
+  if (depth == 1) {
+    for (int i = 0; i < list.count; ++i) {
+      const Move move = list.moves[i];
+      UndoInfo undo;
+      MakeMove(move, undo);
+      leaves += LastMoveWasLegal(move, before);
+      UnmakeMove(move, undo);
+    }
+    return leaves;
+  }
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    UndoInfo undo;
+    MakeMove(move, undo);
+    if (LastMoveWasLegal(move, before)) leaves += Perft(depth - 1);
+    UnmakeMove(move, undo);
+  }
   return leaves;
 }

@@ -12,6 +12,9 @@ struct PieceIndexTables {
   // Where the piece's list starts: pieceLists[listBlock][listBase].
   std::array<int8_t, kPieceCodeLimit> listBlock{};
   std::array<int8_t, kPieceCodeLimit> listBase{};
+  // The same start as one index into the flat pieceLists block (listBlock x
+  // kListBlockSize + listBase), so that make/unmake reach an entry with one lookup.
+  std::array<int8_t, kPieceCodeLimit> listStart{};
   // Index of the piece's count inside listCounts.
   std::array<int8_t, kPieceCodeLimit> countIndex{};
   // Capacity of the piece's list (0 for kings and non-pieces).
@@ -31,6 +34,7 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
       const int code = kinds[k] | colour;
       t.listBlock[code] = static_cast<int8_t>(colour & 1);
       t.listBase[code] = static_cast<int8_t>(kListOffset[k]);
+      t.listStart[code] = static_cast<int8_t>((colour & 1) * kListBlockSize + kListOffset[k]);
       t.countIndex[code] = static_cast<int8_t>((colour & 1) * kListKinds + k);
       t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
       t.ordinal[code] = static_cast<int8_t>(PieceOrdinal(code));
@@ -40,6 +44,7 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
     const int king = kKing | colour;
     t.listBlock[king] = static_cast<int8_t>(colour & 1);
     t.listBase[king] = static_cast<int8_t>(kKingListIndex);
+    t.listStart[king] = static_cast<int8_t>((colour & 1) * kListBlockSize + kKingListIndex);
     t.ordinal[king] = static_cast<int8_t>(PieceOrdinal(king));
   }
   return t;

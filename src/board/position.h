@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/geometry.h"
 #include "board/square_sets.h"
 #include "board/types.h"
 
@@ -90,6 +91,10 @@ class Position {
   void MovePiece(Cell fromCell, Cell toCell, int code);
   void MakeMove(Move move, UndoInfo& undo);
   void UnmakeMove(Move move, const UndoInfo& undo);
+  // The general make and unmake behind the two above, which keep the plain
+  // moves and captures to themselves.
+  void MakeAnyMove(Move move, UndoInfo& undo);
+  void UnmakeAnyMove(Move move, const UndoInfo& undo);
   // Legality test after MakeMove: the side that just moved is not in check.
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
   // The attackers of the side to move's king, for the test below.
@@ -101,6 +106,13 @@ class Position {
   // can have opened; the full test runs only when that line ends on an enemy
   // slider, or in double check.
   bool LastMoveWasLegal(Move move, const CheckState& before) const;
+  // Checks() and the pinned men of the side to move.
+  PinnedCheckState ChecksAndPins() const;
+  // The same answer again, given the mover's ChecksAndPins() before the move:
+  // a man that was not pinned uncovers nothing, and a pinned one only when it
+  // leaves the line from its king. The check and the exceptions are handled
+  // as by the test above.
+  inline bool LastMoveWasLegal(Move move, const PinnedCheckState& before) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -113,6 +125,20 @@ class Position {
   // The leaves of the legal move tree `depth` plies deep (0 for depth <= 0).
   int64_t Perft(int depth);
 };
+
+inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
+  if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
+  const Square fromSquare = FromSquare(move);
+  if ((before.pinned & SquareBit(fromSquare)) == 0) {
+    // Only the king's own step needs the attack test; a king is never pinned.
+    const Cell to = ToCell(move);
+    return KindOf(cells[to]) != kKing || LastMoveWasLegal();
+  }
+  // A pinned man stays legal on the ray from its king through its origin
+  // (a step that leaves it gives a different direction, or none).
+  const int king = KingCell(Opponent(sideToMove));
+  return directionTable[kDiffOffset + ToCell(move) - king] == directionTable[kDiffOffset + CellOfSquare(fromSquare) - king];
+}
 
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
 // position; elsewhere the check costs nothing.

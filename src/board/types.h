@@ -160,5 +160,13 @@ struct CheckState {
   int32_t checkerCell = 0;  // the attacker when there is exactly one
 };
 
+// The same, with the side to move's pinned men found once per node as well:
+// a man between its king and an enemy slider on that line, alone on it. Only
+// a pinned man can uncover its king, so the legality of every other move
+// needs no ray walked at all (perft visits every move of a node).
+struct PinnedCheckState : CheckState {
+  uint64_t pinned = 0;  // a set of squares (bit s = square s)
+};
+
 // Length of a FEN text buffer (WriteFen writes at most 82 characters + NUL).
 constexpr int kFenBufferSize = 100;
