@@ -1,8 +1,9 @@
 // Perft: counts the leaves of the legal move tree; every leaf is made, tested and unmade.
-#include "board/position.h"
+#include "board/board_update.h"
 
 // The pinned men are found once per node, so each move's legality test is a
-// lookup unless the mover is in check, steps its king or takes en passant.
+// lookup unless the mover is in check, steps its king or takes en passant;
+// make and unmake are the board's own, taken inline into the loops.
 int64_t Position::Perft(int depth) {
   if (depth <= 0) return 0;
   MoveList list;
@@ -13,18 +14,18 @@ int64_t Position::Perft(int depth) {
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
       UndoInfo undo;
-      MakeMove(move, undo);
+      board_update::MakeMove(*this, move, undo);
       leaves += LastMoveWasLegal(move, before);
-      UnmakeMove(move, undo);
+      board_update::UnmakeMove(*this, move, undo);
     }
     return leaves;
   }
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
     UndoInfo undo;
-    MakeMove(move, undo);
+    board_update::MakeMove(*this, move, undo);
     if (LastMoveWasLegal(move, before)) leaves += Perft(depth - 1);
-    UnmakeMove(move, undo);
+    board_update::UnmakeMove(*this, move, undo);
   }
   return leaves;
 }

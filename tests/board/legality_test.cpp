@@ -1,4 +1,5 @@
-// The cheap legality test after a move gives exactly the answer of the full
+// Both cheap legality tests after a move (the line through the origin, and
+// the pinned men found before the move) give exactly the answer of the full
 // test, for every move of every position in the trees below the perft suite.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,11 @@ const char* const kPinPositions[] = {
     "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq -",   // castling through and into attacks
     "3k4/8/8/8/3q4/8/3P4/3K4 w - -",           // pawn pinned on its file: may push
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "4k3/8/8/8/8/2b5/3P4/4K3 w - -",           // pawn pinned on a diagonal: may take the pinner
+    "4k3/8/8/8/7b/8/5R2/4K3 w - -",            // rook pinned on a diagonal: may not move
+    "4k3/8/8/8/4b3/8/4N3/4K3 w - -",           // a bishop on the file pins nothing
+    "4k3/8/8/4r3/8/4B3/4N3/4K3 w - -",         // two men between: neither is pinned
+    "4k3/8/8/8/8/8/8/R2QK2q w - -",            // rook and queen on the king's rank
 };
 
 class LegalityWalk {
@@ -33,16 +39,20 @@ class LegalityWalk {
     MoveList list;
     board.GenerateAllMoves(list);
     const CheckState check = board.Checks();
+    const PinnedCheckState pins = board.ChecksAndPins();
     EXPECT_EQ(check.checkers > 0, board.InCheck());
+    EXPECT_EQ(pins.checkers, check.checkers);
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
       UndoInfo undo;
       board.MakeMove(move, undo);
       const bool full = board.LastMoveWasLegal();
       const bool fast = board.LastMoveWasLegal(move, check);
+      const bool pinned = board.LastMoveWasLegal(move, pins);
       ++compared;
-      if (full != fast) {
-        ADD_FAILURE() << "below " << root << ": move " << move << " full " << full << " fast " << fast;
+      if (full != fast || full != pinned) {
+        ADD_FAILURE() << "below " << root << ": move " << move << " full " << full << " fast " << fast
+                      << " pinned " << pinned;
         board.UnmakeMove(move, undo);
         return;
       }
