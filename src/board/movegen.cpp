@@ -20,7 +20,9 @@ constexpr std::array<uint8_t, kCellCount> BuildSquareOfCell() {
 }
 constexpr std::array<uint8_t, kCellCount> kSquareOfCell = BuildSquareOfCell();
 
-// Appends to a move list through a local count, written back when done.
+// Appends to a move list through a local count, written back when done; with
+// `Scored` false the scores are left unwritten (perft reads none).
+template <bool Scored>
 class MoveWriter {
  public:
   explicit MoveWriter(MoveList& list) : list_(list), count_(list.count) {}
@@ -29,10 +31,15 @@ class MoveWriter {
   MoveWriter& operator=(const MoveWriter&) = delete;
 
   // `origin` is the origin square already shifted into place (see OriginBits).
-  void Add(int origin, int toCell, int kind) {
-    list_.moves[count_] = static_cast<Move>(origin | kSquareOfCell[toCell] | kind);
-    list_.scores[count_] = 0;
+  void Add(int origin, int toCell, int kind) { AddToSquare(origin, kSquareOfCell[toCell], kind); }
+  void AddToSquare(int origin, int toSquare, int kind) {
+    list_.moves[count_] = static_cast<Move>(origin | toSquare | kind);
+    if constexpr (Scored) list_.scores[count_] = 0;
     ++count_;
+  }
+  // One quiet move or capture to every square of a set, in square order.
+  void AddToEach(int origin, SquareSet targets) {
+    for (; targets != 0; targets &= targets - 1) AddToSquare(origin, __builtin_ctzll(targets), 0);
   }
   // One pawn move, or the four promotions in the order queen, knight, rook, bishop.
   void AddPawn(int origin, int toCell) {
@@ -53,6 +60,29 @@ class MoveWriter {
 };
 
 inline int OriginBits(int cell) { return kSquareOfCell[cell] << 6; }
+
+// Pawn pushes, double steps and captures, promotions included, pawn by pawn
+// in list order: captures to the left, to the right, then the pushes.
+template <bool Scored>
+inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
+  const Colour side = b.sideToMove;
+  const Colour enemy = Opponent(side);
+  const int32_t* lists = b.pieceLists[side & 1];
+  const int32_t* counts = &b.listCounts[(side & 1) * kListKinds];
+  const int32_t* cells = b.cells;
+  const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
+  const int firstHome = side == kWhite ? kWhiteDoubleStepFirst : kBlackDoubleStepFirst;
+  const int lastHome = side == kWhite ? kWhiteDoubleStepLast : kBlackDoubleStepLast;
+  for (const int32_t *p = lists + kListOffset[kListPawn], *end = p + counts[kListPawn]; p != end; ++p) {
+    const int from = *p, origin = OriginBits(from);
+    if (ColourOf(cells[from + left]) == enemy) out.AddPawn(origin, from + left);
+    if (ColourOf(cells[from + right]) == enemy) out.AddPawn(origin, from + right);
+    if (cells[from + push] != kEmpty) continue;
+    out.AddPawn(origin, from + push);
+    if (from >= firstHome && from <= lastHome && cells[from + 2 * push] == kEmpty)
+      out.Add(origin, from + 2 * push, kMoveDoubleStep);
+  }
+}
 
 }  // namespace
 
@@ -201,11 +231,11 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
 }
 
 void Position::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
-  MoveWriter(list).AddPawn(OriginBits(fromCell), toCell);
+  MoveWriter<true>(list).AddPawn(OriginBits(fromCell), toCell);
 }
 
 void Position::GenerateMoves(MoveList& list) const {
-  MoveWriter out(list);
+  MoveWriter<true> out(list);
   const Colour side = sideToMove;
   const Colour enemy = Opponent(side);
   const int32_t* lists = pieceLists[side & 1];
@@ -244,24 +274,13 @@ void Position::GenerateMoves(MoveList& list) const {
     if (target == kEmpty || ColourOf(target) == enemy) out.Add(kingOrigin, king + *step, 0);
   }
 
-  const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
-  const int firstHome = side == kWhite ? kWhiteDoubleStepFirst : kBlackDoubleStepFirst;
-  const int lastHome = side == kWhite ? kWhiteDoubleStepLast : kBlackDoubleStepLast;
-  for (const int32_t *p = lists + kListOffset[kListPawn], *end = p + counts[kListPawn]; p != end; ++p) {
-    const int from = *p, origin = OriginBits(from);
-    if (ColourOf(cells[from + left]) == enemy) out.AddPawn(origin, from + left);
-    if (ColourOf(cells[from + right]) == enemy) out.AddPawn(origin, from + right);
-    if (cells[from + push] != kEmpty) continue;
-    out.AddPawn(origin, from + push);
-    if (from >= firstHome && from <= lastHome && cells[from + 2 * push] == kEmpty)
-      out.Add(origin, from + 2 * push, kMoveDoubleStep);
-  }
+  GeneratePawnMoves(*this, out);
 }
 
 void Position::GenerateEnPassant(MoveList& list) const {
   const int target = enPassantCell;
   if (target == 0) return;
-  MoveWriter out(list);
+  MoveWriter<true> out(list);
   if (sideToMove == kWhite) {
     if (cells[target - 17] == kWhitePawn) out.Add(OriginBits(target - 17), target, kMoveEnPassant);
     if (cells[target - 15] == kWhitePawn) out.Add(OriginBits(target - 15), target, kMoveEnPassant);
@@ -282,7 +301,7 @@ void Position::GenerateCastling(MoveList& list) const {
   const int king = (white ? kWhiteKing : kBlackKing), rook = (white ? kWhiteRook : kBlackRook);
   if (cells[kCellE1 + base] != king) return;
   if (IsAttacked(KingCell(sideToMove), enemy)) return;
-  MoveWriter out(list);
+  MoveWriter<true> out(list);
   if ((castlingRights & kingSide) && cells[kCellF1 + base] == kEmpty && cells[kCellG1 + base] == kEmpty &&
       cells[kCellH1 + base] == rook && !IsAttacked(kCellF1 + base, enemy))
     out.Add(OriginBits(kCellE1 + base), kCellG1 + base, kMoveCastle);
@@ -294,6 +313,37 @@ void Position::GenerateCastling(MoveList& list) const {
 void Position::GenerateAllMoves(MoveList& list) const {
   list.count = 0;
   GenerateMoves(list);
+  GenerateEnPassant(list);
+  GenerateCastling(list);
+}
+
+void Position::GenerateAllMovesUnscored(MoveList& list) const {
+  const Colour side = sideToMove;
+  const int32_t* lists = pieceLists[side & 1];
+  const int32_t* counts = &listCounts[(side & 1) * kListKinds];
+  if (lists[kKingListIndex] == 0) {
+    GenerateAllMoves(list);  // no king to step from: the mailbox walk as it is
+    return;
+  }
+  list.count = 0;
+  {
+    MoveWriter<false> out(list);
+    const SquareSet open = ~colourSquares[side & 1], occupied = occupiedSquares;
+    auto squareOf = [](int cell) { return static_cast<int>(kSquareOfCell[cell]); };
+    for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
+      out.AddToEach(OriginBits(*p), kSteps.knight[squareOf(*p)] & open);
+    for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
+      out.AddToEach(OriginBits(*p), DiagonalReach(squareOf(*p), occupied) & open);
+    for (const int32_t *p = lists + kListOffset[kListRook], *end = p + counts[kListRook]; p != end; ++p)
+      out.AddToEach(OriginBits(*p), OrthogonalReach(squareOf(*p), occupied) & open);
+    for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p) {
+      const int square = squareOf(*p);
+      out.AddToEach(OriginBits(*p), (DiagonalReach(square, occupied) | OrthogonalReach(square, occupied)) & open);
+    }
+    const int king = lists[kKingListIndex];
+    out.AddToEach(OriginBits(king), kSteps.king[squareOf(king)] & open);
+    GeneratePawnMoves(*this, out);
+  }
   GenerateEnPassant(list);
   GenerateCastling(list);
 }

@@ -7,7 +7,7 @@
 int64_t Position::Perft(int depth) {
   if (depth <= 0) return 0;
   MoveList list;
-  GenerateAllMoves(list);
+  GenerateAllMovesUnscored(list);
   const PinnedCheckState before = ChecksAndPins();
   int64_t leaves = 0;
   if (depth == 1) {

@@ -84,6 +84,10 @@ class Position {
   // The full pseudo-legal list in the fixed order: pieces and pawns, en
   // passant, castling. `list.count` is reset first.
   void GenerateAllMoves(MoveList& list) const;
+  // The same moves in another order (pieces by square sets, each to its
+  // targets in square order), with no scores written: for perft, which
+  // neither orders nor scores.
+  void GenerateAllMovesUnscored(MoveList& list) const;
 
   // --- board/makemove.cpp --------------------------------------------------
   void RemovePiece(Cell cell);

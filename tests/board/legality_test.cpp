@@ -1,8 +1,10 @@
 // Both cheap legality tests after a move (the line through the origin, and
 // the pinned men found before the move) give exactly the answer of the full
-// test, for every move of every position in the trees below the perft suite.
+// test, for every move of every position in the trees below the perft suite;
+// there too perft's unscored generator gives the moves of the ordered one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,16 @@ class LegalityWalk {
 
   // Compares both tests on every move of every node down to `depth`.
   void Walk(Position& board, int depth, const std::string& root) {
-    MoveList list;
+    MoveList list, unscored;
     board.GenerateAllMoves(list);
+    board.GenerateAllMovesUnscored(unscored);
+    std::vector<Move> ordered(list.moves, list.moves + list.count), other(unscored.moves, unscored.moves + unscored.count);
+    std::sort(ordered.begin(), ordered.end());
+    std::sort(other.begin(), other.end());
+    if (ordered != other) {
+      ADD_FAILURE() << "below " << root << ": the unscored generator gives other moves";
+      return;
+    }
     const CheckState check = board.Checks();
     const PinnedCheckState pins = board.ChecksAndPins();
     EXPECT_EQ(check.checkers > 0, board.InCheck());
