@@ -300,14 +300,17 @@ void Position::GenerateCastling(MoveList& list) const {
   const int base = white ? 0 : kCellA8 - kCellA1;
   const int king = (white ? kWhiteKing : kBlackKing), rook = (white ? kWhiteRook : kBlackRook);
   if (cells[kCellE1 + base] != king) return;
+  // The board is read before any attack test: most of the time no path is clear.
+  const bool shortPath = (castlingRights & kingSide) && cells[kCellF1 + base] == kEmpty &&
+                         cells[kCellG1 + base] == kEmpty && cells[kCellH1 + base] == rook;
+  const bool longPath = (castlingRights & queenSide) && cells[kCellD1 + base] == kEmpty &&
+                        cells[kCellC1 + base] == kEmpty && cells[kCellB1 + base] == kEmpty &&
+                        cells[kCellA1 + base] == rook;
+  if (!shortPath && !longPath) return;
   if (IsAttacked(KingCell(sideToMove), enemy)) return;
   MoveWriter<true> out(list);
-  if ((castlingRights & kingSide) && cells[kCellF1 + base] == kEmpty && cells[kCellG1 + base] == kEmpty &&
-      cells[kCellH1 + base] == rook && !IsAttacked(kCellF1 + base, enemy))
-    out.Add(OriginBits(kCellE1 + base), kCellG1 + base, kMoveCastle);
-  if ((castlingRights & queenSide) && cells[kCellD1 + base] == kEmpty && cells[kCellC1 + base] == kEmpty &&
-      cells[kCellB1 + base] == kEmpty && cells[kCellA1 + base] == rook && !IsAttacked(kCellD1 + base, enemy))
-    out.Add(OriginBits(kCellE1 + base), kCellC1 + base, kMoveCastle);
+  if (shortPath && !IsAttacked(kCellF1 + base, enemy)) out.Add(OriginBits(kCellE1 + base), kCellG1 + base, kMoveCastle);
+  if (longPath && !IsAttacked(kCellD1 + base, enemy)) out.Add(OriginBits(kCellE1 + base), kCellC1 + base, kMoveCastle);
 }
 
 void Position::GenerateAllMoves(MoveList& list) const {
