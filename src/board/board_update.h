@@ -115,30 +115,46 @@ inline void DropPiece(Position& b, Cell cell, int code, Square square) {
   ++count;
 }
 
-// A quiet move (a double step included) takes the short way; captures,
-// castling, en passant and promotions (a pawn arriving on its last row,
-// whatever the move says) the general one. Both leave the same position and
-// the same record.
-inline void MakeMove(Position& b, Move move, UndoInfo& undo) {
+// A plain move takes a short way: a quiet one (a double step included) the
+// shortest, a capture its own; castling, en passant and promotions (a pawn
+// arriving on its last row, whatever the move says) the general one. All
+// leave the same position and the same record.
+inline bool IsPlainMove(const Position& b, Move move) {
+  const Cell from = kCellOfSquare[FromSquare(move)], to = kCellOfSquare[ToSquare(move)];
+  return (move & kMoveClassMask) == 0 && !(KindOf(b.cells[from]) == kPawn && RowOfCell(to) == kLastRow[b.sideToMove]);
+}
+inline bool IsQuietMove(const Position& b, Move move) {
+  return IsPlainMove(b, move) && b.cells[kCellOfSquare[ToSquare(move)]] == kEmpty;
+}
+// The side, the rights and the en-passant cell go to the record; the side
+// turns and the rights lose what the move's two cells take.
+inline void PassTheTurn(Position& b, Cell from, Cell to, UndoInfo& undo) {
+  undo.sideToMove = b.sideToMove;
+  undo.castlingRights = b.castlingRights;
+  undo.enPassantCell = b.enPassantCell;
+  undo.promoted = 0;
+  b.sideToMove = Opponent(b.sideToMove);
+  b.castlingRights &= b.CastleMask[from] & b.CastleMask[to];
+  b.enPassantCell = 0;
+}
+
+inline void Record(const KeyAndTotals& change, UndoInfo& undo) {
+  undo.keyChange = change.key;
+  undo.mgChange = change.mg;
+  undo.egChange = change.eg;
+}
+
+// The short way of MakeMove for a quiet move.
+inline void MakeQuietMove(Position& b, Move move, UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
   const int piece = b.cells[from];
-  if ((move & kMoveClassMask) != 0 || b.cells[to] != kEmpty ||
-      (KindOf(piece) == kPawn && RowOfCell(to) == kLastRow[b.sideToMove])) {
-    b.MakeAnyMove(move, undo);
-    return;
-  }
   const Colour mover = b.sideToMove;
   undo.captured = 0;
   undo.capturedCell = 0;
   undo.capturedPiece = 0;
-  undo.sideToMove = mover;
-  undo.castlingRights = b.castlingRights;
-  undo.enPassantCell = b.enPassantCell;
-  undo.promoted = 0;
-  b.sideToMove = Opponent(mover);
-  b.castlingRights &= b.CastleMask[from] & b.CastleMask[to];
-  b.enPassantCell = 0;
+  PassTheTurn(b, from, to, undo);
+  // A double step opens en passant only when an enemy pawn stands beside its arrival.
   if (IsDoubleStep(move)) {
     const int enemyPawn = kPawn | Opponent(mover);
     if (b.cells[to - 1] == enemyPawn || b.cells[to + 1] == enemyPawn) b.enPassantCell = (from + to) / 2;
@@ -147,31 +163,82 @@ inline void MakeMove(Position& b, Move move, UndoInfo& undo) {
   KeyAndTotals change;
   change.Shift(piece, fromSquare, toSquare);
   change.ApplyTo(b);
-  undo.keyChange = change.key;
-  undo.mgChange = change.mg;
-  undo.egChange = change.eg;
+  Record(change, undo);
   QUILLMARE_ASSERT_CONSISTENT(b);
+}
+
+// The short way of MakeMove for a plain capture: the taken man leaves its
+// list first, as in the general way.
+inline void MakeCaptureMove(Position& b, Move move, UndoInfo& undo) {
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  const int piece = b.cells[from], captured = b.cells[to];
+  undo.captured = 1;
+  undo.capturedCell = to;
+  undo.capturedPiece = captured;
+  PassTheTurn(b, from, to, undo);
+  KeyAndTotals change;
+  LiftPiece(b, to, captured, toSquare);
+  change.Remove(captured, toSquare);
+  ShiftOnBoard(b, from, to, fromSquare, toSquare, piece);
+  change.Shift(piece, fromSquare, toSquare);
+  change.ApplyTo(b);
+  Record(change, undo);
+  QUILLMARE_ASSERT_CONSISTENT(b);
+}
+
+inline void MakeMove(Position& b, Move move, UndoInfo& undo) {
+  if (!IsPlainMove(b, move))
+    b.MakeAnyMove(move, undo);
+  else if (b.cells[kCellOfSquare[ToSquare(move)]] == kEmpty)
+    MakeQuietMove(b, move, undo);
+  else if (MoveKind(move) == 0)
+    MakeCaptureMove(b, move, undo);
+  else
+    b.MakeAnyMove(move, undo);
 }
 
 // The pieces go back by the same moves, removals and placements as before (so
 // the lists come out in the same order), while the key and the totals take
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
-inline void UnmakeMove(Position& b, Move move, const UndoInfo& undo) {
-  if ((move & kMoveClassMask) != 0 || undo.captured || undo.promoted) {
-    b.UnmakeAnyMove(move, undo);
-    return;
-  }
-  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
-  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
-  ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells[to]);
+inline void RestoreFromRecord(Position& b, const UndoInfo& undo) {
   b.positionKey ^= undo.keyChange;
   b.mgTotal -= undo.mgChange;
   b.egTotal -= undo.egChange;
   b.sideToMove = undo.sideToMove;
   b.castlingRights = undo.castlingRights;
   b.enPassantCell = undo.enPassantCell;
+}
+
+// The short way back for a move MakeQuietMove made.
+inline void UnmakeQuietMove(Position& b, Move move, const UndoInfo& undo) {
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells[to]);
+  RestoreFromRecord(b, undo);
   QUILLMARE_ASSERT_CONSISTENT(b);
+}
+
+// The short way back for a plain capture (its man stood on the destination).
+inline void UnmakeCaptureMove(Position& b, Move move, const UndoInfo& undo) {
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells[to]);
+  DropPiece(b, to, undo.capturedPiece, toSquare);
+  RestoreFromRecord(b, undo);
+  QUILLMARE_ASSERT_CONSISTENT(b);
+}
+
+// Which way the move was made is told by the move and the record: without
+// castling, en passant or promotion, by whether it took a man.
+inline void UnmakeMove(Position& b, Move move, const UndoInfo& undo) {
+  if ((move & kMoveClassMask) != 0 || undo.promoted)
+    b.UnmakeAnyMove(move, undo);
+  else if (undo.captured)
+    UnmakeCaptureMove(b, move, undo);
+  else
+    UnmakeQuietMove(b, move, undo);
 }
 
 }  // namespace board_update

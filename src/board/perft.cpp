@@ -11,12 +11,21 @@ int64_t Position::Perft(int depth) {
   const PinnedCheckState before = ChecksAndPins();
   int64_t leaves = 0;
   if (depth == 1) {
+    // Each leaf by the way its make takes, so that a quiet move's record,
+    // never handed on, need not be written.
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
-      UndoInfo undo;
-      board_update::MakeMove(*this, move, undo);
-      leaves += LastMoveWasLegal(move, before);
-      board_update::UnmakeMove(*this, move, undo);
+      if (board_update::IsQuietMove(*this, move)) {
+        UndoInfo undo;
+        board_update::MakeQuietMove(*this, move, undo);
+        leaves += LastMoveWasLegal(move, before);
+        board_update::UnmakeQuietMove(*this, move, undo);
+      } else {
+        UndoInfo undo;
+        MakeMove(move, undo);
+        leaves += LastMoveWasLegal(move, before);
+        UnmakeMove(move, undo);
+      }
     }
     return leaves;
   }
