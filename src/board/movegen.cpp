@@ -157,43 +157,53 @@ CheckState Position::Checks() const {
   return state;
 }
 
-namespace {
-
-// The own man alone between the king on `kingSquare` and an enemy slider
-// along one direction, as a set of at most one square.
-template <int Direction>
-inline SquareSet PinnedAlong(const Position& b, int kingSquare, SquareSet own, int sliderKinds) {
-  const int first = FirstBlocker<Direction>(kingSquare, b.occupiedSquares);
-  if (first < 0 || (own & SquareBit(first)) == 0) return 0;
-  const int second = FirstBlocker<Direction>(first, b.occupiedSquares);
-  if (second < 0) return 0;
-  const int piece = b.cells[CellOfSquare(AsSquare(second))];
-  const bool pins = ColourOf(piece) == Opponent(b.sideToMove) && (KindOf(piece) & sliderKinds) != 0;
-  return pins ? SquareBit(first) : 0;
-}
-
-}  // namespace
-
 PinnedCheckState Position::ChecksAndPins() const {
   PinnedCheckState state;
-  static_cast<CheckState&>(state) = Checks();
-  const Cell king = KingCell(sideToMove);
-  if (king == 0) {
+  const Colour side = sideToMove, enemy = Opponent(side);
+  const Cell cell = KingCell(side);
+  if (cell == 0) {
     // No king: every move takes the full test, as it does after Checks().
     state.checkers = 2;
     return state;
   }
-  const int square = SquareOfCell(king);
-  const SquareSet own = colourSquares[sideToMove & 1];
-  constexpr int kDiagonal = kBishop | kQueen, kStraight = kRook | kQueen;
-  state.pinned = PinnedAlong<kRayNorthEast>(*this, square, own, kDiagonal) |
-                 PinnedAlong<kRayNorth>(*this, square, own, kStraight) |
-                 PinnedAlong<kRayNorthWest>(*this, square, own, kDiagonal) |
-                 PinnedAlong<kRayEast>(*this, square, own, kStraight) |
-                 PinnedAlong<kRaySouthWest>(*this, square, own, kDiagonal) |
-                 PinnedAlong<kRaySouth>(*this, square, own, kStraight) |
-                 PinnedAlong<kRaySouthEast>(*this, square, own, kDiagonal) |
-                 PinnedAlong<kRayWest>(*this, square, own, kStraight);
+  auto found = [&state](int attacker) {
+    ++state.checkers;
+    state.checkerCell = attacker;
+  };
+  if (enemy == kWhite) {
+    if (cells[cell - 17] == kWhitePawn) found(cell - 17);
+    if (cells[cell - 15] == kWhitePawn) found(cell - 15);
+  } else {
+    if (cells[cell + 15] == kBlackPawn) found(cell + 15);
+    if (cells[cell + 17] == kBlackPawn) found(cell + 17);
+  }
+  const int32_t* lists = pieceLists[enemy & 1];
+  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+  const int32_t* table = attackTable + kDiffOffset;
+  if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
+  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
+    if (table[cell - *p] & kAttackKnight) found(*p);
+  // A slider on the king's line checks when nothing stands between, and pins
+  // the man between when that is the only one and the king's own.
+  auto onLine = [&](int slider) {
+    const int step = directionTable[kDiffOffset + slider - cell];
+    int at = cell + step;
+    while (at != slider && cells[at] == kEmpty) at += step;
+    if (at == slider) {
+      found(slider);
+      return;
+    }
+    const int between = at;
+    if (ColourOf(cells[between]) != side) return;
+    for (at += step; at != slider; at += step)
+      if (cells[at] != kEmpty) return;
+    state.pinned |= SquareBit(SquareOfCell(AsCell(between)));
+  };
+  constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
+  constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
+  for (int k = 0; k < 3; ++k)
+    for (const int32_t *p = lists + kListOffset[kSliders[k]], *end = p + counts[kSliders[k]]; p != end; ++p)
+      if (table[cell - *p] & kBits[k]) onLine(*p);
   return state;
 }
 
