@@ -11,15 +11,22 @@ int64_t Position::Perft(int depth) {
   const PinnedCheckState before = ChecksAndPins();
   int64_t leaves = 0;
   if (depth == 1) {
-    // Each leaf by the way its make takes, so that a quiet move's record,
-    // never handed on, need not be written.
+    // Each leaf by the way its make takes, so that the record of a quiet
+    // move or a plain capture, never handed on, need not be written.
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
-      if (board_update::IsQuietMove(*this, move)) {
+      const bool plain = board_update::IsPlainMove(*this, move);
+      const bool takes = cells[ToCell(move)] != kEmpty;
+      if (plain && !takes) {
         UndoInfo undo;
         board_update::MakeQuietMove(*this, move, undo);
         leaves += LastMoveWasLegal(move, before);
         board_update::UnmakeQuietMove(*this, move, undo);
+      } else if (plain && MoveKind(move) == 0) {
+        UndoInfo undo;
+        board_update::MakeCaptureMove(*this, move, undo);
+        leaves += LastMoveWasLegal(move, before);
+        board_update::UnmakeCaptureMove(*this, move, undo);
       } else {
         UndoInfo undo;
         MakeMove(move, undo);
