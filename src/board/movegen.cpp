@@ -84,6 +84,58 @@ inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
   }
 }
 
+// The same pawn moves from the square sets, a whole row's worth at a time:
+// pushes, double steps and the two captures, each set then split into the
+// moves that promote (four each, queen, knight, rook, bishop) and the rest.
+template <bool Scored>
+inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) {
+  constexpr SquareSet kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+  constexpr SquareSet kRow3 = 0xFFULL << 16, kRow6 = 0xFFULL << 40, kLastRows = 0xFF000000000000FFULL;
+  const bool white = b.sideToMove == kWhite;
+  const SquareSet pawns = b.pawnSquares[b.sideToMove & 1];
+  const SquareSet enemy = b.colourSquares[Opponent(b.sideToMove) & 1], empty = ~b.occupiedSquares;
+  // Arrival sets and the square step from origin to arrival of each.
+  SquareSet one, two, towardsA, towardsH;
+  int push, stepA, stepH;
+  if (white) {
+    one = (pawns << 8) & empty;
+    two = ((one & kRow3) << 8) & empty;
+    towardsA = ((pawns & ~kFileA) << 7) & enemy;
+    towardsH = ((pawns & ~kFileH) << 9) & enemy;
+    push = 8, stepA = 7, stepH = 9;
+  } else {
+    one = (pawns >> 8) & empty;
+    two = ((one & kRow6) >> 8) & empty;
+    towardsA = ((pawns & ~kFileA) >> 9) & enemy;
+    towardsH = ((pawns & ~kFileH) >> 7) & enemy;
+    push = -8, stepA = -9, stepH = -7;
+  }
+  auto each = [&out](SquareSet arrivals, int step, int kind) {
+    for (; arrivals != 0; arrivals &= arrivals - 1) {
+      const int to = __builtin_ctzll(arrivals);
+      out.AddToSquare((to - step) << 6, to, kind);
+    }
+  };
+  auto promotions = [&out](SquareSet arrivals, int step) {
+    for (; arrivals != 0; arrivals &= arrivals - 1) {
+      const int to = __builtin_ctzll(arrivals), origin = (to - step) << 6;
+      out.AddToSquare(origin, to, kPromoteQueen);
+      out.AddToSquare(origin, to, kPromoteKnight);
+      out.AddToSquare(origin, to, kPromoteRook);
+      out.AddToSquare(origin, to, kPromoteBishop);
+    }
+  };
+  each(one & ~kLastRows, push, 0);
+  each(two, 2 * push, kMoveDoubleStep);
+  each(towardsA & ~kLastRows, stepA, 0);
+  each(towardsH & ~kLastRows, stepH, 0);
+  if (((one | towardsA | towardsH) & kLastRows) != 0) {
+    promotions(one & kLastRows, push);
+    promotions(towardsA & kLastRows, stepA);
+    promotions(towardsH & kLastRows, stepH);
+  }
+}
+
 }  // namespace
 
 void Position::InitAttackTables() {
@@ -355,7 +407,7 @@ void Position::GenerateAllMovesUnscored(MoveList& list) const {
     }
     const int king = lists[kKingListIndex];
     out.AddToEach(OriginBits(king), kSteps.king[squareOf(king)] & open);
-    GeneratePawnMoves(*this, out);
+    GeneratePawnMovesBySets(*this, out);
   }
   GenerateEnPassant(list);
   GenerateCastling(list);
