@@ -85,7 +85,7 @@ inline void ShiftOnBoard(Position& b, Cell fromCell, Cell toCell, Square fromSqu
   b.cells[toCell] = code;
   b.listSlots[toCell] = slot;
   // A king's list entry is its king cell, so one store serves every kind.
-  (&b.pieceLists[0][0])[kPieceIndex.listStart[code] + slot] = toCell;
+  b.pieceLists[kPieceIndex.listStart[code] + slot] = toCell;
 }
 
 // The board part of taking a piece off: the gap in its list is closed so the
@@ -97,7 +97,7 @@ inline void LiftPiece(Position& b, Cell cell, int code, Square square) {
   b.listSlots[cell] = -1;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
   --count;
-  int32_t* list = &b.pieceLists[0][0] + kPieceIndex.listStart[code];
+  int32_t* list = &b.pieceLists[kPieceIndex.listStart[code]];
   for (int i = slot; i < count; ++i) {
     list[i] = list[i + 1];
     b.listSlots[list[i]] = i;
@@ -110,7 +110,7 @@ inline void DropPiece(Position& b, Cell cell, int code, Square square) {
   ToggleSquares(b, code, SquareBit(square));
   b.cells[cell] = code;
   int32_t& count = b.listCounts[kPieceIndex.countIndex[code]];
-  (&b.pieceLists[0][0])[kPieceIndex.listStart[code] + count] = cell;
+  b.pieceLists[kPieceIndex.listStart[code] + count] = cell;
   b.listSlots[cell] = count;
   ++count;
 }

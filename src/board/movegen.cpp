@@ -67,7 +67,7 @@ template <bool Scored>
 inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
   const Colour side = b.sideToMove;
   const Colour enemy = Opponent(side);
-  const int32_t* lists = b.pieceLists[side & 1];
+  const int32_t* lists = b.ListBlock(side);
   const int32_t* counts = &b.listCounts[(side & 1) * kListKinds];
   const int32_t* cells = b.cells;
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
@@ -149,7 +149,7 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   } else {
     if (cells[cell + 15] == kBlackPawn || cells[cell + 17] == kBlackPawn) return true;
   }
-  const int32_t* lists = pieceLists[side & 1];
+  const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
   // table[cell - origin] is what the geometry lets reach cell from origin.
   const int32_t* table = attackTable + kDiffOffset;
@@ -189,7 +189,7 @@ CheckState Position::Checks() const {
     if (cells[cell + 15] == kBlackPawn) found(cell + 15);
     if (cells[cell + 17] == kBlackPawn) found(cell + 17);
   }
-  const int32_t* lists = pieceLists[enemy & 1];
+  const int32_t* lists = ListBlock(enemy);
   const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
   const int32_t* table = attackTable + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
@@ -229,7 +229,7 @@ PinnedCheckState Position::ChecksAndPins() const {
     if (cells[cell + 15] == kBlackPawn) found(cell + 15);
     if (cells[cell + 17] == kBlackPawn) found(cell + 17);
   }
-  const int32_t* lists = pieceLists[enemy & 1];
+  const int32_t* lists = ListBlock(enemy);
   const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
   const int32_t* table = attackTable + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
@@ -300,7 +300,7 @@ void Position::GenerateMoves(MoveList& list) const {
   MoveWriter<true> out(list);
   const Colour side = sideToMove;
   const Colour enemy = Opponent(side);
-  const int32_t* lists = pieceLists[side & 1];
+  const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
 
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p) {
@@ -384,7 +384,7 @@ void Position::GenerateAllMoves(MoveList& list) const {
 
 void Position::GenerateAllMovesUnscored(MoveList& list) const {
   const Colour side = sideToMove;
-  const int32_t* lists = pieceLists[side & 1];
+  const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
   if (lists[kKingListIndex] == 0) {
     GenerateAllMoves(list);  // no king to step from: the mailbox walk as it is

@@ -9,11 +9,8 @@
 constexpr int kPieceCodeLimit = 256;
 
 struct PieceIndexTables {
-  // Where the piece's list starts: pieceLists[listBlock][listBase].
-  std::array<int8_t, kPieceCodeLimit> listBlock{};
-  std::array<int8_t, kPieceCodeLimit> listBase{};
-  // The same start as one index into the flat pieceLists block (listBlock x
-  // kListBlockSize + listBase), so that make/unmake reach an entry with one lookup.
+  // Where the piece's list starts in pieceLists: its colour's block
+  // (colour & 1) x kListBlockSize plus its kind's offset in the block.
   std::array<int8_t, kPieceCodeLimit> listStart{};
   // Index of the piece's count inside listCounts.
   std::array<int8_t, kPieceCodeLimit> countIndex{};
@@ -32,8 +29,6 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
   for (int colour = kWhite; colour <= kBlack; ++colour) {
     for (int k = 0; k < kListKinds; ++k) {
       const int code = kinds[k] | colour;
-      t.listBlock[code] = static_cast<int8_t>(colour & 1);
-      t.listBase[code] = static_cast<int8_t>(kListOffset[k]);
       t.listStart[code] = static_cast<int8_t>((colour & 1) * kListBlockSize + kListOffset[k]);
       t.countIndex[code] = static_cast<int8_t>((colour & 1) * kListKinds + k);
       t.capacity[code] = static_cast<int8_t>(kListCapacity[k]);
@@ -42,8 +37,6 @@ constexpr PieceIndexTables BuildPieceIndexTables() {
     for (int kind = kPawn, kindIndex = 0; kind <= kKing; kind <<= 1, ++kindIndex)
       t.keyOffset[kind | colour] = static_cast<int16_t>(2 * kindIndex + colour);
     const int king = kKing | colour;
-    t.listBlock[king] = static_cast<int8_t>(colour & 1);
-    t.listBase[king] = static_cast<int8_t>(kKingListIndex);
     t.listStart[king] = static_cast<int8_t>((colour & 1) * kListBlockSize + kKingListIndex);
     t.ordinal[king] = static_cast<int8_t>(PieceOrdinal(king));
   }

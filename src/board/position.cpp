@@ -93,7 +93,7 @@ bool Position::IsConsistent() const {
     const int slot = listSlots[cell];
     const int count = listCounts[kPieceIndex.countIndex[code]];
     const bool listed =
-        slot >= 0 && slot < count && pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + slot] == cell;
+        slot >= 0 && slot < count && pieceLists[kPieceIndex.listStart[code] + slot] == cell;
     if (!listed && count < kPieceIndex.capacity[code]) return false;
   }
   if (key != (positionKey ^ keyBias) || mg != mgTotal || eg != egTotal) return false;
@@ -138,7 +138,7 @@ void Position::RebuildPieceLists() {
     int32_t& count = listCounts[kPieceIndex.countIndex[code]];
     if (count >= kPieceIndex.capacity[code]) continue;
     listSlots[cell] = count;
-    pieceLists[kPieceIndex.listBlock[code]][kPieceIndex.listBase[code] + count] = cell;
+    pieceLists[kPieceIndex.listStart[code] + count] = cell;
     ++count;
     if (KindOf(code) == kPawn) pawnSquares[code & 1] |= SquareBit(s);
   }

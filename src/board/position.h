@@ -23,9 +23,11 @@ class Position {
   int32_t castlingRights = 0;
   int32_t directionTable[256];
   int32_t attackTable[256];
-  // Piece lists, [0] Black and [1] White (index = colour & 1): pawns (8),
-  // knights (10), bishops (10), rooks (10), queens (9), then the king cell.
-  int32_t pieceLists[2][kListBlockSize];
+  // Piece lists, one block of kListBlockSize per colour, Black's first and
+  // White's second (block = colour & 1): pawns (8), knights (10), bishops
+  // (10), rooks (10), queens (9), then the king cell. One flat array, so that
+  // make/unmake reach any entry with one index (kPieceIndex.listStart).
+  int32_t pieceLists[2 * kListBlockSize];
   // List counts: Black pawns ... queens, then White pawns ... queens.
   int32_t listCounts[10];
   int32_t CastleMask[kCellCount];
@@ -45,12 +47,14 @@ class Position {
   Position();
 
   // --- list access helpers -------------------------------------------------
-  int32_t* PieceList(Colour colour, int listKind) { return &pieceLists[colour & 1][kListOffset[listKind]]; }
-  const int32_t* PieceList(Colour colour, int listKind) const { return &pieceLists[colour & 1][kListOffset[listKind]]; }
+  int32_t* ListBlock(Colour colour) { return &pieceLists[(colour & 1) * kListBlockSize]; }
+  const int32_t* ListBlock(Colour colour) const { return &pieceLists[(colour & 1) * kListBlockSize]; }
+  int32_t* PieceList(Colour colour, int listKind) { return ListBlock(colour) + kListOffset[listKind]; }
+  const int32_t* PieceList(Colour colour, int listKind) const { return ListBlock(colour) + kListOffset[listKind]; }
   int32_t& ListCount(Colour colour, int listKind) { return listCounts[(colour & 1) * kListKinds + listKind]; }
   int32_t ListCount(Colour colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
-  Cell KingCell(Colour colour) const { return static_cast<Cell>(pieceLists[colour & 1][kKingListIndex]); }
-  void SetKingCell(Colour colour, Cell cell) { pieceLists[colour & 1][kKingListIndex] = cell; }
+  Cell KingCell(Colour colour) const { return static_cast<Cell>(ListBlock(colour)[kKingListIndex]); }
+  void SetKingCell(Colour colour, Cell cell) { ListBlock(colour)[kKingListIndex] = cell; }
   // A zero key (an empty or a mirrored placement) takes the side key of the
   // side to move before a table lookup, so that the key of nothing is not 0.
   void SeedEmptyKey();
