@@ -34,6 +34,19 @@ const char* const kClockedBenchPositions[] = {
     kTreeBenchPositions[4],
 };
 
+// Expansions per wall second and per iteration, and the probe nodes one
+// expansion cost: the leaves a search chooses decide that cost, so it shows
+// apart from the threads whether more workers met costlier expansions.
+void ReportExpansionCounters(benchmark::State& state, const CWorkerPool& pool, int64_t expansions,
+                             int64_t probeNodesBefore) {
+  state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
+  state.counters["expansions"] =
+      benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);
+  const double probeNodes = static_cast<double>(pool.ProbeNodes() - probeNodesBefore);
+  state.counters["probe nodes/expansion"] =
+      benchmark::Counter(expansions > 0 ? probeNodes / static_cast<double>(expansions) : 0.0);
+}
+
 // Searches every bench position once per iteration for each depth limit given
 // (0: on a clock of `timeBudget` milliseconds).
 template <size_t kPositions>
@@ -45,6 +58,7 @@ void SearchPositions(benchmark::State& state, const char* const (&positions)[kPo
   engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
   CDefaultSearcher* searcher = &engine->defaultSearcher;
   int64_t expansions = 0;
+  const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
   {
     CSilencedStdout silence;
     for (auto _ : state) {
@@ -60,9 +74,7 @@ void SearchPositions(benchmark::State& state, const char* const (&positions)[kPo
       }
     }
   }
-  state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
-  state.counters["expansions"] =
-      benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kAvgIterations);
+  ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
 }
 
 // `go depth N` style budgets: 36, 18, 0, 126 and 108 expansions after the root's.
@@ -83,8 +95,50 @@ void BM_DefaultDriverOnClock(benchmark::State& state) {
   SearchPositions(state, kClockedBenchPositions, kOnClock, 1, static_cast<int>(state.range(1)), kClockedSearchMillis);
 }
 
+// A fixed amount of work with several expansions in flight: every position
+// searched for its number of expansions (`go nodes`, no clock), so that one
+// worker and many grow trees of the same size. On a clock, more workers grow
+// a bigger tree whose expansions cost more probe nodes each, which the clocked
+// figures count against them; here the wall time is what the workers save.
+// Arguments: workers, probe depth.
+void BM_DefaultDriverFixedWork(benchmark::State& state) {
+  // Expansions per position at probe depths 1 and 3: about what one worker
+  // makes in the clocked benchmark's 400 ms.
+  static const int64_t kExpansions[2][4] = {{1600, 48, 200, 300}, {32, 6, 8, 12}};
+  const int depthRow = state.range(1) >= 3 ? 1 : 0;
+  auto engine = std::make_unique<CEngine>();
+  engine->workerPool.Start(static_cast<int>(state.range(0)));
+  engine->workerPool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
+  engine->nodePool.AllocateBlock();
+  CDefaultSearcher* searcher = &engine->defaultSearcher;
+  int64_t expansions = 0;
+  const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
+  {
+    CSilencedStdout silence;
+    for (auto _ : state) {
+      for (int i = 0; i < 4; ++i) {
+        engine->nodePool.ForgetTree();
+        searcher->depthLimit = 0;
+        searcher->timeBudget = 0;
+        searcher->limits.expansionLimit = kExpansions[depthRow][i];
+        DefaultSearch(*engine, *searcher, kClockedBenchPositions[i]);
+        expansions += searcher->expansionCount;
+      }
+    }
+  }
+  searcher->limits.expansionLimit = 0;
+  ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DefaultDriverFixedWork)
+    ->ArgNames({"workers", "depth"})
+    ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverOnClock)
     ->ArgNames({"workers", "depth"})
     ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})

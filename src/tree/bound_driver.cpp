@@ -160,6 +160,8 @@ void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
 // Once the search is stopped no further probe is handed out.
 void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
+  CNode* probed[kMaxChildren];
+  int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
@@ -169,8 +171,10 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
     child->value = -kMateScore;  // placeholder while the probe runs
     child->optimistic = -node->pessimistic;
     child->pessimistic = -node->optimistic;
-    if (!search::SearchStopped()) engine.workerPool.Dispatch(child, mode);
+    if (count < kMaxChildren) probed[count++] = child;
   }
+  // The probes go out together, once every child has its starting bounds.
+  if (!search::SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
   engine.workerPool.WaitForIdle();
 }
 

@@ -26,8 +26,8 @@ constexpr int kValueOnlyProbe = 0;
 constexpr int kVirtualLoss = 10;
 
 // Children that repeat an earlier position are drawn and closed; all others
-// get a placeholder value and are handed to the workers, in `group`. Once the
-// search is stopped no further probe is handed out.
+// get a placeholder value and are handed to the workers, in `group`, all in
+// one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (IsRepetition(child, engine.gameHistory)) {
@@ -38,9 +38,13 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  for (CNode* child = node->firstChild; child != nullptr && !search::SearchStopped(); child = child->nextSibling) {
-    if (child->status != -1) engine.workerPool.Dispatch(child, kValueOnlyProbe, group);
+  if (search::SearchStopped()) return;
+  CNode* probed[kMaxChildren];
+  int count = 0;
+  for (CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
+    if (child->status != -1) probed[count++] = child;
   }
+  engine.workerPool.DispatchAll(probed, count, kValueOnlyProbe, group);
 }
 
 // The first half of an expansion: the repetition test, the children, and

@@ -90,14 +90,17 @@ void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
   FinishJob(job);
 }
 
-// Queues a job and wakes a sleeping thread for it.
-void CWorkerPool::PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
+bool CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
   jobs_[tail_++ & (kJobQueueSize - 1)] = job;
   ++unfinished_;
   if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
-  if (sleepers_ > wakesPending_) {
+  return sleepers_ > wakesPending_;
+}
+
+void CWorkerPool::WakeSleepers(int wanted) {
+  for (; wanted > 0 && sleepers_ > wakesPending_; --wanted) {
     ++wakesPending_;
     jobWaiting_.notify_one();
   }
@@ -177,7 +180,24 @@ void CWorkerPool::Dispatch(CNode* node, int mode, int group) {
     return;
   }
   std::unique_lock<std::mutex> held(lock_);
-  PushJob(held, job);
+  if (QueueJob(held, job)) WakeSleepers(1);
+}
+
+void CWorkerPool::DispatchAll(CNode* const* nodes, int count, int mode, int group) {
+  if (workerCount > 1 && !started) Start(workerCount);
+  if (workerCount <= 1) {
+    for (int i = 0; i < count; ++i) Dispatch(nodes[i], mode, group);
+    return;
+  }
+  std::unique_lock<std::mutex> held(lock_);
+  int queued = 0;
+  for (int i = 0; i < count; ++i) {
+    CNode* node = nodes[i];
+    if (node == nullptr || node->position[0] == '\0') continue;
+    QueueJob(held, {node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)});
+    ++queued;
+  }
+  WakeSleepers(queued);
 }
 
 void CWorkerPool::HelpOrSleep(std::unique_lock<std::mutex>& held) {

@@ -47,8 +47,10 @@ class CWorkerPool;
 
 // One slot of the pool. Slot 0 belongs to the thread that dispatches (the
 // command thread): it runs probes there while it waits. Every other slot in
-// use has a thread of its own.
-struct CWorker {
+// use has a thread of its own. Each slot starts on a cache line of its own:
+// the job fields and the node count one thread writes for every probe never
+// share a line with the next slot's.
+struct alignas(64) CWorker {
   CNode* jobNode = nullptr;
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
   int32_t jobDepth = 1;  // the probe setting of the job
@@ -83,6 +85,11 @@ class CWorkerPool {
   // runs on the caller's thread before the return. A probe in a group counts
   // toward that group's completion.
   void Dispatch(CNode* node, int mode, int group = kNoProbeGroup);
+  // Dispatch for `count` nodes at once, in their order: the queue is locked
+  // once for all of them, and the threads they need are woken together once
+  // they are all queued, not one by one while the dispatcher still holds the
+  // lock to queue the next.
+  void DispatchAll(CNode* const* nodes, int count, int mode, int group = kNoProbeGroup);
   // Returns once every probe handed out so far has finished, the caller
   // running queued probes itself meanwhile.
   void WaitForIdle();
@@ -135,7 +142,10 @@ class CWorkerPool {
   // The helpers below run with `lock_` held.
   bool QueueEmpty() const { return head_ == tail_; }
   bool QueueFull() const { return tail_ - head_ == kJobQueueSize; }
-  void PushJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
+  // Queues a job; returns true when a sleeping thread should be woken for it.
+  bool QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
+  // Wakes up to `wanted` sleeping threads that no earlier wake-up is meant for.
+  void WakeSleepers(int wanted);
   void RunOneQueuedJob(std::unique_lock<std::mutex>& held);
   // The dispatcher's turn while it waits for results: a queued probe if there
   // is one, run here, else sleep until a worker finishes one.
@@ -146,8 +156,9 @@ class CWorkerPool {
   // Threads started on slots 1 and up.
   int threadsStarted_ = 0;
   // Everything below is guarded by `lock_`; the slots' boards and job fields
-  // are touched only by the slot's thread while it runs a job.
-  std::mutex lock_;
+  // are touched only by the slot's thread while it runs a job. The lock and
+  // the queue begin a cache line of their own, apart from the last slot.
+  alignas(64) std::mutex lock_;
   std::condition_variable jobWaiting_;    // the pool's threads sleep on it
   std::condition_variable jobsFinished_;  // the dispatcher sleeps on it
   CProbeJob jobs_[kJobQueueSize] = {};

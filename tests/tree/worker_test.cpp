@@ -277,16 +277,26 @@ TEST_F(WorkerTest, EachGroupIsReturnedOnceWhenAllItsProbesAreIn) {
     pool_.currentRoot = AddNode(pool_, nullptr, kStartFen);
     std::vector<CNode*> pendingRoots;
     std::vector<int> pendingGroups;
+    bool together = false;
     for (const char* fen : fens) {
       CNode* root = AddNode(pool_, pool_.currentRoot, fen);
       context_->position.SetupFromFen(fen);
       CreateChildren(pool_, context_->position, root);
       const int group = workers_.OpenGroup();
       ASSERT_NE(group, kNoProbeGroup);
+      // Every other group is handed out in one dispatch, a null entry among
+      // its nodes that no probe may count for.
+      std::vector<CNode*> batch{nullptr};
       for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
         child->probedValue = kNoValue;
-        workers_.Dispatch(child, 1, group);
+        if (together) {
+          batch.push_back(child);
+        } else {
+          workers_.Dispatch(child, 1, group);
+        }
       }
+      if (together) workers_.DispatchAll(batch.data(), static_cast<int>(batch.size()), 1, group);
+      together = !together;
       if (workers_.CloseGroup(group)) {
         pendingRoots.push_back(root);
         pendingGroups.push_back(group);
