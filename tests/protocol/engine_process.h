@@ -65,9 +65,19 @@ struct ScriptResult {
   bool timedOut = false;
 };
 
+// How long a whole script may take before the engine counts as hung. The
+// sanitizer builds check the board after every move and run several times
+// slower, so a depth-2 bound-driver search alone can take most of a minute
+// there on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kScriptTimeoutMs = 300000;
+#else
+constexpr int kScriptTimeoutMs = 60000;
+#endif
+
 // Starts the built engine, writes `script` (lines separated by '\n'), closes
 // its input and collects everything it prints.
-ScriptResult RunEngineScript(const std::string& script, int timeoutMs = 60000);
+ScriptResult RunEngineScript(const std::string& script, int timeoutMs = kScriptTimeoutMs);
 
 // The output with the figures that vary from run to run replaced by "#": the
 // values after " time " and " nps ".
