@@ -30,20 +30,24 @@ struct KeyAndTotals {
   int32_t mg = 0;
   int32_t eg = 0;
   void Add(int code, Square square) {
-    key ^= PieceKey(code, square);
-    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    const int ordinal = kPieceIndex.ordinal[code];
+    key ^= kPieceKeysByOrdinal.key[ordinal][square];
+    const int32_t* values = PieceSquareTable[ordinal][square];
     mg += values[0];
     eg += values[1];
   }
   void Remove(int code, Square square) {
-    key ^= PieceKey(code, square);
-    const int32_t* values = PieceSquareTable[kPieceIndex.ordinal[code]][square];
+    const int ordinal = kPieceIndex.ordinal[code];
+    key ^= kPieceKeysByOrdinal.key[ordinal][square];
+    const int32_t* values = PieceSquareTable[ordinal][square];
     mg -= values[0];
     eg -= values[1];
   }
   void Shift(int code, Square fromSquare, Square toSquare) {
-    key ^= PieceKey(code, fromSquare) ^ PieceKey(code, toSquare);
-    const int32_t(*values)[2] = PieceSquareTable[kPieceIndex.ordinal[code]];
+    const int ordinal = kPieceIndex.ordinal[code];
+    const uint64_t* keys = kPieceKeysByOrdinal.key[ordinal];
+    key ^= keys[fromSquare] ^ keys[toSquare];
+    const int32_t(*values)[2] = PieceSquareTable[ordinal];
     mg += values[toSquare][0] - values[fromSquare][0];
     eg += values[toSquare][1] - values[fromSquare][1];
   }
@@ -144,8 +148,18 @@ inline void Record(const KeyAndTotals& change, UndoInfo& undo) {
   undo.egChange = change.eg;
 }
 
+// What a quiet move moved, for a caller that unmakes it straight after its
+// test (perft's last ply): the way back then reads nothing the make knew.
+struct QuietMoveMade {
+  SquareSet squares;  // origin and arrival
+  Cell from, to;
+  int piece;
+  int listEntry;  // the piece's index in pieceLists
+  int slot;
+};
+
 // The short way of MakeMove for a quiet move.
-inline void MakeQuietMove(Position& b, Move move, UndoInfo& undo) {
+inline QuietMoveMade MakeQuietMoveKept(Position& b, Move move, UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
   const int piece = b.cells[from];
@@ -159,13 +173,25 @@ inline void MakeQuietMove(Position& b, Move move, UndoInfo& undo) {
     const int enemyPawn = kPawn | Opponent(mover);
     if (b.cells[to - 1] == enemyPawn || b.cells[to + 1] == enemyPawn) b.enPassantCell = (from + to) / 2;
   }
-  ShiftOnBoard(b, from, to, fromSquare, toSquare, piece);
+  // The board part as ShiftOnBoard, keeping what the way back needs.
+  const SquareSet squares = SquareBit(fromSquare) | SquareBit(toSquare);
+  ToggleSquares(b, piece, squares);
+  const int slot = b.listSlots[from];
+  b.cells[from] = kEmpty;
+  b.listSlots[from] = -1;
+  b.cells[to] = piece;
+  b.listSlots[to] = slot;
+  const int listEntry = kPieceIndex.listStart[piece] + slot;
+  b.pieceLists[listEntry] = to;
   KeyAndTotals change;
   change.Shift(piece, fromSquare, toSquare);
   change.ApplyTo(b);
   Record(change, undo);
   QUILLMARE_ASSERT_CONSISTENT(b);
+  return {squares, from, to, piece, listEntry, slot};
 }
+
+inline void MakeQuietMove(Position& b, Move move, UndoInfo& undo) { MakeQuietMoveKept(b, move, undo); }
 
 // The short way of MakeMove for a plain capture: the taken man leaves its
 // list first, as in the general way.
@@ -216,6 +242,19 @@ inline void UnmakeQuietMove(Position& b, Move move, const UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
   ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells[to]);
+  RestoreFromRecord(b, undo);
+  QUILLMARE_ASSERT_CONSISTENT(b);
+}
+
+// The same way back from what MakeQuietMoveKept kept, the position not
+// having changed since: the same stores, none of the reads.
+inline void UnmakeQuietMove(Position& b, const QuietMoveMade& made, const UndoInfo& undo) {
+  ToggleSquares(b, made.piece, made.squares);
+  b.cells[made.to] = kEmpty;
+  b.listSlots[made.to] = -1;
+  b.cells[made.from] = made.piece;
+  b.listSlots[made.from] = made.slot;
+  b.pieceLists[made.listEntry] = made.from;
   RestoreFromRecord(b, undo);
   QUILLMARE_ASSERT_CONSISTENT(b);
 }

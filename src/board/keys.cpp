@@ -2,22 +2,7 @@
 // computed at compile time so every build and every static object sees the same table.
 #include "board/keys.h"
 
-namespace {
-
-constexpr uint64_t kKeySeed = 0x2545F4914F6CDD1DULL;
-constexpr uint64_t kKeyIncrement = 0x9E3779B97F4A7C15ULL;
-constexpr uint64_t kKeyByteMask = 0x7F7F7F7F7F7F7F7FULL;
-
-// Key number i: the (i + 1)-th output of splitmix64 started from kKeySeed.
-constexpr uint64_t KeyAt(uint64_t i) {
-  uint64_t z = kKeySeed + (i + 1) * kKeyIncrement;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  return z & kKeyByteMask;
-}
-
-}  // namespace
+using key_values::KeyAt;
 
 // Expands to KeyAt(i) ... KeyAt(i + 99) so the table is a constant initializer.
 #define QM_KEYS10(i)                                                                                    \
@@ -37,3 +22,15 @@ constexpr uint64_t KeyTable[kKeyCount] = {
 #undef QM_KEYS10
 
 static_assert(KeyTable[0] == KeyAt(0) && KeyTable[kKeyCount - 1] == KeyAt(kKeyCount - 1));
+
+// Every piece key by ordinal is the piece's key in the table.
+constexpr bool PieceKeysByOrdinalAgree() {
+  for (int code = 0; code < kPieceCodeLimit; ++code) {
+    if (kPieceIndex.keyOffset[code] == 0) continue;
+    for (Square s = kSquareA1; s <= kSquareH8; ++s)
+      if (kPieceKeysByOrdinal.key[kPieceIndex.ordinal[code]][s] != KeyTable[kPieceKeysPerSquare * s + kPieceIndex.keyOffset[code]])
+        return false;
+  }
+  return true;
+}
+static_assert(PieceKeysByOrdinalAgree());

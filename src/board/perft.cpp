@@ -13,19 +13,25 @@ int64_t Position::Perft(int depth) {
   if (depth == 1) {
     // Each leaf by the way its make takes, so that the record of a quiet
     // move or a plain capture, never handed on, need not be written.
-    for (int i = 0; i < list.count; ++i) {
-      const Move move = list.moves[i];
-      const bool plain = board_update::IsPlainMove(*this, move);
+    // Every move this generator gives a pawn to its last row is marked a
+    // promotion, so the move's own bits tell a plain move here.
+    // The count, the check and the pins are copied out of what the board's
+    // stores might reach, so the loop keeps them in registers.
+    const bool inCheck = before.checkers != 0;
+    const SquareSet pinned = before.pinned;
+    for (const Move *p = list.moves, *end = p + list.count; p != end; ++p) {
+      const Move move = *p;
+      const int kind = MoveKind(move);
       const bool takes = cells[ToCell(move)] != kEmpty;
-      if (plain && !takes) {
+      if (kind <= MoveKind(kMoveDoubleStep) && !takes) {
         UndoInfo undo;
-        board_update::MakeQuietMove(*this, move, undo);
-        leaves += LastMoveWasLegal(move, before);
-        board_update::UnmakeQuietMove(*this, move, undo);
-      } else if (plain && MoveKind(move) == 0) {
+        const board_update::QuietMoveMade made = board_update::MakeQuietMoveKept(*this, move, undo);
+        leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned);
+        board_update::UnmakeQuietMove(*this, made, undo);
+      } else if (kind == 0) {
         UndoInfo undo;
         board_update::MakeCaptureMove(*this, move, undo);
-        leaves += LastMoveWasLegal(move, before);
+        leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned);
         board_update::UnmakeCaptureMove(*this, move, undo);
       } else {
         UndoInfo undo;

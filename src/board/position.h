@@ -121,6 +121,9 @@ class Position {
   // leaves the line from its king. The check and the exceptions are handled
   // as by the test above.
   inline bool LastMoveWasLegal(Move move, const PinnedCheckState& before) const;
+  // Its part for a mover that was not in check and did not take en passant,
+  // given only its pinned men.
+  inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -136,8 +139,12 @@ class Position {
 
 inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
   if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
+  return LastMoveWasLegalOutOfCheck(move, before.pinned);
+}
+
+inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned) const {
   const Square fromSquare = FromSquare(move);
-  if ((before.pinned & SquareBit(fromSquare)) == 0) {
+  if ((pinned & SquareBit(fromSquare)) == 0) {
     // Only the king's own step needs the attack test; a king is never pinned.
     const Cell to = ToCell(move);
     return KindOf(cells[to]) != kKing || LastMoveWasLegal();
