@@ -26,12 +26,13 @@ int64_t Position::Perft(int depth) {
       if (kind <= MoveKind(kMoveDoubleStep) && !takes) {
         UndoInfo undo;
         const board_update::QuietMoveMade made = board_update::MakeQuietMoveKept(*this, move, undo);
-        leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned);
+        leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned, made.piece);
         board_update::UnmakeQuietMove(*this, made, undo);
       } else if (kind == 0) {
         UndoInfo undo;
         board_update::MakeCaptureMove(*this, move, undo);
-        leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned);
+        leaves += inCheck ? LastMoveWasLegal(move, before)
+                          : LastMoveWasLegalOutOfCheck(move, pinned, cells[ToCell(move)]);
         board_update::UnmakeCaptureMove(*this, move, undo);
       } else {
         UndoInfo undo;

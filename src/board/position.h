@@ -122,8 +122,8 @@ class Position {
   // as by the test above.
   inline bool LastMoveWasLegal(Move move, const PinnedCheckState& before) const;
   // Its part for a mover that was not in check and did not take en passant,
-  // given only its pinned men.
-  inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned) const;
+  // given only its pinned men and the man that moved (on the move's arrival).
+  inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -139,15 +139,14 @@ class Position {
 
 inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
   if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
-  return LastMoveWasLegalOutOfCheck(move, before.pinned);
+  return LastMoveWasLegalOutOfCheck(move, before.pinned, cells[ToCell(move)]);
 }
 
-inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned) const {
+inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {
   const Square fromSquare = FromSquare(move);
   if ((pinned & SquareBit(fromSquare)) == 0) {
     // Only the king's own step needs the attack test; a king is never pinned.
-    const Cell to = ToCell(move);
-    return KindOf(cells[to]) != kKing || LastMoveWasLegal();
+    return KindOf(moved) != kKing || LastMoveWasLegal();
   }
   // A pinned man stays legal on the ray from its king through its origin
   // (a step that leaves it gives a different direction, or none).
