@@ -246,8 +246,10 @@ inline void UnmakeQuietMove(Position& b, Move move, const UndoInfo& undo) {
   QUILLMARE_ASSERT_CONSISTENT(b);
 }
 
-// The same way back from what MakeQuietMoveKept kept, the position not
-// having changed since: the same stores, none of the reads.
+// The same way back from what MakeQuietMoveKept kept: the same stores, none
+// of the reads. Only for the position exactly as that make left it: a search
+// in between can leave the lists in another order (a man taken and put back
+// goes to the end of its list), and the kept list entry would be stale.
 inline void UnmakeQuietMove(Position& b, const QuietMoveMade& made, const UndoInfo& undo) {
   ToggleSquares(b, made.piece, made.squares);
   b.cells[made.to] = kEmpty;
