@@ -224,8 +224,9 @@ inline void MakeMove(Position& b, Move move, UndoInfo& undo) {
     b.MakeAnyMove(move, undo);
 }
 
-// The pieces go back by the same moves, removals and placements as before (so
-// the lists come out in the same order), while the key and the totals take
+// The pieces go back by the same moves, removals and placements as the full
+// unmake has always used (a captured man put back joins the end of its list,
+// so the lists may come out in another order), while the key and the totals take
 // back the change recorded by MakeMove: XOR and addition undo exactly what the
 // move did, even when a search replaced a key of 0 by a side key in between.
 inline void RestoreFromRecord(Position& b, const UndoInfo& undo) {

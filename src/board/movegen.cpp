@@ -174,10 +174,10 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   return false;
 }
 
-CheckState Position::Checks() const {
-  CheckState state;
-  const Colour side = sideToMove, enemy = Opponent(side);
-  const Cell cell = KingCell(side);
+// The enemy pawns, king and knights that give check to the side to move's
+// king on `cell`, counted into `state`.
+void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
+  const Colour enemy = Opponent(sideToMove);
   auto found = [&state](int attacker) {
     ++state.checkers;
     state.checkerCell = attacker;
@@ -195,6 +195,20 @@ CheckState Position::Checks() const {
   if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
     if (table[cell - *p] & kAttackKnight) found(*p);
+}
+
+CheckState Position::Checks() const {
+  CheckState state;
+  const Colour side = sideToMove, enemy = Opponent(side);
+  const Cell cell = KingCell(side);
+  auto found = [&state](int attacker) {
+    ++state.checkers;
+    state.checkerCell = attacker;
+  };
+  AddLeaperChecks(cell, state);
+  const int32_t* lists = ListBlock(enemy);
+  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+  const int32_t* table = attackTable + kDiffOffset;
   auto clearRay = [&](int origin) {
     const int step = directionTable[kDiffOffset + cell - origin];
     int at = origin + step;
@@ -222,19 +236,10 @@ PinnedCheckState Position::ChecksAndPins() const {
     ++state.checkers;
     state.checkerCell = attacker;
   };
-  if (enemy == kWhite) {
-    if (cells[cell - 17] == kWhitePawn) found(cell - 17);
-    if (cells[cell - 15] == kWhitePawn) found(cell - 15);
-  } else {
-    if (cells[cell + 15] == kBlackPawn) found(cell + 15);
-    if (cells[cell + 17] == kBlackPawn) found(cell + 17);
-  }
+  AddLeaperChecks(cell, state);
   const int32_t* lists = ListBlock(enemy);
   const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
   const int32_t* table = attackTable + kDiffOffset;
-  if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
-  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
-    if (table[cell - *p] & kAttackKnight) found(*p);
   // A slider on the king's line checks when nothing stands between, and pins
   // the man between when that is the only one and the king's own.
   auto onLine = [&](int slider) {

@@ -107,6 +107,8 @@ class Position {
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
   // The attackers of the side to move's king, for the test below.
   CheckState Checks() const;
+  // The enemy pawns, king and knights among those attackers, added to `state`.
+  void AddLeaperChecks(Cell kingCell, CheckState& state) const;
   // The same answer as LastMoveWasLegal() after MakeMove(move), given the
   // mover's Checks() before the move, cheaper when the mover moved neither
   // its king nor en passant: a single checker must have been taken or
