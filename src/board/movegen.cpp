@@ -178,68 +178,48 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
 // king on `cell`, counted into `state`.
 void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
   const Colour enemy = Opponent(sideToMove);
-  auto found = [&state](int attacker) {
-    ++state.checkers;
-    state.checkerCell = attacker;
-  };
   if (enemy == kWhite) {
-    if (cells[cell - 17] == kWhitePawn) found(cell - 17);
-    if (cells[cell - 15] == kWhitePawn) found(cell - 15);
+    if (cells[cell - 17] == kWhitePawn) state.Add(cell - 17);
+    if (cells[cell - 15] == kWhitePawn) state.Add(cell - 15);
   } else {
-    if (cells[cell + 15] == kBlackPawn) found(cell + 15);
-    if (cells[cell + 17] == kBlackPawn) found(cell + 17);
+    if (cells[cell + 15] == kBlackPawn) state.Add(cell + 15);
+    if (cells[cell + 17] == kBlackPawn) state.Add(cell + 17);
   }
   const int32_t* lists = ListBlock(enemy);
   const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
   const int32_t* table = attackTable + kDiffOffset;
-  if (table[cell - lists[kKingListIndex]] & kAttackKing) found(lists[kKingListIndex]);
+  if (table[cell - lists[kKingListIndex]] & kAttackKing) state.Add(lists[kKingListIndex]);
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
-    if (table[cell - *p] & kAttackKnight) found(*p);
+    if (table[cell - *p] & kAttackKnight) state.Add(*p);
 }
 
 CheckState Position::Checks() const {
   CheckState state;
-  const Colour side = sideToMove, enemy = Opponent(side);
+  const Colour side = sideToMove;
   const Cell cell = KingCell(side);
-  auto found = [&state](int attacker) {
-    ++state.checkers;
-    state.checkerCell = attacker;
-  };
   AddLeaperChecks(cell, state);
-  const int32_t* lists = ListBlock(enemy);
-  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
-  const int32_t* table = attackTable + kDiffOffset;
   auto clearRay = [&](int origin) {
     const int step = directionTable[kDiffOffset + cell - origin];
     int at = origin + step;
     while (at != cell && cells[at] == kEmpty) at += step;
     return at == cell;
   };
-  constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
-  constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
-  for (int k = 0; k < 3; ++k)
-    for (const int32_t *p = lists + kListOffset[kSliders[k]], *end = p + counts[kSliders[k]]; p != end; ++p)
-      if ((table[cell - *p] & kBits[k]) && clearRay(*p)) found(*p);
+  ForEachSliderAimedAt(cell, [&](int slider) {
+    if (clearRay(slider)) state.Add(slider);
+  });
   return state;
 }
 
 PinnedCheckState Position::ChecksAndPins() const {
   PinnedCheckState state;
-  const Colour side = sideToMove, enemy = Opponent(side);
+  const Colour side = sideToMove;
   const Cell cell = KingCell(side);
   if (cell == 0) {
     // No king: every move takes the full test, as it does after Checks().
     state.checkers = 2;
     return state;
   }
-  auto found = [&state](int attacker) {
-    ++state.checkers;
-    state.checkerCell = attacker;
-  };
   AddLeaperChecks(cell, state);
-  const int32_t* lists = ListBlock(enemy);
-  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
-  const int32_t* table = attackTable + kDiffOffset;
   // A slider on the king's line checks when nothing stands between, and pins
   // the man between when that is the only one and the king's own.
   auto onLine = [&](int slider) {
@@ -247,7 +227,7 @@ PinnedCheckState Position::ChecksAndPins() const {
     int at = cell + step;
     while (at != slider && cells[at] == kEmpty) at += step;
     if (at == slider) {
-      found(slider);
+      state.Add(slider);
       return;
     }
     const int between = at;
@@ -256,11 +236,7 @@ PinnedCheckState Position::ChecksAndPins() const {
       if (cells[at] != kEmpty) return;
     state.pinned |= SquareBit(SquareOfCell(AsCell(between)));
   };
-  constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
-  constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
-  for (int k = 0; k < 3; ++k)
-    for (const int32_t *p = lists + kListOffset[kSliders[k]], *end = p + counts[kSliders[k]]; p != end; ++p)
-      if (table[cell - *p] & kBits[k]) onLine(*p);
+  ForEachSliderAimedAt(cell, onLine);
   return state;
 }
 

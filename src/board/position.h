@@ -109,6 +109,21 @@ class Position {
   CheckState Checks() const;
   // The enemy pawns, king and knights among those attackers, added to `state`.
   void AddLeaperChecks(Cell kingCell, CheckState& state) const;
+  // Calls `visit(cell)` for every enemy bishop, rook and queen (in that order)
+  // that could reach `kingCell` on an empty board; what stands between is the
+  // caller's to look at.
+  template <typename Visit>
+  void ForEachSliderAimedAt(Cell kingCell, Visit&& visit) const {
+    const Colour enemy = Opponent(sideToMove);
+    const int32_t* lists = ListBlock(enemy);
+    const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+    const int32_t* table = attackTable + kDiffOffset;
+    constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
+    constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
+    for (int k = 0; k < 3; ++k)
+      for (const int32_t *p = lists + kListOffset[kSliders[k]], *end = p + counts[kSliders[k]]; p != end; ++p)
+        if (table[kingCell - *p] & kBits[k]) visit(*p);
+  }
   // The same answer as LastMoveWasLegal() after MakeMove(move), given the
   // mover's Checks() before the move, cheaper when the mover moved neither
   // its king nor en passant: a single checker must have been taken or

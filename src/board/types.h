@@ -158,6 +158,10 @@ struct UndoInfo {
 struct CheckState {
   int32_t checkers = 0;     // 0: not in check
   int32_t checkerCell = 0;  // the attacker when there is exactly one
+  void Add(int attacker) {
+    ++checkers;
+    checkerCell = attacker;
+  }
 };
 
 // The same, with the side to move's pinned men found once per node as well:

@@ -90,13 +90,12 @@ void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
   FinishJob(job);
 }
 
-bool CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
+void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
   jobs_[tail_++ & (kJobQueueSize - 1)] = job;
   ++unfinished_;
   if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
-  return sleepers_ > wakesPending_;
 }
 
 void CWorkerPool::WakeSleepers(int wanted) {
@@ -171,30 +170,24 @@ void CWorkerPool::Start(int count) {
   jobsFinished_.wait(held, [this] { return threadsAlive_ == threadsStarted_; });
 }
 
-void CWorkerPool::Dispatch(CNode* node, int mode, int group) {
-  if (node == nullptr || node->position[0] == '\0') return;
-  const CProbeJob job{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
-  if (workerCount > 1 && !started) Start(workerCount);
-  if (workerCount <= 1) {
-    RunJobOnSlot(slots[kDispatcherSlot], job);
-    return;
-  }
-  std::unique_lock<std::mutex> held(lock_);
-  if (QueueJob(held, job)) WakeSleepers(1);
-}
+void CWorkerPool::Dispatch(CNode* node, int mode, int group) { DispatchAll(&node, 1, mode, group); }
 
 void CWorkerPool::DispatchAll(CNode* const* nodes, int count, int mode, int group) {
   if (workerCount > 1 && !started) Start(workerCount);
+  auto jobFor = [&](CNode* node) {
+    return CProbeJob{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
+  };
+  auto probed = [](const CNode* node) { return node != nullptr && node->position[0] != '\0'; };
   if (workerCount <= 1) {
-    for (int i = 0; i < count; ++i) Dispatch(nodes[i], mode, group);
+    for (int i = 0; i < count; ++i)
+      if (probed(nodes[i])) RunJobOnSlot(slots[kDispatcherSlot], jobFor(nodes[i]));
     return;
   }
   std::unique_lock<std::mutex> held(lock_);
   int queued = 0;
   for (int i = 0; i < count; ++i) {
-    CNode* node = nodes[i];
-    if (node == nullptr || node->position[0] == '\0') continue;
-    QueueJob(held, {node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)});
+    if (!probed(nodes[i])) continue;
+    QueueJob(held, jobFor(nodes[i]));
     ++queued;
   }
   WakeSleepers(queued);

@@ -142,8 +142,8 @@ class CWorkerPool {
   // The helpers below run with `lock_` held.
   bool QueueEmpty() const { return head_ == tail_; }
   bool QueueFull() const { return tail_ - head_ == kJobQueueSize; }
-  // Queues a job; returns true when a sleeping thread should be woken for it.
-  bool QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
+  // Queues a job; the caller wakes a thread for it.
+  void QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
   // Wakes up to `wanted` sleeping threads that no earlier wake-up is meant for.
   void WakeSleepers(int wanted);
   void RunOneQueuedJob(std::unique_lock<std::mutex>& held);
