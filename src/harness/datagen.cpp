@@ -30,10 +30,6 @@
 namespace {
 
 constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-// A side whose searches agree on at least this score for this many plies in a
-// row is given the win, instead of playing on to mate at a small budget.
-constexpr int kWinAdjudicationScore = 1000;
-constexpr int kWinAdjudicationPlies = 8;
 // Plies without a capture or pawn move after which the game is drawn.
 constexpr int kFiftyMovePlies = 100;
 constexpr int kRepetitionsForDraw = 3;
@@ -42,6 +38,8 @@ constexpr int kOpeningAttempts = 100;
 constexpr int kMaxProcesses = 64;
 constexpr int kMaxExpansions = 8000;
 constexpr int kMaxRandomPlies = 40;
+constexpr int kMaxAdjudicationScore = 10000;
+constexpr int kMaxAdjudicationPlies = 1000;
 // Seconds between two progress lines.
 constexpr double kProgressInterval = 2.0;
 // Ends the games of one process in its part file.
@@ -140,23 +138,43 @@ int CountInHistory(const GameHistory& history, const char* fen) {
   return count;
 }
 
-// Tracks the searches' scores for the win adjudication.
-struct Adjudication {
-  int side = 0;  // +1 White, -1 Black, 0 none
-  int plies = 0;
-  // `whiteScore` is the last search's score from White's side; true once the
-  // same side has been winning clearly for long enough.
-  bool Decided(int whiteScore) {
-    if (whiteScore >= kWinAdjudicationScore || whiteScore <= -kWinAdjudicationScore) {
+// Tracks the searches' scores for the adjudications.
+class CAdjudication {
+ public:
+  explicit CAdjudication(const DatagenOptions& options) : options_(options) {}
+
+  // `whiteScore` is the last search's score from White's side, `ply` the
+  // number of plies played once its move is on the board. True once the game
+  // is decided; `Result` then says how.
+  bool Decided(int whiteScore, int32_t ply) {
+    if (whiteScore >= options_.winScore || whiteScore <= -options_.winScore) {
       const int winner = whiteScore > 0 ? 1 : -1;
-      plies = winner == side ? plies + 1 : 1;
-      side = winner;
+      winPlies_ = winner == winner_ ? winPlies_ + 1 : 1;
+      winner_ = winner;
     } else {
-      side = 0;
-      plies = 0;
+      winner_ = 0;
+      winPlies_ = 0;
     }
-    return plies >= kWinAdjudicationPlies;
+    const bool level = whiteScore <= options_.drawScore && whiteScore >= -options_.drawScore;
+    drawPlies_ = level ? drawPlies_ + 1 : 0;
+    if (options_.winPlies > 0 && winPlies_ >= options_.winPlies) {
+      result_ = winner_ > 0 ? GameResult::kWhiteWins : GameResult::kBlackWins;
+      return true;
+    }
+    if (options_.drawPlies > 0 && drawPlies_ >= options_.drawPlies && ply - options_.drawPlies >= options_.drawFromPly) {
+      result_ = GameResult::kDraw;
+      return true;
+    }
+    return false;
   }
+  GameResult Result() const { return result_; }
+
+ private:
+  const DatagenOptions& options_;
+  int winner_ = 0;  // +1 White, -1 Black, 0 none
+  int winPlies_ = 0;
+  int drawPlies_ = 0;
+  GameResult result_ = GameResult::kDraw;
 };
 
 GameResult WinFor(int side) { return side == kWhite ? GameResult::kWhiteWins : GameResult::kBlackWins; }
@@ -186,7 +204,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   GameState state;
   PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state, history);
 
-  Adjudication adjudication;
+  CAdjudication adjudication(options);
   Move legal[kMoveListCapacity];
   char fen[kFenBufferSize];
   for (;;) {
@@ -225,8 +243,8 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
     const int mover = board->sideToMove;
     PlayMove(*board, chosen, state, history);
-    if (adjudication.Decided(mover == kWhite ? score : -score)) {
-      game.result = adjudication.side > 0 ? GameResult::kWhiteWins : GameResult::kBlackWins;
+    if (adjudication.Decided(mover == kWhite ? score : -score, state.plies)) {
+      game.result = adjudication.Result();
       break;
     }
   }
@@ -245,7 +263,12 @@ bool ParseDatagenArguments(const std::vector<std::string>& arguments, DatagenOpt
                        line.Number("--expansions", options.expansions, 1, kMaxExpansions) ||
                        line.Number64("--seed", options.seed) ||
                        line.Number("--random-plies", options.randomPlies, 0, kMaxRandomPlies) ||
-                       line.Number("--max-plies", options.maxPlies, 1, 100000);
+                       line.Number("--max-plies", options.maxPlies, 1, 100000) ||
+                       line.Number("--win-score", options.winScore, 1, kMaxAdjudicationScore) ||
+                       line.Number("--win-plies", options.winPlies, 0, kMaxAdjudicationPlies) ||
+                       line.Number("--draw-score", options.drawScore, 0, kMaxAdjudicationScore) ||
+                       line.Number("--draw-plies", options.drawPlies, 0, kMaxAdjudicationPlies) ||
+                       line.Number("--draw-from", options.drawFromPly, 0, 100000);
     if (!known) line.Unknown();
     if (line.Failed()) break;
   }
@@ -261,6 +284,7 @@ namespace {
 struct GameReport {
   int32_t positions;
   int32_t result;  // GameResult as an integer
+  int32_t plies;
 };
 
 std::string PartPath(const std::string& outPath, int process) { return outPath + ".part" + std::to_string(process); }
@@ -283,7 +307,8 @@ std::string PartPath(const std::string& outPath, int process) { return outPath +
     for (const std::string& position : played.positions) std::fprintf(part, "%s%s\n", position.c_str(), result);
     std::fprintf(part, "%s\n", kGameEndMarker);
     std::fflush(part);
-    const GameReport report{static_cast<int32_t>(played.positions.size()), static_cast<int32_t>(played.result)};
+    const GameReport report{static_cast<int32_t>(played.positions.size()), static_cast<int32_t>(played.result),
+                            played.plies};
     if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) break;
   }
   std::fclose(part);
@@ -294,6 +319,7 @@ std::string PartPath(const std::string& outPath, int process) { return outPath +
 struct Tally {
   int32_t games = 0;
   int64_t positions = 0;
+  int64_t plies = 0;
   int32_t results[3] = {0, 0, 0};  // by GameResult
 };
 
@@ -327,6 +353,7 @@ void CollectReports(std::vector<int>& pipes, const DatagenOptions& options, Tall
       if (got == static_cast<ssize_t>(sizeof report)) {
         ++tally.games;
         tally.positions += report.positions;
+        tally.plies += report.plies;
         if (report.result >= 0 && report.result < 3) ++tally.results[report.result];
         continue;
       }
@@ -425,8 +452,10 @@ int RunDatagen(const DatagenOptions& options) {
   }
   const auto& r = tally.results;
   LogMessage(
-      "info string datagen done games %d positions %lld white wins %d draws %d black wins %d time %.1f s cpu %.1f s\n",
-      tally.games, static_cast<long long>(tally.positions), r[static_cast<int>(GameResult::kWhiteWins)],
+      "info string datagen done games %d positions %lld plies per game %.1f white wins %d draws %d black wins %d time %.1f "
+      "s cpu %.1f s\n",
+      tally.games, static_cast<long long>(tally.positions),
+      tally.games > 0 ? static_cast<double>(tally.plies) / tally.games : 0.0, r[static_cast<int>(GameResult::kWhiteWins)],
       r[static_cast<int>(GameResult::kDraw)], r[static_cast<int>(GameResult::kBlackWins)], SecondsSince(start),
       ChildrenCpuSeconds());
   return 0;
@@ -439,7 +468,8 @@ int DatagenCommand(const std::vector<std::string>& arguments) {
     LogMessage("info string datagen: %s\n", error.c_str());
     LogMessage(
         "info string usage: quillmare datagen --games N --out FILE [--threads T] [--expansions E] [--seed S] "
-        "[--random-plies R] [--max-plies P]\n");
+        "[--random-plies R] [--max-plies P] [--win-score CP] [--win-plies N] [--draw-score CP] [--draw-plies N] "
+        "[--draw-from PLY]\n");
     return 2;
   }
   return RunDatagen(options);

@@ -20,6 +20,17 @@ struct DatagenOptions {
   int32_t randomPlies = 8;
   // A game still running after this many plies is scored a draw.
   int32_t maxPlies = 400;
+  // Win adjudication: the side that both sides' searches have put at least
+  // `winScore` centipawns ahead for `winPlies` plies in a row is given the
+  // game (0 plies: never).
+  int32_t winScore = 1000;
+  int32_t winPlies = 8;
+  // Draw adjudication: from ply `drawFromPly` on, a game whose searches have
+  // scored within `drawScore` centipawns of equality for `drawPlies` plies in
+  // a row is drawn (0 plies: never).
+  int32_t drawScore = 0;
+  int32_t drawPlies = 0;
+  int32_t drawFromPly = 60;
 };
 
 // Reads the arguments after `datagen`. On a bad or missing argument returns

@@ -25,7 +25,8 @@ TEST(DatagenArguments, ReadsEveryOptionAndRejectsFaults) {
   DatagenOptions options;
   std::string error;
   ASSERT_TRUE(ParseDatagenArguments({"--games", "12", "--out", "d.txt", "--threads", "3", "--expansions", "50",
-                                     "--seed", "77", "--random-plies", "6", "--max-plies", "90"},
+                                     "--seed", "77", "--random-plies", "6", "--max-plies", "90", "--win-score", "700",
+                                     "--win-plies", "5", "--draw-score", "12", "--draw-plies", "14", "--draw-from", "50"},
                                     options, error))
       << error;
   EXPECT_EQ(options.games, 12);
@@ -35,6 +36,11 @@ TEST(DatagenArguments, ReadsEveryOptionAndRejectsFaults) {
   EXPECT_EQ(options.seed, 77u);
   EXPECT_EQ(options.randomPlies, 6);
   EXPECT_EQ(options.maxPlies, 90);
+  EXPECT_EQ(options.winScore, 700);
+  EXPECT_EQ(options.winPlies, 5);
+  EXPECT_EQ(options.drawScore, 12);
+  EXPECT_EQ(options.drawPlies, 14);
+  EXPECT_EQ(options.drawFromPly, 50);
 
   const std::vector<std::vector<std::string>> faults = {
       {"--out", "d.txt"},                                   // no game count
@@ -44,6 +50,8 @@ TEST(DatagenArguments, ReadsEveryOptionAndRejectsFaults) {
       {"--games", "5", "--out", "d.txt", "--seed", "-3"},
       {"--games", "5", "--out", "d.txt", "--colour", "w"},  // unknown
       {"--games", "5", "--out"},                            // value missing
+      {"--games", "5", "--out", "d.txt", "--win-score", "0"},
+      {"--games", "5", "--out", "d.txt", "--draw-plies", "-1"},
   };
   for (const auto& arguments : faults) {
     DatagenOptions rejected;
@@ -87,6 +95,34 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
     evaluator.BuildAttackMaps(*board);
     EXPECT_EQ(evaluator.BestCaptureGain(*board), 0);
   }
+}
+
+// The adjudications end games at the ply their settings say: a draw window
+// that every score fits once the game is past `drawFromPly`, and a win for the
+// side any score favours after one ply.
+TEST(SelfPlayGame, AdjudicationsEndGamesWhereTheirSettingsSay) {
+  auto engine = std::make_unique<CEngine>();
+  engine->nodePool.AllocateBlock();
+  StdoutCapture capture;
+  DatagenOptions drawn = SmallGames();
+  drawn.maxPlies = 200;
+  drawn.winPlies = 0;
+  drawn.drawScore = 10000;
+  drawn.drawPlies = 3;
+  drawn.drawFromPly = 14;
+  DatagenOptions won = SmallGames();
+  won.maxPlies = 200;
+  won.winScore = 1;
+  won.winPlies = 1;
+  const SelfPlayGame draw = PlaySelfPlayGame(*engine, drawn, 0);
+  const SelfPlayGame win = PlaySelfPlayGame(*engine, won, 2);
+  capture.Finish();
+
+  EXPECT_EQ(draw.result, GameResult::kDraw);
+  EXPECT_EQ(draw.plies, drawn.drawFromPly + drawn.drawPlies);
+  // Eight random plies, then the first searched move decides.
+  EXPECT_NE(win.result, GameResult::kDraw);
+  EXPECT_EQ(win.plies, won.randomPlies + 1);
 }
 
 class ToolCommandTest : public ::testing::Test {
