@@ -130,23 +130,21 @@ void BM_DefaultDriverFixedWork(benchmark::State& state) {
   ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
 }
 
+// The worker-scaling runs: 1 to 8 workers at probe depths 1 and 3, once each,
+// with the processor time of every thread next to the wall time (on a shared
+// machine their ratio shows how many cores the workers actually got).
+void WorkerScalingRuns(benchmark::internal::Benchmark* run) {
+  run->ArgNames({"workers", "depth"})
+      ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
+      ->MeasureProcessCPUTime()
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_DefaultDriverFixedWork)
-    ->ArgNames({"workers", "depth"})
-    ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
-    ->MeasureProcessCPUTime()
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DefaultDriverOnClock)
-    ->ArgNames({"workers", "depth"})
-    ->ArgsProduct({{1, 2, 4, 8}, {1, 3}})
-    // The processor time of every thread next to the wall time: on a shared
-    // machine their ratio shows how many cores the workers actually got.
-    ->MeasureProcessCPUTime()
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultDriverFixedWork)->Apply(WorkerScalingRuns);
+BENCHMARK(BM_DefaultDriverOnClock)->Apply(WorkerScalingRuns);
 BENCHMARK(BM_DefaultDriverDepthLimits)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultDriverFixedCount)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
