@@ -4,6 +4,10 @@
 // searchers and the choice between them.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "search/strong_search.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/search_control.h"
@@ -35,6 +39,16 @@ struct CEngine {
   int32_t hashMegabytes = kDefaultHashMegabytes;
   // Option Ponder: advertised for GUIs; pondering itself is what `go ponder` asks for.
   bool ponder = false;
+  // Option Mode: false `exact` (the tree drivers), true `strong` (the
+  // full-width alpha-beta search of strong_driver.h).
+  bool strongMode = false;
+  // The strong search with its table, made by its first search.
+  std::unique_ptr<CStrongSearch> strongSearch;
+  // The keys of the game's positions before the current one since its last
+  // capture or pawn move (oldest first), and its fifty-move counter in plies,
+  // kept by the command loop for the strong search's repetition tests.
+  std::vector<uint64_t> gameKeys;
+  int32_t halfmoveClock = 0;
 };
 
 // Tree nodes that fit in `hashMegabytes` beside the probe tables the workers

@@ -1,11 +1,14 @@
 // `go`: the search parameters, the time budget, and the hand-over to a driver.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/output.h"
 #include "core/text.h"
+#include "tree/limits.h"
 #include "tree/searchers.h"
+#include "tree/strong_driver.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
 
@@ -32,7 +35,47 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
   return nullptr;
 }
 
+// The strong search keeps this much of every clock back for the GUI's and the
+// pipes' lag, and spreads a clock without moves to go over this many moves.
+constexpr int32_t kStrongOverhead = 20;
+constexpr int32_t kStrongMovesToGo = 25;
+constexpr int32_t kStrongMaxMovesToGo = 50;
+
 }  // namespace
+
+CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove) {
+  CStrongRequest request;
+  request.limits.depth = parameters.depth > 0 ? parameters.depth : 0;
+  request.limits.nodes = parameters.nodes > 0 ? parameters.nodes : 0;
+  request.limits.mate = parameters.mate > 0 ? parameters.mate : 0;
+  if (parameters.infinite) return request;
+  const bool countLimited = request.limits.depth != 0 || request.limits.nodes != 0 || request.limits.mate != 0;
+  if (!parameters.timed) {
+    // A plain `go` thinks for the default time; a count alone has no clock.
+    if (countLimited) return request;
+    request.timed = true;
+    request.softMillis = request.hardMillis = kDefaultTimeBudget;
+    return request;
+  }
+  request.timed = true;
+  if (parameters.movetime > 0) {
+    request.softMillis = request.hardMillis = std::max(parameters.movetime - kStrongOverhead, 1);
+    return request;
+  }
+  const bool white = sideToMove == kWhite;
+  const int32_t clock = white ? parameters.wtime : parameters.btime;
+  const int32_t increment = std::max(white ? parameters.winc : parameters.binc, 0);
+  const int32_t left = std::max(clock - kStrongOverhead, 1);
+  const int movesToGo = parameters.movestogo >= 1 && parameters.movestogo <= kStrongMaxMovesToGo
+                            ? parameters.movestogo
+                            : kStrongMovesToGo;
+  const double ideal = static_cast<double>(left) / movesToGo + 0.75 * increment;
+  // Never more than a share of what is left, most of it on the last move before the control.
+  const double ceiling = movesToGo == 1 ? 0.9 * left : 0.5 * left;
+  request.hardMillis = static_cast<int32_t>(std::max(1.0, std::min(4.0 * ideal, ceiling)));
+  request.softMillis = static_cast<int32_t>(std::max(1.0, std::min(0.65 * ideal, static_cast<double>(request.hardMillis))));
+  return request;
+}
 
 int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove) {
   if (parameters.movetime > 0) return parameters.movetime;
@@ -104,6 +147,10 @@ void CUci::HandleGo() {
     LogMessage("info string invalid position\nbestmove 0000\n");
     return;
   }
+  if (engine.strongMode) {
+    RunStrongGo(parameters);
+    return;
+  }
   const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);
@@ -113,14 +160,7 @@ void CUci::HandleGo() {
   engine.workerPool.PrepareProbeTables();
   const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
 
-  const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
-                          : parameters.ponder ? SearchMode::kPonder
-                                              : SearchMode::kNormal;
-  if (commands != nullptr) {
-    commands->BeginSearch(mode);
-  } else {
-    engine.searchControl.Begin(mode, false);
-  }
+  BeginSearchFrame(parameters);
   if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
     CDefaultSearcher& searcher = engine.defaultSearcher;
@@ -135,6 +175,28 @@ void CUci::HandleGo() {
     searcher.limits = limits;
     BoundSearch(engine, searcher, rootFen);
   }
+  EndSearchFrame();
+}
+
+void CUci::RunStrongGo(const GoParameters& parameters) {
+  const CStrongRequest request = StrongGoRequest(parameters, frontEndBoard.sideToMove);
+  BeginSearchFrame(parameters);
+  StrongSearch(engine, frontEndBoard, request);
+  EndSearchFrame();
+}
+
+void CUci::BeginSearchFrame(const GoParameters& parameters) {
+  const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
+                          : parameters.ponder ? SearchMode::kPonder
+                                              : SearchMode::kNormal;
+  if (commands != nullptr) {
+    commands->BeginSearch(mode);
+  } else {
+    engine.searchControl.Begin(mode, false);
+  }
+}
+
+void CUci::EndSearchFrame() {
   std::fflush(stdout);
   if (commands != nullptr) {
     commands->EndSearch();

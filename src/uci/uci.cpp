@@ -10,10 +10,23 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "eval/params.h"
+#include "search/strong_search.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The fifty-move counter of a FEN text (its fifth field), 0 when it has none.
+int32_t HalfmoveField(const std::string& fen) {
+  std::size_t at = 0;
+  for (int field = 0; field < 4; ++field) {
+    at = fen.find(' ', at);
+    if (at == std::string::npos) return 0;
+    ++at;
+  }
+  const int32_t value = ParseDecimal(fen.c_str() + at);
+  return value > 0 && value < 1000 ? value : 0;
+}
 
 }  // namespace
 
@@ -101,6 +114,7 @@ void CUci::HandleUci() {
   LogMessage("option name Hash type spin default %d min %d max %d\n", kDefaultHashMegabytes, kMinHashMegabytes,
              kMaxHashMegabytes);
   LogMessage("option name Ponder type check default false\n");
+  LogMessage("option name Mode type combo default exact var exact var strong\n");
   LogMessage("uciok\n");
 }
 
@@ -120,7 +134,7 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder };
+  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMode };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -136,6 +150,8 @@ void CUci::HandleSetOption() {
     option = Option::kHash;
   } else if (EqualsIgnoreCase(nameToken, "Ponder")) {
     option = Option::kPonder;
+  } else if (EqualsIgnoreCase(nameToken, "Mode")) {
+    option = Option::kMode;
   } else {
     // Options we do not have: the loop reads the rest of the line.
     return;
@@ -169,6 +185,16 @@ void CUci::HandleSetOption() {
       break;
     case Option::kPonder:
       engine.ponder = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
+      break;
+    case Option::kMode:
+      if (EqualsIgnoreCase(value, "exact")) {
+        engine.strongMode = false;
+      } else if (EqualsIgnoreCase(value, "strong")) {
+        engine.strongMode = true;
+      } else {
+        LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value,
+                   engine.strongMode ? "strong" : "exact");
+      }
       break;
   }
 }
@@ -220,6 +246,8 @@ void CUci::HandlePosition() {
     }
     frontEndBoard.SetupFromFen(fen.c_str());
     positionRefused = false;
+    engine.halfmoveClock = HalfmoveField(fen);
+    engine.gameKeys.clear();
   }
   // Without a FEN the moves are played on the board as it is, so a refusal
   // still in force stays in force.
@@ -234,6 +262,9 @@ void CUci::HandlePosition() {
   char positionText[kFenBufferSize];
   while (const char* moveText = NextToken()) {
     if (moveText[0] == '\0') continue;
+    const uint64_t keyBefore = StrongKey(frontEndBoard);
+    const SquareSet pawnsBefore = frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1];
+    const int menBefore = CountSquares(frontEndBoard.occupiedSquares);
     if (!frontEndBoard.ApplyMoveText(moveText)) {
       LogMessage("info string illegal move %s\n", moveText);
       positionRefused = true;
@@ -242,5 +273,14 @@ void CUci::HandlePosition() {
     }
     frontEndBoard.WriteFen(positionText);
     engine.gameHistory.emplace_back(positionText);
+    // A capture or a pawn move can never be undone: no position before it can recur.
+    if ((frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
+        CountSquares(frontEndBoard.occupiedSquares) != menBefore) {
+      engine.gameKeys.clear();
+      engine.halfmoveClock = 0;
+    } else {
+      engine.gameKeys.push_back(keyBefore);
+      ++engine.halfmoveClock;
+    }
   }
 }

@@ -76,6 +76,12 @@ class CUci {
   void HandleGo();
   // Reads the parameters of `go` from the rest of the line.
   GoParameters ReadGoParameters();
+  // `go` in Mode strong: the full-width search at the root.
+  void RunStrongGo(const GoParameters& parameters);
+  // The frame around every search: the input reader (or, without one, the
+  // control) is told that a search of this kind runs, and that it has ended.
+  void BeginSearchFrame(const GoParameters& parameters);
+  void EndSearchFrame();
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
   void HandleDebug();
@@ -112,3 +118,13 @@ CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacit
 // no time parameter was given; a clock that ran low gives the smallest timed
 // search, one millisecond, which stops after the root's expansion.
 int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);
+
+struct CStrongRequest;
+// The limits of a `Mode strong` search from its `go` parameters: depth, nodes
+// (searched positions) and mate as given; a clock gives a soft budget of
+// about 0.65 of (what is left, less 20 ms, over the moves to go (25 when not
+// given) plus three quarters of the increment) and a hard one of four times
+// that share, at most half of what is left (0.9 on the last move before the
+// control); `movetime` is kept less 20 ms; a plain `go` thinks for the default
+// time; `infinite`, and a count without a clock, are not timed.
+CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove);

@@ -1,0 +1,601 @@
+// The full-width search of `Mode strong`; see strong_search.h.
+#include "search/strong_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/keys.h"
+#include "search/search_internal.h"
+#include "search/search_stop.h"
+#include "search/see.h"
+
+namespace {
+
+constexpr int kInfinity = kMateScore + 1;
+// Scores beyond this are mates with their distance.
+constexpr int kMateBound = kMateScore - 2 * kStrongMaxPly;
+// The static evaluation of a side in check is not known.
+constexpr int kNoEval = -kMateScore - 100;
+constexpr int kTempo = 10;
+constexpr int kNodesBetweenClockLooks = 1024;
+
+// Move ordering bands.
+constexpr int kTableMoveScore = 1 << 30;
+constexpr int kGoodCaptureScore = 1 << 28;
+constexpr int kKillerScore = 1 << 27;
+constexpr int kBadCaptureScore = -(1 << 26);
+constexpr int kUnderPromotionScore = -(1 << 27);
+constexpr int kHistoryLimit = 16384;
+
+struct ReductionTable {
+  int8_t r[64][64];
+};
+
+ReductionTable BuildReductions() {
+  ReductionTable t{};
+  for (int d = 1; d < 64; ++d)
+    for (int m = 1; m < 64; ++m) t.r[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+  return t;
+}
+const ReductionTable kReductions = BuildReductions();
+
+int Reduction(int depth, int moveNumber) { return kReductions.r[std::min(depth, 63)][std::min(moveNumber, 63)]; }
+
+// Mate scores carry their distance from the root; the table keeps them as a
+// distance from the node that stores them.
+int ValueToTable(int value, int ply) {
+  if (value >= kMateBound) return value + ply;
+  if (value <= -kMateBound) return value - ply;
+  return value;
+}
+int ValueFromTable(int value, int ply) {
+  if (value >= kMateBound) return value - ply;
+  if (value <= -kMateBound) return value + ply;
+  return value;
+}
+
+bool IsCaptureMove(const Position& position, Move move) {
+  return position.cells[ToCell(move)] != kEmpty || IsEnPassant(move);
+}
+
+int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
+
+// Chebyshev distance between two cells and a cell's distance from the centre.
+int Distance(int a, int b) {
+  return std::max(std::abs(RowOfCell(a) - RowOfCell(b)), std::abs(ColumnOfCell(a) - ColumnOfCell(b)));
+}
+int CentreDistance(int cell) {
+  const int row = RowOfCell(cell), column = ColumnOfCell(cell);
+  return std::max(3 - row, row - 4) + std::max(3 - column, column - 4);
+}
+
+struct Material {
+  int pawns, knights, bishops, rooks, queens;
+  int Minors() const { return knights + bishops; }
+  int Value() const { return 3 * (knights + bishops) + 5 * rooks + 9 * queens; }
+  bool BareKing() const { return pawns + knights + bishops + rooks + queens == 0; }
+  // Enough to mate a bare king by force.
+  bool CanMate() const { return pawns > 0 || queens > 0 || rooks > 0 || bishops >= 2 || (bishops >= 1 && knights >= 1); }
+};
+
+Material MaterialOf(const Position& position, Colour side) {
+  return {position.ListCount(side, kListPawn), position.ListCount(side, kListKnight),
+          position.ListCount(side, kListBishop), position.ListCount(side, kListRook),
+          position.ListCount(side, kListQueen)};
+}
+
+// The bonus that drives a bare king to the edge (to the bishop's corner with
+// bishop and knight) and brings the stronger king to it.
+int MatingBonus(const Position& position, Colour strong, const Material& material) {
+  const int loser = position.KingCell(Opponent(strong)), winner = position.KingCell(strong);
+  int edge = 20 * CentreDistance(loser);
+  if (material.bishops == 1 && material.knights >= 1 && material.rooks + material.queens == 0) {
+    const int bishop = position.PieceList(strong, kListBishop)[0];
+    const bool lightBishop = ((RowOfCell(bishop) + ColumnOfCell(bishop)) & 1) != 0;
+    // Light squares: a8 and h1; dark squares: a1 and h8.
+    const int cornerA = lightBishop ? CellAt(7, 0) : CellAt(0, 0), cornerB = lightBishop ? CellAt(0, 7) : CellAt(7, 7);
+    edge = 40 * (7 - std::min(Distance(loser, cornerA), Distance(loser, cornerB))) + 5 * CentreDistance(loser);
+  }
+  return 400 + edge + 10 * (7 - Distance(loser, winner));
+}
+
+// Knowledge the evaluation lacks, applied to its White-minus-Black score:
+// too little material to win, and the bare-king mates.
+int AdjustForEndgame(const Position& position, int score) {
+  const Material white = MaterialOf(position, kWhite), black = MaterialOf(position, kBlack);
+  if (white.pawns + black.pawns == 0) {
+    if (!white.CanMate() && !black.CanMate()) {
+      // Neither side can force mate; two knights or a minor each at most.
+      return score / 32;
+    }
+    if (black.BareKing() && white.CanMate()) return score + MatingBonus(position, kWhite, white);
+    if (white.BareKing() && black.CanMate()) return score - MatingBonus(position, kBlack, black);
+  }
+  // A side ahead without pawns needs more than a minor's worth to win.
+  const bool whiteAhead = score > 0;
+  const Material& ahead = whiteAhead ? white : black;
+  const Material& behind = whiteAhead ? black : white;
+  if (ahead.pawns == 0 && ahead.Value() - behind.Value() <= 3) return score / 4;
+  return score;
+}
+
+}  // namespace
+
+// --- the table ------------------------------------------------------------
+
+void CStrongTable::FreeBlock::operator()(CStrongEntry* p) const { std::free(p); }
+
+void CStrongTable::Resize(int32_t megabytes) {
+  if (megabytes == megabytes_ && entries_) return;
+  const uint64_t bytes = static_cast<uint64_t>(std::max(megabytes, 1)) << 20;
+  uint64_t count = 1;
+  while (count * 2 * sizeof(CStrongEntry) <= bytes) count *= 2;
+  // calloc hands back pages that are zero until written: a large table costs
+  // nothing until the search reaches into it.
+  void* block = std::calloc(count, sizeof(CStrongEntry));
+  while (block == nullptr && count > 1024) {
+    count /= 2;
+    block = std::calloc(count, sizeof(CStrongEntry));
+  }
+  entries_.reset(static_cast<CStrongEntry*>(block));
+  mask_ = entries_ ? count - 1 : 0;
+  megabytes_ = megabytes;
+}
+
+void CStrongTable::Clear() {
+  if (entries_) std::memset(static_cast<void*>(entries_.get()), 0, (mask_ + 1) * sizeof(CStrongEntry));
+}
+
+const CStrongEntry* CStrongTable::Probe(uint64_t key) const {
+  if (!entries_) return nullptr;
+  const CStrongEntry& e = entries_[key & mask_];
+  return e.key == key && (e.boundAndAge & 3) != kNoBound ? &e : nullptr;
+}
+
+void CStrongTable::Store(uint64_t key, Move move, int value, int staticEval, int depth, uint8_t bound) {
+  if (!entries_) return;
+  CStrongEntry& e = entries_[key & mask_];
+  const bool sameKey = e.key == key;
+  // Keep a deeper entry of this search unless the new one is exact.
+  if (!sameKey && (e.boundAndAge & ~3) == age_ && e.depth > depth + 3 && bound != kExact) return;
+  if (sameKey && move == kNoMove) move = e.move;
+  if (sameKey && bound != kExact && e.depth > depth + 2 && (e.boundAndAge & ~3) == age_) return;
+  e.key = key;
+  e.move = move;
+  e.value = static_cast<int16_t>(value);
+  e.staticEval = static_cast<int16_t>(staticEval);
+  e.depth = static_cast<uint8_t>(std::clamp(depth, 0, 255));
+  e.boundAndAge = static_cast<uint8_t>(age_ | bound);
+}
+
+int CStrongTable::Hashfull() const {
+  if (!entries_ || mask_ < 1000) return 0;
+  int used = 0;
+  for (int i = 0; i < 1000; ++i)
+    if ((entries_[i].boundAndAge & 3) != kNoBound && (entries_[i].boundAndAge & ~3) == age_) ++used;
+  return used;
+}
+
+// --- the search -------------------------------------------------------------
+
+CStrongSearch::CStrongSearch() { Forget(); }
+
+void CStrongSearch::Forget() {
+  table.Clear();
+  std::memset(history_, 0, sizeof(history_));
+  std::memset(counterMoves_, 0, sizeof(counterMoves_));
+}
+
+uint64_t StrongKey(const Position& p) {
+  return p.positionKey ^ KeyTable[kCastlingKeyBase + p.castlingRights] ^ KeyTable[kEnPassantKeyBase + p.enPassantCell] ^
+         KeyTable[kSideKeyBase + p.sideToMove];
+}
+
+uint64_t CStrongSearch::Key() const { return StrongKey(position_); }
+
+int CStrongSearch::StaticEval(const Position& position, int halfmoves) {
+  const int white = AdjustForEndgame(position, evaluator_.Evaluate(position));
+  int score = search::FromSideToMove(position, white) + kTempo;
+  // The nearer the fifty-move rule, the less any advantage is worth.
+  score = score * (200 - std::min(halfmoves, 100)) / 200;
+  return std::clamp(score, -kMateBound + 1, kMateBound - 1);
+}
+
+bool CStrongSearch::MustStop() {
+  if (stopped_) return true;
+  // The first iteration always completes, so there is always a move to play.
+  if (firstIteration_) return false;
+  if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
+  if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) search::PollSearchDeadline();
+  return stopped_ = search::SearchStopped();
+}
+
+bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
+  const int halfmoves = frames_[ply].halfmoves;
+  if (halfmoves >= 100) return true;
+  const int index = rootKeyIndex_ + ply;
+  for (int back = 4; back <= halfmoves && back <= index; back += 2)
+    if (keys_[index - back] == key) return true;
+  // Bare kings, or a single minor piece on the board.
+  const Position& p = position_;
+  const int pawnsAndMajors = p.ListCount(kWhite, kListPawn) + p.ListCount(kBlack, kListPawn) +
+                             p.ListCount(kWhite, kListRook) + p.ListCount(kBlack, kListRook) +
+                             p.ListCount(kWhite, kListQueen) + p.ListCount(kBlack, kListQueen);
+  if (pawnsAndMajors != 0) return false;
+  const int minors = p.ListCount(kWhite, kListKnight) + p.ListCount(kBlack, kListKnight) +
+                     p.ListCount(kWhite, kListBishop) + p.ListCount(kBlack, kListBishop);
+  return minors <= 1;
+}
+
+void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence) {
+  const Frame& frame = frames_[ply];
+  Move counter = kNoMove;
+  if (ply > 0 && frames_[ply - 1].move != kNoMove)
+    counter = counterMoves_[frames_[ply - 1].movedPiece][ToSquare(frames_[ply - 1].move)];
+  for (int i = 0; i < list.count; ++i) {
+    const Move m = list.moves[i];
+    int score;
+    if (m == ttMove) {
+      score = kTableMoveScore;
+    } else if (IsPromotion(m) && PromotionBits(m) != 3) {
+      score = kUnderPromotionScore;
+    } else if (IsCaptureMove(position_, m) || IsPromotion(m)) {
+      const int victim = IsEnPassant(m) ? kPawn : KindOf(position_.cells[ToCell(m)]);
+      const int mover = KindOf(position_.cells[FromCell(m)]);
+      const int order = 16 * search::ExchangeValue(victim) + (IsPromotion(m) ? 16 * 950 : 0) -
+                        search::ExchangeValue(mover) / 16;
+      const bool good = quiescence || search::ExchangeAtLeast(position_, m, 0);
+      score = (good ? kGoodCaptureScore : kBadCaptureScore) + order;
+    } else if (m == frame.killers[0]) {
+      score = kKillerScore;
+    } else if (m == frame.killers[1]) {
+      score = kKillerScore - 1;
+    } else if (m == counter) {
+      score = kKillerScore - 2;
+    } else {
+      score = HistoryOf(m);
+    }
+    list.scores[i] = score;
+  }
+}
+
+namespace {
+
+// Brings the best remaining move to `index`.
+void PickNext(MoveList& list, int index) {
+  int best = index;
+  for (int j = index + 1; j < list.count; ++j)
+    if (list.scores[j] > list.scores[best]) best = j;
+  std::swap(list.moves[index], list.moves[best]);
+  std::swap(list.scores[index], list.scores[best]);
+}
+
+void AddHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / kHistoryLimit; }
+
+}  // namespace
+
+void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth) {
+  Frame& frame = frames_[ply];
+  if (frame.killers[0] != best) {
+    frame.killers[1] = frame.killers[0];
+    frame.killers[0] = best;
+  }
+  if (ply > 0 && frames_[ply - 1].move != kNoMove)
+    counterMoves_[frames_[ply - 1].movedPiece][ToSquare(frames_[ply - 1].move)] = best;
+  const int bonus = std::min(16 * depth * depth + 32 * depth, 1600);
+  AddHistory(HistoryOf(best), bonus);
+  for (int i = 0; i < quietCount; ++i)
+    if (quiets[i] != best) AddHistory(HistoryOf(quiets[i]), -bonus);
+}
+
+int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
+  if (MustStop()) return 0;
+  ++nodes_;
+  pvLength_[ply] = ply;
+  if (ply > selDepth_) selDepth_ = ply;
+  const int halfmoves = frames_[ply].halfmoves;
+  if (ply >= kStrongMaxPly - 1) return StaticEval(position_, halfmoves);
+
+  const bool pvNode = beta - alpha > 1;
+  const uint64_t key = Key();
+  const CStrongEntry* entry = table.Probe(key);
+  Move ttMove = kNoMove;
+  if (entry != nullptr) {
+    ttMove = entry->move;
+    const int v = ValueFromTable(entry->value, ply);
+    const uint8_t bound = entry->boundAndAge & 3;
+    if (!pvNode && (bound == CStrongTable::kExact || (bound == CStrongTable::kLower && v >= beta) ||
+                    (bound == CStrongTable::kUpper && v <= alpha)))
+      return v;
+  }
+
+  const PinnedCheckState check = position_.ChecksAndPins();
+  const bool inCheck = check.checkers > 0;
+  int bestScore = -kInfinity, standPat = kNoEval;
+  MoveList list;
+  if (inCheck) {
+    position_.GenerateAllMoves(list);
+  } else {
+    standPat = entry != nullptr ? entry->staticEval : StaticEval(position_, halfmoves);
+    if (standPat >= beta) return standPat;
+    if (standPat > alpha) alpha = standPat;
+    bestScore = standPat;
+    search::GenerateCaptures(position_, list);
+  }
+  ScoreMoves(list, ttMove, ply, true);
+
+  const int alphaIn = alpha;
+  Move bestMove = kNoMove;
+  int legal = 0;
+  for (int i = 0; i < list.count; ++i) {
+    PickNext(list, i);
+    const Move move = list.moves[i];
+    if (!inCheck) {
+      const int victim = IsEnPassant(move) ? kPawn : KindOf(position_.cells[ToCell(move)]);
+      if (!IsPromotion(move) && standPat + search::ExchangeValue(victim) + 150 <= alpha) continue;
+      if (!search::ExchangeAtLeast(position_, move, 0)) continue;
+    }
+    const bool resets = IsCaptureMove(position_, move) || KindOf(position_.cells[FromCell(move)]) == kPawn;
+    UndoInfo undo;
+    position_.MakeMove(move, undo);
+    if (!position_.LastMoveWasLegal(move, check)) {
+      position_.UnmakeMove(move, undo);
+      continue;
+    }
+    ++legal;
+    frames_[ply + 1].halfmoves = resets ? 0 : halfmoves + 1;
+    const int score = -Quiesce(-beta, -alpha, ply + 1);
+    position_.UnmakeMove(move, undo);
+    if (stopped_) return 0;
+    if (score > bestScore) {
+      bestScore = score;
+      if (score > alpha) {
+        bestMove = move;
+        alpha = score;
+        if (score >= beta) break;
+      }
+    }
+  }
+  if (inCheck && legal == 0) return -kMateScore + ply;
+  const uint8_t bound = bestScore >= beta ? CStrongTable::kLower
+                        : alpha > alphaIn ? CStrongTable::kExact
+                                          : CStrongTable::kUpper;
+  table.Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
+  return bestScore;
+}
+
+int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) {
+  const bool pvNode = beta - alpha > 1;
+  const bool rootNode = ply == 0;
+  if (depth <= 0) return Quiesce(alpha, beta, ply);
+  pvLength_[ply] = ply;
+  if (MustStop()) return 0;
+  ++nodes_;
+  if (ply > selDepth_) selDepth_ = ply;
+  Frame& frame = frames_[ply];
+  const int halfmoves = frame.halfmoves;
+  const uint64_t key = Key();
+  keys_[rootKeyIndex_ + ply] = key;
+  if (!rootNode) {
+    if (IsDraw(ply, key)) return 0;
+    if (ply >= kStrongMaxPly - 1) return StaticEval(position_, halfmoves);
+    // No line from here beats a mate already found nearer the root.
+    alpha = std::max(alpha, -kMateScore + ply);
+    beta = std::min(beta, kMateScore - ply - 1);
+    if (alpha >= beta) return alpha;
+  }
+
+  const CStrongEntry* entry = table.Probe(key);
+  Move ttMove = kNoMove;
+  int ttValue = 0;
+  uint8_t ttBound = CStrongTable::kNoBound;
+  if (entry != nullptr) {
+    ttMove = entry->move;
+    ttValue = ValueFromTable(entry->value, ply);
+    ttBound = entry->boundAndAge & 3;
+    if (!pvNode && entry->depth >= depth &&
+        (ttBound == CStrongTable::kExact || (ttBound == CStrongTable::kLower && ttValue >= beta) ||
+         (ttBound == CStrongTable::kUpper && ttValue <= alpha)))
+      return ttValue;
+  }
+
+  const PinnedCheckState check = position_.ChecksAndPins();
+  const bool inCheck = check.checkers > 0;
+  const Colour side = position_.sideToMove;
+  int eval = kNoEval;
+  if (inCheck) {
+    frame.staticEval = kNoEval;
+  } else {
+    frame.staticEval = entry != nullptr ? entry->staticEval : StaticEval(position_, halfmoves);
+    eval = frame.staticEval;
+    if (entry != nullptr && (ttBound & (ttValue > eval ? CStrongTable::kLower : CStrongTable::kUpper))) eval = ttValue;
+  }
+  const bool improving =
+      !inCheck && ply >= 2 && frames_[ply - 2].staticEval != kNoEval && frame.staticEval > frames_[ply - 2].staticEval;
+  frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = kNoMove;
+
+  if (!pvNode && !inCheck) {
+    // The side to move is so far ahead that a shallow search will not undo it.
+    if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kMateBound) return eval;
+    // Pass: if the opponent still cannot reach beta, the node fails high.
+    if (depth >= 3 && ply > 0 && !frames_[ply - 1].nullMove && eval >= beta && frame.staticEval >= beta &&
+        NonPawnMen(position_, side) > 0) {
+      const int reduction = 3 + depth / 4 + std::min((eval - beta) / 200, 3);
+      const int savedEnPassant = position_.enPassantCell;
+      position_.sideToMove = Opponent(side);
+      position_.enPassantCell = 0;
+      frame.nullMove = true;
+      frame.move = kNoMove;
+      frames_[ply + 1].halfmoves = halfmoves + 1;
+      const int score = -Search(-beta, -beta + 1, depth - reduction, ply + 1, !cutNode);
+      frame.nullMove = false;
+      position_.sideToMove = side;
+      position_.enPassantCell = savedEnPassant;
+      if (stopped_) return 0;
+      if (score >= beta) return score >= kMateBound ? beta : score;
+    }
+  }
+  // Without a move to try first, a cheaper search of this node is as good.
+  if ((pvNode || cutNode) && depth >= 4 && ttMove == kNoMove) --depth;
+
+  MoveList list;
+  position_.GenerateAllMoves(list);
+  ScoreMoves(list, ttMove, ply, false);
+
+  const int alphaIn = alpha;
+  int bestScore = -kInfinity, searched = 0, quietCount = 0;
+  Move bestMove = kNoMove;
+  Move quiets[64];
+  const bool mayPrune = !rootNode && NonPawnMen(position_, side) > 0;
+  const int lateMoveLimit = (3 + depth * depth) / (improving ? 1 : 2);
+  for (int i = 0; i < list.count; ++i) {
+    PickNext(list, i);
+    const Move move = list.moves[i];
+    const bool capture = IsCaptureMove(position_, move);
+    const bool quiet = !capture && !IsPromotion(move);
+    const int moved = position_.cells[FromCell(move)];
+    const bool goodOrdering = list.scores[i] >= kKillerScore - 2;
+    bool prune = false;
+    if (mayPrune && bestScore > -kMateBound) {
+      if (quiet) {
+        prune = (!inCheck && depth <= 8 && searched >= lateMoveLimit) ||
+                (!inCheck && depth <= 8 && eval + 90 + 100 * depth <= alpha) ||
+                (depth <= 7 && !search::ExchangeAtLeast(position_, move, -50 * depth));
+      } else if (depth <= 6 && !search::ExchangeAtLeast(position_, move, -90 * depth)) {
+        prune = true;
+      }
+    }
+    UndoInfo undo;
+    position_.MakeMove(move, undo);
+    if (!position_.LastMoveWasLegal(move, check)) {
+      position_.UnmakeMove(move, undo);
+      continue;
+    }
+    const bool givesCheck = position_.InCheck();
+    if (prune && !givesCheck) {
+      position_.UnmakeMove(move, undo);
+      continue;
+    }
+    ++searched;
+    frame.move = move;
+    frame.movedPiece = PieceOrdinal(moved);
+    frames_[ply + 1].halfmoves = capture || KindOf(moved) == kPawn ? 0 : halfmoves + 1;
+    const int newDepth = depth - 1 + (givesCheck ? 1 : 0);
+
+    int score;
+    if (searched == 1) {
+      score = -Search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
+    } else {
+      int reduction = 0;
+      if (depth >= 3 && (quiet || list.scores[i] < 0)) {
+        reduction = Reduction(depth, searched);
+        if (pvNode) --reduction;
+        if (!improving) ++reduction;
+        if (cutNode) ++reduction;
+        if (goodOrdering) --reduction;
+        if (givesCheck) --reduction;
+        if (quiet) reduction -= HistoryOf(move) / 6000;
+        reduction = std::clamp(reduction, 0, newDepth - 1);
+      }
+      score = -Search(-alpha - 1, -alpha, newDepth - reduction, ply + 1, true);
+      if (score > alpha && reduction > 0) score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
+      if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
+    }
+    position_.UnmakeMove(move, undo);
+    if (stopped_) return 0;
+
+    if (score > bestScore) {
+      bestScore = score;
+      if (score > alpha) {
+        bestMove = move;
+        pv_[ply][ply] = move;
+        for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+        if (score >= beta) {
+          if (quiet) UpdateQuietStats(move, quiets, quietCount, ply, depth);
+          break;
+        }
+        alpha = score;
+      }
+    }
+    if (quiet && quietCount < 64) quiets[quietCount++] = move;
+  }
+
+  if (searched == 0) return inCheck ? -kMateScore + ply : 0;
+  const uint8_t bound = bestScore >= beta ? CStrongTable::kLower
+                        : alpha > alphaIn ? CStrongTable::kExact
+                                          : CStrongTable::kUpper;
+  table.Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
+              bound);
+  return bestScore;
+}
+
+CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& limits, IterationHook hook,
+                                    void* context) {
+  position_ = root;
+  nodes_ = 0;
+  selDepth_ = 0;
+  stopped_ = false;
+  nodeLimit_ = limits.nodes;
+  table.NewSearch();
+  // The game's keys, the last ones first to go when there are too many.
+  const int kept = static_cast<int>(std::min<size_t>(gameKeys.size(), 1024));
+  std::copy(gameKeys.end() - kept, gameKeys.end(), keys_);
+  rootKeyIndex_ = kept;
+  for (Frame& f : frames_) f = Frame{};
+  frames_[0].halfmoves = rootHalfmoves;
+  for (auto& side : history_)
+    for (auto& from : side)
+      for (int& h : from) h /= 2;
+
+  CStrongIteration best;
+  // A root without a legal move has nothing to search.
+  bool anyLegal = false;
+  ForEachLegalMove(position_, [&](Move) { anyLegal = true; });
+  if (!anyLegal) {
+    best.score = position_.InCheck() ? -kMateScore : 0;
+    return best;
+  }
+
+  const int maxDepth = limits.depth > 0 ? std::min(limits.depth, kStrongMaxDepth) : kStrongMaxDepth;
+  int previous = 0;
+  for (int depth = 1; depth <= maxDepth; ++depth) {
+    selDepth_ = 0;
+    firstIteration_ = depth == 1;
+    int window = 18, alpha = -kInfinity, beta = kInfinity;
+    if (depth >= 5) {
+      alpha = std::max(previous - window, -kInfinity);
+      beta = std::min(previous + window, kInfinity);
+    }
+    int score = 0;
+    for (;;) {
+      score = Search(alpha, beta, depth, 0, false);
+      if (stopped_) break;
+      if (score <= alpha) {
+        beta = (alpha + beta) / 2;
+        alpha = std::max(score - window, -kInfinity);
+      } else if (score >= beta) {
+        beta = std::min(score + window, kInfinity);
+      } else {
+        break;
+      }
+      window += window / 2;
+    }
+    // An iteration cut short is dropped, unless it is the first.
+    if (stopped_ && best.depth > 0) break;
+    if (pvLength_[0] == 0) break;  // cannot happen with a legal move at the root
+    best.depth = depth;
+    best.selDepth = selDepth_;
+    best.score = score;
+    best.pvLength = pvLength_[0];
+    std::copy(pv_[0], pv_[0] + best.pvLength, best.pv);
+    previous = score;
+    firstIteration_ = false;
+    if (stopped_ || MustStop()) break;
+    if (limits.mate > 0 && score >= kMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
+    if (hook != nullptr && !hook(context, best, nodes_)) break;
+  }
+  return best;
+}

@@ -1,0 +1,138 @@
+// CStrongSearch: the full-width alpha-beta search that plays `Mode strong`.
+// Iterative deepening over a principal-variation search with aspiration
+// windows and its own transposition table (sized by Hash), null move, reverse
+// futility, late-move reductions and pruning, exchange pruning, killers,
+// counter moves and a history of quiet moves; a quiescence search with
+// exchange pruning below it. The positions are scored by the engine's
+// evaluation, with knowledge of the bare-king mates and of the draws of too
+// little material on top.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/position.h"
+#include "eval/evaluator.h"
+
+// Deepest iteration and longest line the search handles.
+constexpr int kStrongMaxDepth = 100;
+constexpr int kStrongMaxPly = 128;
+
+// One entry of the search's transposition table (16 bytes).
+struct CStrongEntry {
+  uint64_t key = 0;
+  Move move = kNoMove;
+  int16_t value = 0;
+  int16_t staticEval = 0;
+  uint8_t depth = 0;
+  uint8_t boundAndAge = 0;  // low 2 bits the bound, the rest the search's age
+};
+
+class CStrongTable {
+ public:
+  static constexpr uint8_t kNoBound = 0, kUpper = 1, kLower = 2, kExact = 3;
+
+  // Resizes to the largest power of two of entries within `megabytes`; the
+  // table is cleared when its size changes.
+  void Resize(int32_t megabytes);
+  void Clear();
+  void NewSearch() { age_ = static_cast<uint8_t>(age_ + 4); }
+  // The entry of `key`, or null.
+  const CStrongEntry* Probe(uint64_t key) const;
+  void Store(uint64_t key, Move move, int value, int staticEval, int depth, uint8_t bound);
+  // Permille of a sample of entries written by the running search.
+  int Hashfull() const;
+
+ private:
+  struct FreeBlock {
+    void operator()(CStrongEntry* p) const;
+  };
+  std::unique_ptr<CStrongEntry[], FreeBlock> entries_;
+  uint64_t mask_ = 0;
+  int32_t megabytes_ = 0;
+  uint8_t age_ = 0;
+};
+
+// Limits of one search; 0 means none.
+struct CStrongLimits {
+  int32_t depth = 0;
+  int64_t nodes = 0;
+  int32_t mate = 0;
+};
+
+// What one completed iteration found.
+struct CStrongIteration {
+  int depth = 0;
+  int selDepth = 0;
+  int score = 0;
+  int pvLength = 0;
+  Move pv[kStrongMaxPly] = {};
+};
+
+class CStrongSearch {
+ public:
+  CStrongSearch();
+
+  CStrongTable table;
+
+  // The game before the root: the keys of the positions since the last capture
+  // or pawn move, oldest first, and the root's fifty-move counter.
+  std::vector<uint64_t> gameKeys;
+  int rootHalfmoves = 0;
+
+  // Called after every completed iteration (for the progress line and the
+  // time decisions); returns false to end the search there.
+  using IterationHook = bool (*)(void* context, const CStrongIteration& iteration, int64_t nodes);
+
+  // Searches `root` by iterative deepening until the limits, the stop or the
+  // hook end it; returns the last completed iteration (depth 0 only when the
+  // root has no legal move: score then -kMateScore or 0).
+  CStrongIteration Run(const Position& root, const CStrongLimits& limits, IterationHook hook, void* context);
+
+  int64_t Nodes() const { return nodes_; }
+  // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
+  void Forget();
+
+  // The evaluation this search uses, from the side to move's point of view.
+  int StaticEval(const Position& position, int halfmoves);
+
+ private:
+  struct Frame {
+    int staticEval = 0;
+    Move move = kNoMove;
+    int movedPiece = 0;
+    Move killers[2] = {kNoMove, kNoMove};
+    Move excluded = kNoMove;
+    int halfmoves = 0;
+    bool nullMove = false;
+  };
+
+  int Search(int alpha, int beta, int depth, int ply, bool cutNode);
+  int Quiesce(int alpha, int beta, int ply);
+  bool IsDraw(int ply, uint64_t key) const;
+  bool MustStop();
+  uint64_t Key() const;
+  void ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence);
+  void UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth);
+  int& HistoryOf(Move move) { return history_[position_.sideToMove & 1][FromSquare(move)][ToSquare(move)]; }
+
+  Position position_;
+  Evaluator evaluator_;
+  Frame frames_[kStrongMaxPly + 4];
+  uint64_t keys_[1024 + kStrongMaxPly];
+  int rootKeyIndex_ = 0;
+  Move pv_[kStrongMaxPly + 1][kStrongMaxPly + 1];
+  int pvLength_[kStrongMaxPly + 1];
+  int history_[2][64][64];
+  Move counterMoves_[16][64];
+  int64_t nodes_ = 0;
+  int64_t nodeLimit_ = 0;
+  int selDepth_ = 0;
+  bool stopped_ = false;
+  bool firstIteration_ = false;
+};
+
+// The key the search looks positions up by and repetitions are found by: the
+// placement, the castling rights, the en-passant cell and the side to move.
+uint64_t StrongKey(const Position& position);

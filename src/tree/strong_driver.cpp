@@ -1,0 +1,118 @@
+// The driver of `Mode strong`.
+#include "tree/strong_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/output.h"
+#include "search/search_stop.h"
+#include "tree/engine.h"
+
+namespace {
+
+// The strong search's table never takes more than this of Hash.
+constexpr int32_t kStrongTableMaxMegabytes = 1024;
+constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
+
+struct CStrongRun {
+  CEngine* engine;
+  const Position* root;
+  const CStrongRequest* request;
+  int64_t start;
+  Move lastBest = kNoMove;
+  int stableIterations = 0;
+  int changes = 0;
+};
+
+void ScoreText(int score, char* buffer, size_t size) {
+  if (score >= kStrongMateBound)
+    std::snprintf(buffer, size, "mate %d", (kMateScore - score + 1) / 2);
+  else if (score <= -kStrongMateBound)
+    std::snprintf(buffer, size, "mate %d", -((kMateScore + score) / 2));
+  else
+    std::snprintf(buffer, size, "cp %d", score);
+}
+
+// The moves of the line as coordinate text, each made on a copy of the root.
+std::string LineText(const Position& root, const CStrongIteration& iteration, int count) {
+  Position position = root;
+  std::string text;
+  char move[8];
+  for (int i = 0; i < count; ++i) {
+    position.MoveToText(iteration.pv[i], move);
+    if (i > 0) text += ' ';
+    text += move;
+    UndoInfo undo;
+    position.MakeMove(iteration.pv[i], undo);
+  }
+  return text;
+}
+
+void PrintIteration(const CStrongRun& run, const CStrongIteration& iteration, int64_t nodes) {
+  const int64_t elapsed = std::max<int64_t>(NowMillis() - run.start, 0);
+  char score[32];
+  ScoreText(iteration.score, score, sizeof score);
+  const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
+  const int hashfull = run.engine->strongSearch->table.Hashfull();
+  LogMessage("info depth %d seldepth %d score %s nodes %lld nps %lld hashfull %d time %lld pv %s\n", iteration.depth,
+             iteration.selDepth, score, static_cast<long long>(nodes), static_cast<long long>(nps), hashfull,
+             static_cast<long long>(elapsed), LineText(*run.root, iteration, iteration.pvLength).c_str());
+}
+
+// After each iteration: the progress line, then whether another may start.
+bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t nodes) {
+  CStrongRun& run = *static_cast<CStrongRun*>(context);
+  PrintIteration(run, iteration, nodes);
+  const Move best = iteration.pv[0];
+  if (best == run.lastBest) {
+    ++run.stableIterations;
+  } else {
+    run.stableIterations = 0;
+    if (run.lastBest != kNoMove) ++run.changes;
+  }
+  run.lastBest = best;
+  const CStrongRequest& request = *run.request;
+  CSearchControl& control = run.engine->searchControl;
+  if (!request.timed || control.Pondering()) return true;
+  // More time while the best move keeps changing, less once it has held.
+  double share = 1.0;
+  if (iteration.depth >= 4) {
+    if (run.stableIterations == 0) share = 1.4;
+    else if (run.stableIterations >= 6) share = 0.55;
+    else if (run.stableIterations >= 3) share = 0.8;
+  }
+  share *= 1.0 + 0.1 * std::min(run.changes, 4);
+  const int64_t used = NowMillis() - control.BudgetStart(run.start);
+  return used < static_cast<int64_t>(request.softMillis * share);
+}
+
+}  // namespace
+
+void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
+  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();
+  CStrongSearch& search = *engine.strongSearch;
+  search.table.Resize(std::min(engine.hashMegabytes, kStrongTableMaxMegabytes));
+  search.gameKeys = engine.gameKeys;
+  search.rootHalfmoves = engine.halfmoveClock;
+
+  CStrongRun run{&engine, &root, &request, NowMillis()};
+  engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
+  const CStrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  // An analysis search answers only when told to.
+  engine.searchControl.HoldUntilReleased();
+  if (result.depth == 0) {
+    LogMessage("info depth 0 score %s\n", result.score == 0 ? "cp 0" : "mate 0");
+    LogMessage("bestmove 0000\n");
+  } else {
+    PrintIteration(run, result, search.Nodes());
+    const std::string best = LineText(root, result, 1);
+    if (engine.ponder && result.pvLength >= 2) {
+      const std::string line = LineText(root, result, 2);
+      LogMessage("bestmove %s ponder %s\n", best.c_str(), line.c_str() + best.size() + 1);
+    } else {
+      LogMessage("bestmove %s\n", best.c_str());
+    }
+  }
+  search::DisarmSearchStop();
+}
