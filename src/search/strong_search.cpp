@@ -19,6 +19,8 @@ constexpr int kMateBound = kMateScore - 2 * kStrongMaxPly;
 // The static evaluation of a side in check is not known.
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
+// What a mating force against a bare king is worth before its placement.
+constexpr int kBareKingWin = 1000;
 constexpr int kNodesBetweenClockLooks = 1024;
 
 // Move ordering bands.
@@ -62,10 +64,17 @@ bool IsCaptureMove(const Position& position, Move move) {
 
 int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
 
+bool BareKingOnBoard(const Position& position) {
+  for (Colour side : {kWhite, kBlack})
+    if (NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0) return true;
+  return false;
+}
+
 // Chebyshev distance between two cells and a cell's distance from the centre.
 int Distance(int a, int b) {
   return std::max(std::abs(RowOfCell(a) - RowOfCell(b)), std::abs(ColumnOfCell(a) - ColumnOfCell(b)));
 }
+int Manhattan(int a, int b) { return std::abs(RowOfCell(a) - RowOfCell(b)) + std::abs(ColumnOfCell(a) - ColumnOfCell(b)); }
 int CentreDistance(int cell) {
   const int row = RowOfCell(cell), column = ColumnOfCell(cell);
   return std::max(3 - row, row - 4) + std::max(3 - column, column - 4);
@@ -96,9 +105,9 @@ int MatingBonus(const Position& position, Colour strong, const Material& materia
     const bool lightBishop = ((RowOfCell(bishop) + ColumnOfCell(bishop)) & 1) != 0;
     // Light squares: a8 and h1; dark squares: a1 and h8.
     const int cornerA = lightBishop ? CellAt(7, 0) : CellAt(0, 0), cornerB = lightBishop ? CellAt(0, 7) : CellAt(7, 7);
-    edge = 40 * (7 - std::min(Distance(loser, cornerA), Distance(loser, cornerB))) + 5 * CentreDistance(loser);
+    edge = 25 * (14 - std::min(Manhattan(loser, cornerA), Manhattan(loser, cornerB))) + 10 * CentreDistance(loser);
   }
-  return 400 + edge + 10 * (7 - Distance(loser, winner));
+  return kBareKingWin + 100 * material.Value() + edge + 15 * (7 - Distance(loser, winner));
 }
 
 // Knowledge the evaluation lacks, applied to its White-minus-Black score:
@@ -110,8 +119,10 @@ int AdjustForEndgame(const Position& position, int score) {
       // Neither side can force mate; two knights or a minor each at most.
       return score / 32;
     }
-    if (black.BareKing() && white.CanMate()) return score + MatingBonus(position, kWhite, white);
-    if (white.BareKing() && black.CanMate()) return score - MatingBonus(position, kBlack, black);
+    // Against a bare king only the material and the mating pattern count: the
+    // evaluation's placement terms would drown the drive to the edge.
+    if (black.BareKing() && white.CanMate()) return MatingBonus(position, kWhite, white);
+    if (white.BareKing() && black.CanMate()) return -MatingBonus(position, kBlack, black);
   }
   // A side ahead without pawns needs more than a minor's worth to win.
   const bool whiteAhead = score > 0;
