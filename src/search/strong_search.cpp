@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/geometry.h"
 #include "board/keys.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -64,11 +65,11 @@ bool IsCaptureMove(const Position& position, Move move) {
 
 int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
 
-bool BareKingOnBoard(const Position& position) {
-  for (Colour side : {kWhite, kBlack})
-    if (NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0) return true;
-  return false;
+bool IsBareKing(const Position& position, Colour side) {
+  return NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0;
 }
+
+
 
 // Chebyshev distance between two cells and a cell's distance from the centre.
 int Distance(int a, int b) {
@@ -105,9 +106,16 @@ int MatingBonus(const Position& position, Colour strong, const Material& materia
     const bool lightBishop = ((RowOfCell(bishop) + ColumnOfCell(bishop)) & 1) != 0;
     // Light squares: a8 and h1; dark squares: a1 and h8.
     const int cornerA = lightBishop ? CellAt(7, 0) : CellAt(0, 0), cornerB = lightBishop ? CellAt(0, 7) : CellAt(7, 7);
-    edge = 25 * (14 - std::min(Manhattan(loser, cornerA), Manhattan(loser, cornerB))) + 10 * CentreDistance(loser);
+    edge = 30 * (14 - std::min(Manhattan(loser, cornerA), Manhattan(loser, cornerB)));
   }
-  return kBareKingWin + 100 * material.Value() + edge + 15 * (7 - Distance(loser, winner));
+  // The fewer squares the bare king can step to, the nearer the mate.
+  int freeSquares = 0;
+  for (int step : kKingSteps) {
+    if (step == 0) break;
+    const Cell to = AsCell(loser) + step;
+    if (position.cells[to] == kEmpty && !position.IsAttacked(to, strong)) ++freeSquares;
+  }
+  return kBareKingWin + 100 * material.Value() + edge + 15 * (7 - Distance(loser, winner)) - 12 * freeSquares;
 }
 
 // Knowledge the evaluation lacks, applied to its White-minus-Black score:
@@ -209,8 +217,10 @@ uint64_t CStrongSearch::Key() const { return StrongKey(position_); }
 int CStrongSearch::StaticEval(const Position& position, int halfmoves) {
   const int white = AdjustForEndgame(position, evaluator_.Evaluate(position));
   int score = search::FromSideToMove(position, white) + kTempo;
-  // The nearer the fifty-move rule, the less any advantage is worth.
-  score = score * (200 - std::min(halfmoves, 100)) / 200;
+  // The nearer the fifty-move rule, the less any advantage is worth; not
+  // against a bare king, where the mate's distance is what the search weighs.
+  if (!IsBareKing(position, kWhite) && !IsBareKing(position, kBlack))
+    score = score * (200 - std::min(halfmoves, 100)) / 200;
   return std::clamp(score, -kMateBound + 1, kMateBound - 1);
 }
 
@@ -431,8 +441,9 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     // The side to move is so far ahead that a shallow search will not undo it.
     if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kMateBound) return eval;
     // Pass: if the opponent still cannot reach beta, the node fails high.
+    // Not against a bare king, where the mate is a matter of tempo.
     if (depth >= 3 && ply > 0 && !frames_[ply - 1].nullMove && eval >= beta && frame.staticEval >= beta &&
-        NonPawnMen(position_, side) > 0) {
+        NonPawnMen(position_, side) > 0 && !IsBareKing(position_, Opponent(side))) {
       const int reduction = 3 + depth / 4 + std::min((eval - beta) / 200, 3);
       const int savedEnPassant = position_.enPassantCell;
       position_.sideToMove = Opponent(side);

@@ -40,10 +40,22 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
 constexpr int32_t kStrongOverhead = 20;
 constexpr int32_t kStrongMovesToGo = 25;
 constexpr int32_t kStrongMaxMovesToGo = 50;
+// Against a bare king the game ends within fifty moves, and the mates need
+// depth: the clock is spread over fewer moves.
+constexpr int32_t kStrongMovesToGoAgainstBareKing = 12;
+
+bool BareKingOnBoard(const Position& position) {
+  for (const Colour side : {kWhite, kBlack}) {
+    int men = 0;
+    for (int kind = kListPawn; kind < kListKinds; ++kind) men += position.ListCount(side, kind);
+    if (men == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
-CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove) {
+CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft) {
   CStrongRequest request;
   request.limits.depth = parameters.depth > 0 ? parameters.depth : 0;
   request.limits.nodes = parameters.nodes > 0 ? parameters.nodes : 0;
@@ -68,7 +80,8 @@ CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove) {
   const int32_t left = std::max(clock - kStrongOverhead, 1);
   const int movesToGo = parameters.movestogo >= 1 && parameters.movestogo <= kStrongMaxMovesToGo
                             ? parameters.movestogo
-                            : kStrongMovesToGo;
+                        : fewMovesLeft ? kStrongMovesToGoAgainstBareKing
+                                       : kStrongMovesToGo;
   const double ideal = static_cast<double>(left) / movesToGo + 0.75 * increment;
   // Never more than a share of what is left, most of it on the last move before the control.
   const double ceiling = movesToGo == 1 ? 0.9 * left : 0.5 * left;
@@ -179,7 +192,8 @@ void CUci::HandleGo() {
 }
 
 void CUci::RunStrongGo(const GoParameters& parameters) {
-  const CStrongRequest request = StrongGoRequest(parameters, frontEndBoard.sideToMove);
+  const CStrongRequest request =
+      StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard));
   BeginSearchFrame(parameters);
   StrongSearch(engine, frontEndBoard, request);
   EndSearchFrame();
