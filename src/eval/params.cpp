@@ -2,6 +2,7 @@
 // the Param(name,value) file loader.
 #include "eval/params.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +66,14 @@ ParamEntry ParamTable[kParamCount] = {
     {"RUndefend", 0},        {"BUndefend", 0},         {"NUndefend", 6},
     {"PUndefend", 0},        {"_EndFeatures", 0},
 };
+
+// The defaults, copied from the table above before anything can write it
+// (the table is initialised at compile time, this copy at start-up).
+const std::array<int16_t, kParamCount> kBuiltInParamValues = [] {
+  std::array<int16_t, kParamCount> values{};
+  for (int i = 0; i < kParamCount; ++i) values[i] = ParamTable[i].value;
+  return values;
+}();
 
 std::atomic<uint32_t> weightGeneration{1};
 

@@ -2,6 +2,7 @@
 // from the weights (material values, passed-pawn bonus, piece-square table).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -14,6 +15,8 @@ struct ParamEntry {
 
 // Process-wide weights, read by index (see the Param* indexes below).
 extern ParamEntry ParamTable[kParamCount];
+// The built-in defaults of the weights, whatever has been loaded since.
+extern const std::array<int16_t, kParamCount> kBuiltInParamValues;
 
 // Index of the entry named exactly `name`, or -1.
 int FindParam(const char* name);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/search_context.h"
 #include "search/strong_search.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
@@ -42,6 +43,10 @@ struct CEngine {
   // Option Mode: false `exact` (the tree drivers), true `strong` (the
   // full-width alpha-beta search of strong_driver.h).
   bool strongMode = false;
+  // `setoption name Mode value yardstick` (not advertised): the probes' own
+  // alpha-beta search deepened at the root, which Mode strong is measured against.
+  bool yardstickMode = false;
+  std::unique_ptr<SearchContext> yardstick;
   // The strong search with its table, made by its first search.
   std::unique_ptr<CStrongSearch> strongSearch;
   // The keys of the game's positions before the current one since its last

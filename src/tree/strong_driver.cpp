@@ -6,7 +6,10 @@
 #include <string>
 
 #include "core/output.h"
+#include "search/search_context.h"
+#include "search/search_internal.h"
 #include "search/search_stop.h"
+#include "search/transtable.h"
 #include "tree/engine.h"
 
 namespace {
@@ -113,6 +116,88 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
     } else {
       LogMessage("bestmove %s\n", best.c_str());
     }
+  }
+  search::DisarmSearchStop();
+}
+
+namespace {
+
+// The line the yardstick's table holds from the root: each position's stored
+// move while it is legal there, at most kStrongMaxPly moves, no position twice.
+void TableLine(SearchContext& context, CStrongIteration& iteration) {
+  Position saved = context.position;
+  iteration.pvLength = 0;
+  uint64_t seen[kStrongMaxPly];
+  while (iteration.pvLength < 32) {
+    const uint64_t key = search::LookupKey(context);
+    for (int i = 0; i < iteration.pvLength; ++i)
+      if (seen[i] == key) {
+        context.position = saved;
+        return;
+      }
+    uint32_t data = 0, move = 0;
+    context.transTable->Probe(key, data, move);
+    Move found = kNoMove;
+    ForEachLegalMove(context.position, [&](Move legal) {
+      if (legal == static_cast<Move>(move)) found = legal;
+    });
+    if (move == 0 || found == kNoMove) break;
+    seen[iteration.pvLength] = key;
+    iteration.pv[iteration.pvLength++] = found;
+    UndoInfo undo;
+    context.position.MakeMove(found, undo);
+  }
+  context.position = saved;
+}
+
+}  // namespace
+
+void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
+  if (!engine.yardstick) engine.yardstick = std::make_unique<SearchContext>();
+  SearchContext& context = *engine.yardstick;
+  if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
+  context.position = root;
+  context.nodes = 0;
+  context.transTable->NextGeneration();
+
+  CStrongRun run{&engine, &root, &request, NowMillis()};
+  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();
+  engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
+  CStrongIteration best;
+  bool anyLegal = false;
+  ForEachLegalMove(context.position, [&](Move) { anyLegal = true; });
+  int64_t nodes = 0;
+  const int maxDepth = request.limits.depth > 0 ? std::min(request.limits.depth, 60) : 60;
+  for (int depth = 1; anyLegal && depth <= maxDepth; ++depth) {
+    context.ClearKeyHistory();
+    context.iterationDepth = depth;
+    context.nodes = 0;
+    // The first iteration is never cut, so there is a move to play.
+    int score;
+    if (depth == 1) {
+      search::CUncutProbes uncut;
+      score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
+    } else {
+      score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
+    }
+    nodes += context.nodes;
+    if (depth > 1 && search::ProbeCut()) break;
+    CStrongIteration iteration;
+    iteration.depth = depth;
+    iteration.selDepth = depth;
+    iteration.score = score;
+    TableLine(context, iteration);
+    if (iteration.pvLength == 0) break;
+    best = iteration;
+    if (!AfterIteration(&run, best, nodes)) break;
+    if (request.limits.nodes != 0 && nodes >= request.limits.nodes) break;
+  }
+  engine.searchControl.HoldUntilReleased();
+  if (best.depth == 0) {
+    LogMessage("info depth 0 score %s\n", context.position.InCheck() ? "mate 0" : "cp 0");
+    LogMessage("bestmove 0000\n");
+  } else {
+    LogMessage("bestmove %s\n", LineText(root, best, 1).c_str());
   }
   search::DisarmSearchStop();
 }

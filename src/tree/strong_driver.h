@@ -25,3 +25,9 @@ struct CStrongRequest {
 // progress line per iteration and the best move (with the move to ponder on
 // when the option Ponder is set and the line has one).
 void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request);
+
+// The yardstick the strong search is measured against: the probes' own
+// principal-variation search (the one iterative deepening runs over, with its
+// table) deepened at the root on the same clock, alone. Prints a progress line
+// per completed iteration and the best move the table holds for the root.
+void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest& request);

@@ -160,7 +160,7 @@ void CUci::HandleGo() {
     LogMessage("info string invalid position\nbestmove 0000\n");
     return;
   }
-  if (engine.strongMode) {
+  if (engine.strongMode || engine.yardstickMode) {
     RunStrongGo(parameters);
     return;
   }
@@ -195,7 +195,11 @@ void CUci::RunStrongGo(const GoParameters& parameters) {
   const CStrongRequest request =
       StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard));
   BeginSearchFrame(parameters);
-  StrongSearch(engine, frontEndBoard, request);
+  if (engine.yardstickMode) {
+    YardstickSearch(engine, frontEndBoard, request);
+  } else {
+    StrongSearch(engine, frontEndBoard, request);
+  }
   EndSearchFrame();
 }
 

@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "eval/params.h"
+#include "eval/weight_sets.h"
 #include "search/strong_search.h"
 
 namespace {
@@ -187,13 +188,18 @@ void CUci::HandleSetOption() {
       engine.ponder = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
     case Option::kMode:
-      if (EqualsIgnoreCase(value, "exact")) {
-        engine.strongMode = false;
-      } else if (EqualsIgnoreCase(value, "strong")) {
-        engine.strongMode = true;
+      if (EqualsIgnoreCase(value, "exact") || EqualsIgnoreCase(value, "strong") ||
+          EqualsIgnoreCase(value, "yardstick")) {
+        const bool exact = EqualsIgnoreCase(value, "exact");
+        // Each mode plays with its own built-in weights; a change of mode
+        // replaces whatever was loaded.
+        if (exact == (engine.strongMode || engine.yardstickMode))
+          LoadWeightSet(exact ? WeightSet::kBuiltIn : WeightSet::kStrong);
+        engine.strongMode = EqualsIgnoreCase(value, "strong");
+        engine.yardstickMode = EqualsIgnoreCase(value, "yardstick");
       } else {
         LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value,
-                   engine.strongMode ? "strong" : "exact");
+                   engine.strongMode ? "strong" : engine.yardstickMode ? "yardstick" : "exact");
       }
       break;
   }
