@@ -199,12 +199,28 @@ int CStrongTable::Hashfull() const {
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch() { Forget(); }
+CStrongSearch::CStrongSearch() : continuation_(std::make_unique<int[]>(kContinuationSize)) { Forget(); }
+
+int* CStrongSearch::ContinuationOf(int ply, int back, Move move) {
+  if (ply < back) return nullptr;
+  const Frame& before = frames_[ply - back];
+  if (before.move == kNoMove) return nullptr;
+  const int mover = PieceOrdinal(position_.cells[FromCell(move)]);
+  return &continuation_[((before.movedPiece * 64 + ToSquare(before.move)) * 12 + mover) * 64 + ToSquare(move)];
+}
+
+int CStrongSearch::QuietScore(int ply, Move move) {
+  int score = HistoryOf(move);
+  for (int back = 1; back <= 2; ++back)
+    if (const int* entry = ContinuationOf(ply, back, move)) score += *entry;
+  return score;
+}
 
 void CStrongSearch::Forget() {
   table.Clear();
   std::memset(history_, 0, sizeof(history_));
   std::memset(counterMoves_, 0, sizeof(counterMoves_));
+  std::fill(continuation_.get(), continuation_.get() + kContinuationSize, 0);
 }
 
 uint64_t StrongKey(const Position& p) {
@@ -276,7 +292,7 @@ void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiesc
     } else if (m == counter) {
       score = kKillerScore - 2;
     } else {
-      score = HistoryOf(m);
+      score = QuietScore(ply, m);
     }
     list.scores[i] = score;
   }
@@ -306,9 +322,14 @@ void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCou
   if (ply > 0 && frames_[ply - 1].move != kNoMove)
     counterMoves_[frames_[ply - 1].movedPiece][ToSquare(frames_[ply - 1].move)] = best;
   const int bonus = std::min(16 * depth * depth + 32 * depth, 1600);
-  AddHistory(HistoryOf(best), bonus);
+  auto reward = [&](Move move, int amount) {
+    AddHistory(HistoryOf(move), amount);
+    for (int back = 1; back <= 2; ++back)
+      if (int* entry = ContinuationOf(ply, back, move)) AddHistory(*entry, amount);
+  };
+  reward(best, bonus);
   for (int i = 0; i < quietCount; ++i)
-    if (quiets[i] != best) AddHistory(HistoryOf(quiets[i]), -bonus);
+    if (quiets[i] != best) reward(quiets[i], -bonus);
 }
 
 int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
@@ -479,6 +500,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     const bool quiet = !capture && !IsPromotion(move);
     const int moved = position_.cells[FromCell(move)];
     const bool goodOrdering = list.scores[i] >= kKillerScore - 2;
+    const int quietScore = quiet && !goodOrdering ? list.scores[i] : 0;
     bool prune = false;
     if (mayPrune && bestScore > -kMateBound) {
       if (quiet) {
@@ -500,11 +522,18 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       position_.UnmakeMove(move, undo);
       continue;
     }
+    // A check extends the line unless the checking man is simply lost.
+    bool extend = givesCheck;
+    if (givesCheck) {
+      position_.UnmakeMove(move, undo);
+      extend = search::ExchangeAtLeast(position_, move, 0);
+      position_.MakeMove(move, undo);
+    }
     ++searched;
     frame.move = move;
     frame.movedPiece = PieceOrdinal(moved);
     frames_[ply + 1].halfmoves = capture || KindOf(moved) == kPawn ? 0 : halfmoves + 1;
-    const int newDepth = depth - 1 + (givesCheck ? 1 : 0);
+    const int newDepth = depth - 1 + (extend ? 1 : 0);
 
     int score;
     if (searched == 1) {
@@ -518,7 +547,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
         if (cutNode) ++reduction;
         if (goodOrdering) --reduction;
         if (givesCheck) --reduction;
-        if (quiet) reduction -= HistoryOf(move) / 6000;
+        if (quiet) reduction -= quietScore / 8000;
         reduction = std::clamp(reduction, 0, newDepth - 1);
       }
       score = -Search(-alpha - 1, -alpha, newDepth - reduction, ply + 1, true);

@@ -116,6 +116,11 @@ class CStrongSearch {
   void ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence);
   void UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth);
   int& HistoryOf(Move move) { return history_[position_.sideToMove & 1][FromSquare(move)][ToSquare(move)]; }
+  // The history of a quiet move after the move `back` plies before it (1 the
+  // opponent's last move, 2 the side's own), or null when there is none.
+  int* ContinuationOf(int ply, int back, Move move);
+  // The ordering score of a quiet move: its history and both continuations.
+  int QuietScore(int ply, Move move);
 
   Position position_;
   Evaluator evaluator_;
@@ -126,6 +131,9 @@ class CStrongSearch {
   int pvLength_[kStrongMaxPly + 1];
   int history_[2][64][64];
   Move counterMoves_[16][64];
+  // [previous mover][its arrival][mover][arrival], as one block.
+  static constexpr int kContinuationSize = 12 * 64 * 12 * 64;
+  std::unique_ptr<int[]> continuation_;
   int64_t nodes_ = 0;
   int64_t nodeLimit_ = 0;
   int selDepth_ = 0;

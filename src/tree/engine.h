@@ -20,6 +20,12 @@
 constexpr int32_t kDefaultHashMegabytes = 4096;
 constexpr int32_t kMinHashMegabytes = 1;
 constexpr int32_t kMaxHashMegabytes = 16384;
+// The range of UCI_Elo and its default.
+constexpr int32_t kMinLimitedElo = 1300;
+constexpr int32_t kMaxLimitedElo = 2100;
+constexpr int32_t kDefaultLimitedElo = 1700;
+// The node budget per move of a limited engine at `elo`.
+int64_t LimitedStrengthNodes(int32_t elo);
 // The tree keeps at least this much room whatever the probe tables take.
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
@@ -47,6 +53,10 @@ struct CEngine {
   // alpha-beta search deepened at the root, which Mode strong is measured against.
   bool yardstickMode = false;
   std::unique_ptr<SearchContext> yardstick;
+  // Options UCI_LimitStrength and UCI_Elo: the strong search on a node budget
+  // per move that plays at about that rating on the Stockfish ladder.
+  bool limitStrength = false;
+  int32_t limitedElo = kDefaultLimitedElo;
   // The strong search with its table, made by its first search.
   std::unique_ptr<CStrongSearch> strongSearch;
   // The keys of the game's positions before the current one since its last

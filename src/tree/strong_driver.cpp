@@ -2,6 +2,7 @@
 #include "tree/strong_driver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -91,6 +92,11 @@ bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t no
 }
 
 }  // namespace
+
+int64_t LimitedStrengthNodes(int32_t elo) {
+  // Twice the nodes for every 90 points, 300,000 at the top of the range.
+  return static_cast<int64_t>(300000.0 * std::exp2((elo - kMaxLimitedElo) / 90.0));
+}
 
 void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
   if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();

@@ -1,11 +1,15 @@
 #include "uci/bench_signature.h"
 
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 
 #include "core/silenced_stdout.h"
+#include "eval/weight_sets.h"
+#include "search/strong_search.h"
 #include "tree/engine.h"
 
 namespace {
@@ -33,6 +37,9 @@ struct BenchLimit {
   int32_t positionCount;
 };
 constexpr BenchLimit kBenchLimits[] = {{1, 1, 1, 8}, {2, 3, 1, 2}, {3, 3, 0, 2}};
+
+// The depth of the strong search's signature searches.
+constexpr int kStrongBenchDepth = 12;
 
 }  // namespace
 
@@ -86,5 +93,29 @@ void PrintBenchSignature(int workerCount) {
   std::printf("Time %lld ms\n", static_cast<long long>(millis));
   std::printf("Nodes/second %lld\n", static_cast<long long>(signature.Total() * 1000 / millis));
   std::printf("Bench: %lld\n", static_cast<long long>(signature.Total()));
+  std::fflush(stdout);
+}
+
+void PrintStrongBenchSignature() {
+  LoadWeightSet(WeightSet::kStrong);
+  int64_t nodes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* fen : kBenchPositions) {
+    // A fresh search for each position: its table and histories start empty.
+    auto search = std::make_unique<CStrongSearch>();
+    search->table.Resize(16);
+    Position root;
+    root.SetupFromFen(fen);
+    CStrongLimits limits;
+    limits.depth = kStrongBenchDepth;
+    search->Run(root, limits, nullptr, nullptr);
+    nodes += search->Nodes();
+  }
+  const int64_t millis = std::max<int64_t>(
+      1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  std::printf("Strong searches %d depth %d\n", static_cast<int>(std::size(kBenchPositions)), kStrongBenchDepth);
+  std::printf("Time %lld ms\n", static_cast<long long>(millis));
+  std::printf("Nodes/second %lld\n", static_cast<long long>(nodes * 1000 / millis));
+  std::printf("Bench: %lld\n", static_cast<long long>(nodes));
   std::fflush(stdout);
 }

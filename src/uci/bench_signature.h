@@ -21,3 +21,7 @@ BenchSignature RunBenchSignature(int workerCount);
 
 // Runs the searches and prints the report lines, the last one "Bench: N".
 void PrintBenchSignature(int workerCount);
+
+// `quillmare bench strong`: the signature of Mode strong's search, a fixed
+// depth over the same positions with its weights; the last line "Bench: N".
+void PrintStrongBenchSignature();

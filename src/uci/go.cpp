@@ -38,7 +38,7 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
 // The strong search keeps this much of every clock back for the GUI's and the
 // pipes' lag, and spreads a clock without moves to go over this many moves.
 constexpr int32_t kStrongOverhead = 20;
-constexpr int32_t kStrongMovesToGo = 25;
+constexpr int32_t kStrongMovesToGo = 20;
 constexpr int32_t kStrongMaxMovesToGo = 50;
 // Against a bare king the game ends within fifty moves, and the mates need
 // depth: the clock is spread over fewer moves.
@@ -86,7 +86,7 @@ CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, b
   // Never more than a share of what is left, most of it on the last move before the control.
   const double ceiling = movesToGo == 1 ? 0.9 * left : 0.5 * left;
   request.hardMillis = static_cast<int32_t>(std::max(1.0, std::min(4.0 * ideal, ceiling)));
-  request.softMillis = static_cast<int32_t>(std::max(1.0, std::min(0.65 * ideal, static_cast<double>(request.hardMillis))));
+  request.softMillis = static_cast<int32_t>(std::max(1.0, std::min(0.75 * ideal, static_cast<double>(request.hardMillis))));
   return request;
 }
 
@@ -160,7 +160,7 @@ void CUci::HandleGo() {
     LogMessage("info string invalid position\nbestmove 0000\n");
     return;
   }
-  if (engine.strongMode || engine.yardstickMode) {
+  if (engine.strongMode || engine.yardstickMode || engine.limitStrength) {
     RunStrongGo(parameters);
     return;
   }
@@ -192,10 +192,13 @@ void CUci::HandleGo() {
 }
 
 void CUci::RunStrongGo(const GoParameters& parameters) {
-  const CStrongRequest request =
-      StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard));
+  CStrongRequest request = StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard));
+  if (engine.limitStrength) {
+    const int64_t budget = LimitedStrengthNodes(engine.limitedElo);
+    if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
+  }
   BeginSearchFrame(parameters);
-  if (engine.yardstickMode) {
+  if (engine.yardstickMode && !engine.limitStrength) {
     YardstickSearch(engine, frontEndBoard, request);
   } else {
     StrongSearch(engine, frontEndBoard, request);

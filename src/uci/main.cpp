@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
   SelectEvalLevel(kStartEvalLevel);
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
+    if (argc > 2 && std::string(argv[2]) == "strong") {
+      PrintStrongBenchSignature();
+      return 0;
+    }
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);
     return 0;
   }

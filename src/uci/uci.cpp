@@ -17,6 +17,19 @@ namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The full-width searches (Mode strong, the yardstick, a limited strength)
+// play with the strong weights, the tree with the defaults.
+bool UsesStrongWeights(const CEngine& engine) {
+  return engine.strongMode || engine.yardstickMode || engine.limitStrength;
+}
+
+// After an option changed how the engine plays: the weights of the new way,
+// replacing whatever was loaded, when it differs from `before`.
+void FollowWeightSet(const CEngine& engine, bool before) {
+  const bool strong = UsesStrongWeights(engine);
+  if (strong != before) LoadWeightSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
+}
+
 // The fifty-move counter of a FEN text (its fifth field), 0 when it has none.
 int32_t HalfmoveField(const std::string& fen) {
   std::size_t at = 0;
@@ -116,6 +129,9 @@ void CUci::HandleUci() {
              kMaxHashMegabytes);
   LogMessage("option name Ponder type check default false\n");
   LogMessage("option name Mode type combo default exact var exact var strong\n");
+  LogMessage("option name UCI_LimitStrength type check default false\n");
+  LogMessage("option name UCI_Elo type spin default %d min %d max %d\n", kDefaultLimitedElo, kMinLimitedElo,
+             kMaxLimitedElo);
   LogMessage("uciok\n");
 }
 
@@ -135,7 +151,7 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMode };
+  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMode, kLimitStrength, kElo };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -153,6 +169,10 @@ void CUci::HandleSetOption() {
     option = Option::kPonder;
   } else if (EqualsIgnoreCase(nameToken, "Mode")) {
     option = Option::kMode;
+  } else if (EqualsIgnoreCase(nameToken, "UCI_LimitStrength")) {
+    option = Option::kLimitStrength;
+  } else if (EqualsIgnoreCase(nameToken, "UCI_Elo")) {
+    option = Option::kElo;
   } else {
     // Options we do not have: the loop reads the rest of the line.
     return;
@@ -190,18 +210,31 @@ void CUci::HandleSetOption() {
     case Option::kMode:
       if (EqualsIgnoreCase(value, "exact") || EqualsIgnoreCase(value, "strong") ||
           EqualsIgnoreCase(value, "yardstick")) {
-        const bool exact = EqualsIgnoreCase(value, "exact");
-        // Each mode plays with its own built-in weights; a change of mode
-        // replaces whatever was loaded.
-        if (exact == (engine.strongMode || engine.yardstickMode))
-          LoadWeightSet(exact ? WeightSet::kBuiltIn : WeightSet::kStrong);
+        const bool before = UsesStrongWeights(engine);
         engine.strongMode = EqualsIgnoreCase(value, "strong");
         engine.yardstickMode = EqualsIgnoreCase(value, "yardstick");
+        FollowWeightSet(engine, before);
       } else {
         LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value,
                    engine.strongMode ? "strong" : engine.yardstickMode ? "yardstick" : "exact");
       }
       break;
+    case Option::kLimitStrength: {
+      const bool before = UsesStrongWeights(engine);
+      engine.limitStrength = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
+      FollowWeightSet(engine, before);
+      break;
+    }
+    case Option::kElo: {
+      int32_t elo = ParseDecimal(value);
+      if (elo < kMinLimitedElo || elo > kMaxLimitedElo) {
+        const int32_t used = elo < kMinLimitedElo ? kMinLimitedElo : kMaxLimitedElo;
+        LogMessage("info string UCI_Elo %d is out of range; using %d\n", elo, used);
+        elo = used;
+      }
+      engine.limitedElo = elo;
+      break;
+    }
   }
 }
 

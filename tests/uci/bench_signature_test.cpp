@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char kExpectedSignature[] = "Bench: 6160052";
+// `bench strong`: the fixed-depth searches of Mode strong.
+constexpr char kExpectedStrongSignature[] = "Bench: 521763";
 
 std::string BenchLine(const std::string& workers) {
   EngineProcess engine;
@@ -27,5 +29,7 @@ TEST(BenchSignatureTest, SameNumberWithOneAndFourWorkers) {
   EXPECT_EQ(BenchLine("1"), kExpectedSignature);
   EXPECT_EQ(BenchLine("4"), kExpectedSignature);
 }
+
+TEST(BenchSignatureTest, StrongModeHasItsOwn) { EXPECT_EQ(BenchLine("strong"), kExpectedStrongSignature); }
 
 }  // namespace
