@@ -42,7 +42,7 @@ constexpr int32_t kStrongMovesToGo = 20;
 constexpr int32_t kStrongMaxMovesToGo = 50;
 // Against a bare king the game ends within fifty moves, and the mates need
 // depth: the clock is spread over fewer moves.
-constexpr int32_t kStrongMovesToGoAgainstBareKing = 12;
+constexpr int32_t kStrongMovesToGoAgainstBareKing = 8;
 
 bool BareKingOnBoard(const Position& position) {
   for (const Colour side : {kWhite, kBlack}) {

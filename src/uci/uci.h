@@ -127,5 +127,5 @@ struct CStrongRequest;
 // that share, at most half of what is left (0.9 on the last move before the
 // control); `movetime` is kept less 20 ms; a plain `go` thinks for the default
 // time; `infinite`, and a count without a clock, are not timed. With
-// `fewMovesLeft` (a bare king on the board) the clock is spread over 12 moves.
+// `fewMovesLeft` (a bare king on the board) the clock is spread over 8 moves.
 CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft);
