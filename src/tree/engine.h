@@ -21,7 +21,7 @@ constexpr int32_t kDefaultHashMegabytes = 4096;
 constexpr int32_t kMinHashMegabytes = 1;
 constexpr int32_t kMaxHashMegabytes = 16384;
 // The range of UCI_Elo and its default.
-constexpr int32_t kMinLimitedElo = 1300;
+constexpr int32_t kMinLimitedElo = 1350;
 constexpr int32_t kMaxLimitedElo = 2100;
 constexpr int32_t kDefaultLimitedElo = 1700;
 // The node budget per move of a limited engine at `elo`.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "core/output.h"
@@ -94,8 +95,22 @@ bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t no
 }  // namespace
 
 int64_t LimitedStrengthNodes(int32_t elo) {
-  // Twice the nodes for every 90 points, 300,000 at the top of the range.
-  return static_cast<int64_t>(300000.0 * std::exp2((elo - kMaxLimitedElo) / 90.0));
+  // Node budgets measured on the Stockfish ladder at 10+0.1 (200 games each;
+  // the top is about what the unlimited search reaches on that clock), the
+  // budget in between interpolated by its logarithm.
+  struct Point {
+    int32_t elo;
+    double nodes;
+  };
+  static constexpr Point kMeasured[] = {{1360, 650}, {1624, 2900}, {1977, 30000}, {2092, 300000}};
+  constexpr int kCount = static_cast<int>(std::size(kMeasured));
+  int i = 0;
+  while (i < kCount - 2 && elo > kMeasured[i + 1].elo) ++i;
+  const Point& low = kMeasured[i];
+  const Point& high = kMeasured[i + 1];
+  const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
+  const double nodes = low.nodes * std::pow(high.nodes / low.nodes, t);
+  return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
 }
 
 void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {

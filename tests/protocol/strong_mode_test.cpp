@@ -83,19 +83,27 @@ TEST(StrongMode, AnswersEveryKindOfGoWithALegalMove) {
   }
 }
 
+TEST(StrongMode, LimitedStrengthBudgetsPassTheMeasuredPointsAndGrow) {
+  EXPECT_EQ(LimitedStrengthNodes(1360), 650);
+  EXPECT_EQ(LimitedStrengthNodes(1624), 2900);
+  EXPECT_EQ(LimitedStrengthNodes(1977), 30000);
+  for (int32_t elo = kMinLimitedElo; elo < kMaxLimitedElo; ++elo)
+    ASSERT_LT(LimitedStrengthNodes(elo), LimitedStrengthNodes(elo + 1)) << elo;
+}
+
 TEST(StrongMode, LimitedStrengthKeepsToItsNodeBudget) {
   const ScriptResult result = RunEngineScript(
       "uci\nsetoption name UCI_Elo value 900\nsetoption name UCI_LimitStrength value true\n"
       "position startpos\ngo wtime 60000 btime 60000\n");
-  EXPECT_NE(result.output.find("option name UCI_Elo type spin default 1700 min 1300 max 2100\n"), std::string::npos);
-  EXPECT_NE(result.output.find("info string UCI_Elo 900 is out of range; using 1300\n"), std::string::npos);
+  EXPECT_NE(result.output.find("option name UCI_Elo type spin default 1700 min 1350 max 2100\n"), std::string::npos);
+  EXPECT_NE(result.output.find("info string UCI_Elo 900 is out of range; using 1350\n"), std::string::npos);
   const std::vector<std::string> lines = SplitLines(result.output);
   ASSERT_GE(lines.size(), 2u);
   const std::string& last = lines[lines.size() - 2];
   const std::size_t at = last.find(" nodes ");
   ASSERT_NE(at, std::string::npos) << last;
   // On a minute's clock the budget, not the time, ends the search.
-  EXPECT_LE(std::stoll(last.substr(at + 7)), LimitedStrengthNodes(1300) + 1) << last;
+  EXPECT_LE(std::stoll(last.substr(at + 7)), LimitedStrengthNodes(kMinLimitedElo) + 1) << last;
   EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
 }
 
