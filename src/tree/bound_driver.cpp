@@ -453,6 +453,7 @@ class CBoundRun {
   void FinalMove() {
     // An analysis search answers only when told to.
     engine_.searchControl.HoldUntilReleased();
+    engine_.searchControl.MarkAnswered();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
     AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText);
@@ -644,7 +645,10 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
+  if (root->firstChild == nullptr) {
+    engine.searchControl.HoldUntilReleased();
+    engine.searchControl.MarkAnswered();
+  }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);

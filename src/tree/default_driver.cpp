@@ -303,7 +303,10 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
+  if (root->firstChild == nullptr) {
+    engine.searchControl.HoldUntilReleased();
+    engine.searchControl.MarkAnswered();
+  }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
     const bool timeLeft =
@@ -322,6 +325,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }
+    engine.searchControl.MarkAnswered();
     AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
   }
   search::DisarmSearchStop();

@@ -32,6 +32,13 @@ class CSearchControl {
   // `stop`, `quit` or the end of input: the search ends as soon as it can,
   // its probes cut.
   void RequestStop();
+  // `stop` for the running `go`: true when the search had not yet chosen its
+  // move (it is stopped now), false when it had, so that the stop is meant
+  // for a search still to come.
+  bool StopUnlessAnswered();
+  // The search has chosen its move and prints it next: a stop from now on is
+  // not for it.
+  void MarkAnswered();
   // `ponderhit`: a pondering search becomes a normal one, its clock starting
   // now. Nothing happens when no pondering search runs.
   void PonderHit(int64_t now);
@@ -56,6 +63,8 @@ class CSearchControl {
   std::atomic<bool> pondering_{false};
   std::atomic<bool> infinite_{false};
   std::atomic<int64_t> ponderHitAt_{-1};
+  // Set by MarkAnswered, cleared when a search begins or arms its clock.
+  bool answered_ = false;
   // The budget the deadline counts once the clock runs; -1 when the search has
   // no clock (or has not armed it yet).
   int32_t armedBudget_ = -1;

@@ -116,11 +116,7 @@ void CUci::HandleGo() {
   const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
                           : parameters.ponder ? SearchMode::kPonder
                                               : SearchMode::kNormal;
-  if (commands != nullptr) {
-    commands->BeginSearch(mode);
-  } else {
-    engine.searchControl.Begin(mode, false);
-  }
+  BeginJob(JobKind::kSearch, mode);
   if (engine.mctsAb) {
     // In depth mode the driver sets its own budget.
     CDefaultSearcher& searcher = engine.defaultSearcher;
@@ -136,9 +132,5 @@ void CUci::HandleGo() {
     BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
-  if (commands != nullptr) {
-    commands->EndSearch();
-  } else {
-    engine.searchControl.End();
-  }
+  EndJob();
 }

@@ -105,8 +105,26 @@ void CUci::HandleUci() {
 }
 
 void CUci::HandleQuit() {
-  // At once: the workers are idle between commands and need no goodbye.
+  // Every line read before it has run: the workers are idle between commands
+  // and need no goodbye.
   ExitAtOnce();
+}
+
+void CUci::BeginJob(JobKind kind, SearchMode mode) {
+  if (commands != nullptr) {
+    commands->BeginJob(kind, mode);
+  } else {
+    // Lines handed in directly: nobody can stop the job from outside.
+    engine.searchControl.Begin(mode, false);
+  }
+}
+
+void CUci::EndJob() {
+  if (commands != nullptr) {
+    commands->EndJob();
+  } else {
+    engine.searchControl.End();
+  }
 }
 
 void CUci::HandleStop() {

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "core/text.h"
 #include "tree/engine.h"
+#include "uci/command_queue.h"
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -31,8 +32,6 @@ struct GoParameters {
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
 };
-
-class CCommandQueue;
 
 class CUci {
  public:
@@ -79,6 +78,10 @@ class CUci {
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
   void HandleDebug();
+  // A command the input reader can stop (a search, a long debug command)
+  // begins and ends: stop and quit reach it while it runs.
+  void BeginJob(JobKind kind, SearchMode mode);
+  void EndJob();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
 
