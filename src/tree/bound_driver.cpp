@@ -639,7 +639,7 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   searcher.bestRootChild = nullptr;
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
   ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
 
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);

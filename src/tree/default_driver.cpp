@@ -299,7 +299,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
   ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;

@@ -1,10 +1,20 @@
-// The memory cap of the engine: the tree gets what the probe tables leave of Hash.
+// The memory of the engine: the tree gets what the probe tables leave of
+// Hash, and Clear Hash empties both.
 #include "tree/engine.h"
+
+#include "search/transtable.h"
 
 int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes) {
   int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - workers.ProbeTableBytes();
   if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;
   return treeBytes / static_cast<int64_t>(sizeof(CNode));
+}
+
+void ClearHash(CEngine& engine) {
+  engine.nodePool.ForgetTree();
+  for (CWorker& slot : engine.workerPool.slots) {
+    if (slot.context.transTable != nullptr) slot.context.transTable->Clear();
+  }
 }
 
 int64_t ApplyMemoryCap(CEngine& engine) {

@@ -35,7 +35,16 @@ struct CEngine {
   int32_t hashMegabytes = kDefaultHashMegabytes;
   // Option Ponder: advertised for GUIs; pondering itself is what `go ponder` asks for.
   bool ponder = false;
+  // Option Move Overhead: milliseconds kept back from every clock budget.
+  int32_t moveOverhead = kDefaultMoveOverhead;
 };
+
+// The range of the option Move Overhead.
+constexpr int32_t kMaxMoveOverhead = 5000;
+
+// Option Clear Hash: the tree of the last search is forgotten and every probe
+// table emptied, so that the next search starts afresh.
+void ClearHash(CEngine& engine);
 
 // Tree nodes that fit in `hashMegabytes` beside the probe tables the workers
 // have, or will have for probes of the pool's probe depth.

@@ -8,6 +8,10 @@
 #include "core/output.h"
 #include "tree/node.h"
 
+// Milliseconds kept back from every clock budget for the GUI's and the
+// network's lag (option Move Overhead), by default.
+constexpr int32_t kDefaultMoveOverhead = 10;
+
 // Limits of one search besides its clock and depth, set by `go`; the defaults
 // are those of a plain `go` (and of the EPD runs and the bench).
 struct CSearchLimits {
@@ -22,6 +26,8 @@ struct CSearchLimits {
   // False when no clock limits the search (`go infinite`, `go nodes` or
   // `go mate` alone). A pondering search has its clock only from ponderhit.
   bool timed = true;
+  // Option Move Overhead: kept back from the budget with the output's reserve.
+  int32_t moveOverhead = kDefaultMoveOverhead;
 };
 
 // Default best-first driver (option mcts_ab on).

@@ -111,7 +111,8 @@ void CUci::HandleGo() {
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap(engine);
   engine.workerPool.PrepareProbeTables();
-  const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
+  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
+  limits.moveOverhead = engine.moveOverhead;
 
   const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
                           : parameters.ponder ? SearchMode::kPonder

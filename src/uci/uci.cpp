@@ -101,6 +101,8 @@ void CUci::HandleUci() {
   LogMessage("option name Hash type spin default %d min %d max %d\n", kDefaultHashMegabytes, kMinHashMegabytes,
              kMaxHashMegabytes);
   LogMessage("option name Ponder type check default false\n");
+  LogMessage("option name Clear Hash type button\n");
+  LogMessage("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverhead, kMaxMoveOverhead);
   LogMessage("uciok\n");
 }
 
@@ -138,7 +140,7 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder };
+  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -154,6 +156,12 @@ void CUci::HandleSetOption() {
     option = Option::kHash;
   } else if (EqualsIgnoreCase(nameToken, "Ponder")) {
     option = Option::kPonder;
+  } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
+    // A button: it acts on its name alone.
+    ClearHash(engine);
+    return;
+  } else if (EqualsIgnoreCase(nameToken, "Move") && NextTokenIs("Overhead")) {
+    option = Option::kMoveOverhead;
   } else {
     // Options we do not have: the loop reads the rest of the line.
     return;
@@ -188,7 +196,26 @@ void CUci::HandleSetOption() {
     case Option::kPonder:
       engine.ponder = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
+    case Option::kMoveOverhead:
+      SetMoveOverhead(ParseDecimal(value));
+      break;
   }
+}
+
+bool CUci::NextTokenIs(const char* word) {
+  const std::size_t cursor = tokenCursor_;
+  const char* token = NextToken();
+  if (token != nullptr && EqualsIgnoreCase(token, word)) return true;
+  tokenCursor_ = cursor;
+  return false;
+}
+
+void CUci::SetMoveOverhead(int32_t milliseconds) {
+  int32_t used = milliseconds;
+  if (used < 0) used = 0;
+  if (used > kMaxMoveOverhead) used = kMaxMoveOverhead;
+  if (used != milliseconds) LogMessage("info string Move Overhead %d is out of range; using %d\n", milliseconds, used);
+  engine.moveOverhead = used;
 }
 
 void CUci::SetHash(int32_t megabytes) {

@@ -77,6 +77,8 @@ class CUci {
   GoParameters ReadGoParameters();
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
+  // Option Move Overhead: clamps to the range (saying so) and keeps it for `go`.
+  void SetMoveOverhead(int32_t milliseconds);
   void HandleDebug();
   // A command the input reader can stop (a search, a long debug command)
   // begins and ends: stop and quit reach it while it runs.
@@ -86,6 +88,10 @@ class CUci {
   void DiscardRestOfLine();
 
  private:
+  // True, with the token read, when the next token of the line is `word`
+  // (any case); otherwise the line is left where it was.
+  bool NextTokenIs(const char* word);
+
   // Where NextToken continues: an index into the line buffer.
   std::size_t tokenCursor_ = 0;
   // The token last returned by NextToken.

@@ -25,6 +25,8 @@ const char kUciBlock[] =
     "option name probedepth type spin default 1 min -1 max 10\n"
     "option name Hash type spin default 4096 min 1 max 16384\n"
     "option name Ponder type check default false\n"
+    "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
@@ -356,6 +358,16 @@ TEST(ProtocolMemory, NodesThatCannotBeHadAreReportedAndTheSearchGoesOn) {
   EXPECT_TRUE(engine.ReadUntil("bestmove ", nullptr, 60000)) << "the next search goes on with what there is";
   engine.CloseInput();
   EXPECT_EQ(engine.WaitExit(60000), 0);
+}
+
+TEST(ProtocolSearch, ClearHashMakesTheNextSearchAFreshOne) {
+  // Deep probes, so that the probe tables shape the search too.
+  const std::string search = "setoption name probedepth value 5\nposition startpos moves e2e4\ngo depth 3\n";
+  const std::string fresh = MaskTimes(Output(search));
+  ASSERT_NE(fresh, "");
+  EXPECT_EQ(MaskTimes(Output(search + "setoption name Clear Hash\ngo depth 3\n")), fresh + fresh);
+  // Without it the second search goes on from the first one's tree.
+  EXPECT_NE(MaskTimes(Output(search + "go depth 3\n")), fresh + fresh);
 }
 
 TEST(ProtocolSearch, GoDoesNotChangeTheGamePosition) {
