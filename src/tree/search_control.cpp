@@ -62,6 +62,11 @@ void CSearchControl::MarkAnswered() {
   answered_ = true;
 }
 
+bool CSearchControl::Answered() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return answered_;
+}
+
 void CSearchControl::PonderHit(int64_t now) {
   {
     std::lock_guard<std::mutex> guard(lock_);

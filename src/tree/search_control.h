@@ -39,6 +39,8 @@ class CSearchControl {
   // The search has chosen its move and prints it next: a stop from now on is
   // not for it.
   void MarkAnswered();
+  // True once the running search has chosen its move.
+  bool Answered();
   // `ponderhit`: a pondering search becomes a normal one, its clock starting
   // now. Nothing happens when no pondering search runs.
   void PonderHit(int64_t now);

@@ -90,8 +90,9 @@ bool CCommandQueue::ActOn(Urgent command) {
     case Urgent::kQuit:
       return false;
     case Urgent::kIsReady:
-      // Between commands and during a debug command it waits its turn.
-      if (!searching) return false;
+      // Between commands, during a debug command and once the search has
+      // chosen its move it waits its turn, after the lines before it.
+      if (!searching || control_.Answered()) return false;
       LogMessage("readyok\n");
       return true;
     case Urgent::kStop:

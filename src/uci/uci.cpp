@@ -13,6 +13,9 @@
 
 namespace {
 
+// The value GUIs send for a string option left empty: no parameter file.
+constexpr char kNoParamFile[] = "<empty>";
+
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
@@ -103,6 +106,7 @@ void CUci::HandleUci() {
   LogMessage("option name Ponder type check default false\n");
   LogMessage("option name Clear Hash type button\n");
   LogMessage("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverhead, kMaxMoveOverhead);
+  LogMessage("option name paramfile type string default %s\n", kNoParamFile);
   LogMessage("uciok\n");
 }
 
@@ -187,7 +191,7 @@ void CUci::HandleSetOption() {
       break;
     case Option::kParamFile: {
       const std::string path = value;
-      LoadParamFile(path.c_str());
+      if (path != kNoParamFile) LoadParamFile(path.c_str());
       break;
     }
     case Option::kHash:

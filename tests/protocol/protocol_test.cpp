@@ -27,6 +27,7 @@ const char kUciBlock[] =
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"
+    "option name paramfile type string default <empty>\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
@@ -87,7 +88,11 @@ TEST(ProtocolCommands, SetOptionLines) {
       {"setoption name probedepth value 3\nisready\n", "readyok\n"},
       {"setoption\nsetoption name\nisready\n", "readyok\n"},
       {"setoption name paramfile value /nonexistent/quillmare.params\nisready\n",
-       "Error loading parameters file.\nreadyok\n"},
+       "info string Error loading parameters file.\nreadyok\n"},
+      // The default GUIs send for an empty string option loads nothing.
+      {"setoption name paramfile value <empty>\nisready\n", "readyok\n"},
+      {"setoption name Move Overhead value 30\nsetoption name clear hash\nisready\n", "readyok\n"},
+      {"setoption name Move Overhead value 6000\n", "info string Move Overhead 6000 is out of range; using 5000\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -98,7 +103,10 @@ TEST(ProtocolCommands, SetOptionLines) {
 TEST(ProtocolCommands, ParamFileLoads) {
   const std::string path = QUILLMARE_DATA_DIR "/params_passed.txt";
   EXPECT_EQ(Output("setoption name paramfile value " + path + "\nisready\n"),
-            "parameters file successfully loaded\nreadyok\n");
+            "info string parameters file successfully loaded\nreadyok\n");
+  // A readable file that names no weight is not taken for a parameter file.
+  EXPECT_EQ(Output("setoption name paramfile value " QUILLMARE_SUITE_DIR "/bratko_kopec_test.epd\n"),
+            "info string Error loading parameters file: no Param(name,value) line for a known weight.\n");
 }
 
 TEST(ProtocolCommands, WorkerThreadsStartAndStopCleanly) {
@@ -128,6 +136,8 @@ TEST(ProtocolPosition, SetUpAsShownByTheDiagram) {
       // Without counters the FEN ends at "moves": b4b1 is played.
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1",
        DiagramAfter("position fen 8/2p5/3p4/KP5r/5p1k/8/4P1P1/1R6 b - - 0 1")},
+      // A promotion letter in upper case, as some GUIs send it.
+      {"position fen 7k/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8Q", DiagramAfter("position fen 4Q2k/8/8/8/8/8/8/4K3 b - - 0 1")},
       // An impossible move leaves the position as it was and is reported.
       {"position startpos moves e2e5", "info string illegal move e2e5\n" + startDiagram},
       {"position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8 g1f3 b8c6 f3g1 c6b8", DiagramAfter("position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3")},
