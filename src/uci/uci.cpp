@@ -95,7 +95,7 @@ void CUci::Dispatch(const char* token) {
 }
 
 void CUci::HandleUci() {
-  LogMessage("id name Quillmare 2.0 QV\nid author Pellwick\n");
+  LogMessage("id name %s\nid author %s\n", kEngineName, kEngineAuthor);
   LogMessage("option name cpus type spin default 1 min 0 max 256\n");
   LogMessage("option name threads type spin default 1 min 0 max 256\n");
   LogMessage("option name klevel type spin default 1 min 0 max 1\n");

@@ -11,6 +11,10 @@
 #include "tree/engine.h"
 #include "uci/command_queue.h"
 
+// The name and version `uci` and `--version` give, and the author.
+constexpr char kEngineName[] = "Quillmare 2.0 QV";
+constexpr char kEngineAuthor[] = "Pellwick";
+
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 

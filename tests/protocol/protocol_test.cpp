@@ -50,6 +50,41 @@ TEST(ProtocolIdentification, UciBlockExactly) {
   EXPECT_EQ(Output("uci isready\n"), std::string(kUciBlock) + "readyok\n");
 }
 
+TEST(ProtocolIdentification, CommandLineHelpVersionAndMistakes) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* begins;  // what the output starts with
+  } kCases[] = {
+      {{"--help"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"-h"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"--version"}, 0, "Quillmare 2.0 QV\n"},
+      // An argument it does not know prints the usage instead of starting the
+      // engine silently, whatever follows it.
+      {{"--threads=4"}, 2, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"uci"}, 2, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"--help", "bench"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front());
+    EngineProcess engine;
+    ASSERT_TRUE(engine.Start(QUILLMARE_ENGINE_PATH, c.arguments));
+    // No UCI dialogue starts: the engine ends without reading its input.
+    std::string output;
+    engine.ReadToEnd(output, 20000);
+    EXPECT_EQ(engine.WaitExit(20000), c.status);
+    EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
+    if (c.arguments.front() == "--version") {
+      EXPECT_EQ(output, c.begins);
+    }
+    if (std::string(c.begins).rfind("Usage", 0) == 0) {
+      for (const char* command : {"bench", "datagen", "tune", "--help", "--version"}) {
+        EXPECT_NE(output.find(std::string("  ") + command), std::string::npos) << command;
+      }
+    }
+  }
+}
+
 TEST(ProtocolIdentification, IsreadyIsAnsweredAtAnyPoint) {
   const std::string script =
       "isready\n"
