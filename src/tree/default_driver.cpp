@@ -60,7 +60,9 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
   searcher.position.SetupFromFen(node->position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
+  // Only the root's children are restricted, to the moves of `go searchmoves`.
+  const CRootMoves* allowed = node->parent == nullptr ? &engine.rootMoves : nullptr;
+  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
     return false;
@@ -78,15 +80,25 @@ void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
   node->value = ParentValue(BestChild(node)->value);
 }
 
+// An analysis search answers only when told to; while it waits with a tree
+// that can grow no more, a search without a depth still reports each interval.
+void HoldAndReport(CEngine& engine, const CDefaultSearcher& searcher, const CNode* root, bool periodic) {
+  if (!periodic) {
+    engine.searchControl.HoldUntilReleased();
+    return;
+  }
+  while (!engine.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintSearchInfo(root, searcher);
+}
+
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
 void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
-  const CNode* reported = nullptr;
+  CProgressPacer pacer(searcher.depthLimit == 0);
   for (;;) {
     searcher.bestRootChild = BestChild(root);
-    if (searcher.bestRootChild != reported) {
+    if (pacer.Due(searcher.bestRootChild)) {
       PrintSearchInfo(root, searcher);
-      reported = searcher.bestRootChild;
+      pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
     if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
@@ -96,8 +108,7 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(engine, searcher)) break;
   }
-  // An analysis search answers only when told to.
-  engine.searchControl.HoldUntilReleased();
+  HoldAndReport(engine, searcher, root, pacer.Periodic());
   PrintSearchInfo(root, searcher);
 }
 
@@ -168,13 +179,13 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
   CFlight flights[kProbeGroups];
   int flightCount = 0;
   const int maxFlights = ExpansionsInFlight(pool.workerCount);
-  const CNode* reported = nullptr;
+  CProgressPacer pacer(searcher.depthLimit == 0);
   bool stopping = false;
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
-    if (searcher.bestRootChild != reported) {
+    if (pacer.Due(searcher.bestRootChild)) {
       PrintSearchInfo(root, searcher);
-      reported = searcher.bestRootChild;
+      pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
   };
@@ -221,8 +232,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     afterBackUp();
   }
   pool.WaitForIdle();
-  // An analysis search answers only when told to.
-  engine.searchControl.HoldUntilReleased();
+  HoldAndReport(engine, searcher, root, pacer.Periodic());
   PrintSearchInfo(root, searcher);
 }
 
@@ -326,7 +336,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       PrintSearchInfo(root, searcher);
     }
     engine.searchControl.MarkAnswered();
-    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
   }
   search::DisarmSearchStop();
 }

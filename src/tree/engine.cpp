@@ -18,6 +18,12 @@ void ClearHash(CEngine& engine) {
 }
 
 int64_t ApplyMemoryCap(CEngine& engine) {
+  // Every search settles its memory here first: a tree whose root holds only
+  // the moves of a `go searchmoves` would mislead the next search.
+  if (engine.treeRestricted) {
+    engine.nodePool.ForgetTree();
+    engine.treeRestricted = false;
+  }
   const int64_t capacity = TreeNodeCapacity(engine.workerPool, engine.hashMegabytes);
   engine.nodePool.SetCapacity(capacity);
   if (engine.nodePool.AllocatedCount() == 0) engine.nodePool.AllocateBlock();

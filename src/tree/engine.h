@@ -33,10 +33,16 @@ struct CEngine {
   CSearchControl searchControl;
   // Option Hash: the memory cap over the tree and the probe tables, in megabytes.
   int32_t hashMegabytes = kDefaultHashMegabytes;
-  // Option Ponder: advertised for GUIs; pondering itself is what `go ponder` asks for.
+  // Option Ponder: the answer names the move to ponder on ("bestmove X ponder
+  // Y"); pondering itself is what `go ponder` asks for.
   bool ponder = false;
   // Option Move Overhead: milliseconds kept back from every clock budget.
   int32_t moveOverhead = kDefaultMoveOverhead;
+  // The root moves of the running `go searchmoves`; empty for every other search.
+  CRootMoves rootMoves;
+  // The tree was grown from a root restricted to some of its moves: it serves
+  // no other search and is forgotten before the next.
+  bool treeRestricted = false;
 };
 
 // The range of the option Move Overhead.
@@ -52,5 +58,6 @@ int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes);
 
 // Sets the node pool's cap from Hash and the probe tables, with a first block
 // of nodes in place (set up here, before any clock runs, so that a short first
-// search is not charged with it); returns the cap.
+// search is not charged with it); returns the cap. A tree grown from a
+// restricted root is forgotten first.
 int64_t ApplyMemoryCap(CEngine& engine);

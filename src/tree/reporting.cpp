@@ -53,7 +53,7 @@ bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, i
 }
 
 
-void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText, bool withPonder) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
     board.SetupFromFen(root->position);
@@ -61,6 +61,12 @@ void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
   } else {
     std::strcpy(bestMoveText, kNullMoveText);
   }
-  LogMessage("bestmove %s\n", bestMoveText);
+  // The reply the principal variation expects: the move the GUI ponders on.
+  const CNode* reply = withPonder && best != nullptr ? BestChild(best) : nullptr;
+  if (reply != nullptr) {
+    LogMessage("bestmove %s ponder %s\n", bestMoveText, reply->moveText);
+  } else {
+    LogMessage("bestmove %s\n", bestMoveText);
+  }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "core/output.h"
 #include "tree/node.h"
 
 // The progress line shows at most this many moves of the principal variation.
@@ -13,6 +14,35 @@ constexpr int kPvMaxMoves = 21;
 constexpr int kPvTextSize = kPvMaxMoves * kNodeMoveTextSize + 1;
 // Best-move text of a root without a legal move: the null move every GUI understands.
 constexpr char kNullMoveText[] = "0000";
+
+// A search without a depth limit prints a progress line at least this often.
+constexpr int64_t kProgressIntervalMs = 1000;
+
+// When a driver prints its next progress line: whenever the best root move
+// changes and, in a search without a depth limit (`periodic`), also once
+// kProgressIntervalMs have passed since the last line, so that a long search
+// never goes quiet. A depth-limited search prints the same lines on every run.
+class CProgressPacer {
+ public:
+  explicit CProgressPacer(bool periodic) : periodic_(periodic), printedAt_(periodic ? NowMillis() : 0) {}
+  // True when a line is due for the best root move `best`.
+  bool Due(const CNode* best) const {
+    return best != reported_ || (periodic_ && NowMillis() - printedAt_ >= kProgressIntervalMs);
+  }
+  // A line for `best` has been printed.
+  void Printed(const CNode* best) {
+    reported_ = best;
+    if (periodic_) printedAt_ = NowMillis();
+  }
+  // The best root move of the last line; null before the first.
+  const CNode* Reported() const { return reported_; }
+  bool Periodic() const { return periodic_; }
+
+ private:
+  bool periodic_;
+  int64_t printedAt_;
+  const CNode* reported_ = nullptr;
+};
 
 // Follows BestChild from the root for at most kPvMaxMoves moves, writing each
 // move text and a space into `text` (kPvTextSize characters). Returns the
@@ -35,5 +65,7 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
 
 // The final step: the move of BestChild of the root into `bestMoveText`
-// (12 characters) and the "bestmove" line.
-void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText);
+// (12 characters) and the "bestmove" line. With `withPonder` (option Ponder)
+// the line names the tree's best reply to it too, "bestmove X ponder Y",
+// when the tree holds one.
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText, bool withPonder = false);

@@ -103,3 +103,8 @@ void CSearchControl::HoldUntilReleased() {
   std::unique_lock<std::mutex> guard(lock_);
   released_.wait(guard, [this] { return !MustHold(); });
 }
+
+bool CSearchControl::HoldUntilReleasedFor(int64_t ms) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return released_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !MustHold(); });
+}

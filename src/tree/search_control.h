@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -57,6 +58,9 @@ class CSearchControl {
   // For an infinite or pondering search whose tree can grow no more: sleeps
   // until `stop` (or `ponderhit`) lets it answer. Returns at once otherwise.
   void HoldUntilReleased();
+  // The same wait, at most `ms` milliseconds: true once released (or when
+  // there was nothing to wait for), false when the time ran out first.
+  bool HoldUntilReleasedFor(int64_t ms);
 
  private:
   bool MustHold() const;

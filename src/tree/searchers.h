@@ -8,6 +8,26 @@
 #include "core/output.h"
 #include "tree/node.h"
 
+// `go searchmoves`: the root moves a search may choose among; with none
+// listed, every legal move.
+struct CRootMoves {
+  int32_t count = 0;
+  Move moves[kMaxChildren] = {};
+  bool Allows(Move move) const {
+    if (count == 0) return true;
+    for (int32_t i = 0; i < count; ++i) {
+      if (moves[i] == move) return true;
+    }
+    return false;
+  }
+  // Adds a move once; false when it was there already or there is no room.
+  bool Add(Move move) {
+    if (count >= kMaxChildren || (count > 0 && Allows(move))) return false;
+    moves[count++] = move;
+    return true;
+  }
+};
+
 // Milliseconds kept back from every clock budget for the GUI's and the
 // network's lag (option Move Overhead), by default.
 constexpr int32_t kDefaultMoveOverhead = 10;

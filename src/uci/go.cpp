@@ -75,13 +75,26 @@ GoParameters CUci::ReadGoParameters() {
     } else if (Equals(token, "ponder")) {
       parameters.ponder = true;
     } else if (Equals(token, "searchmoves")) {
-      // Restricting the root moves is not supported: the rest of the line goes.
-      DiscardRestOfLine();
-      break;
+      ReadSearchMoves(parameters.searchMoves);
     }
     // Anything else is ignored.
   }
   return parameters;
+}
+
+void CUci::ReadSearchMoves(CRootMoves& moves) {
+  for (;;) {
+    const std::size_t cursor = tokenCursor_;
+    const char* token = NextToken();
+    if (token == nullptr) return;
+    if (token[0] == '\0') continue;  // two separators in a row
+    const Move move = frontEndBoard.LegalMoveOfText(token);
+    if (move == kNoMove) {
+      tokenCursor_ = cursor;
+      return;
+    }
+    moves.Add(move);
+  }
 }
 
 CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
@@ -110,6 +123,13 @@ void CUci::HandleGo() {
   engine.treeFromBoundDriver = !engine.mctsAb;
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap(engine);
+  // A restricted root is a new one: a tree from an earlier search would hold
+  // the root's other moves too.
+  if (parameters.searchMoves.count > 0) {
+    engine.nodePool.ForgetTree();
+    engine.treeRestricted = true;
+  }
+  engine.rootMoves = parameters.searchMoves;
   engine.workerPool.PrepareProbeTables();
   CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
   limits.moveOverhead = engine.moveOverhead;
@@ -133,5 +153,6 @@ void CUci::HandleGo() {
     BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);
+  engine.rootMoves.count = 0;
   EndJob();
 }

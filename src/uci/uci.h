@@ -32,6 +32,8 @@ struct GoParameters {
   int32_t mate = 0;
   bool infinite = false;
   bool ponder = false;
+  // `searchmoves`: the legal moves listed after it; none for every move.
+  CRootMoves searchMoves = {};
   // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
@@ -79,6 +81,9 @@ class CUci {
   void HandleGo();
   // Reads the parameters of `go` from the rest of the line.
   GoParameters ReadGoParameters();
+  // The moves after `searchmoves`: every following token that names a legal
+  // move of the board; the first that does not is left for the next read.
+  void ReadSearchMoves(CRootMoves& moves);
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
   // Option Move Overhead: clamps to the range (saying so) and keeps it for `go`.
