@@ -258,7 +258,8 @@ class CBoundRun {
 
  private:
   void PrintProgress() const {
-    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime);
+    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
+                      searcher_.multiPv);
   }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }

@@ -289,7 +289,7 @@ void BackUpValues(CNode* leaf) {
 }
 
 void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
-  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {

@@ -38,6 +38,8 @@ struct CEngine {
   bool ponder = false;
   // Option Move Overhead: milliseconds kept back from every clock budget.
   int32_t moveOverhead = kDefaultMoveOverhead;
+  // Option MultiPV: how many root moves each progress report shows.
+  int32_t multiPv = 1;
   // The root moves of the running `go searchmoves`; empty for every other search.
   CRootMoves rootMoves;
   // The tree was grown from a root restricted to some of its moves: it serves

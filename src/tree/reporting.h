@@ -51,12 +51,28 @@ int PrincipalVariation(const CNode* root, char* text);
 
 // One progress line: `score` is the value of a root move, shown as "mate N"
 // when it is a mate score and as "cp N" otherwise; depth and selective depth
-// are both `pvMoves`, nodes is `expansions`.
-void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv);
+// are both `pvMoves`, nodes is `expansions`. A `multiPvRank` above 0 puts
+// "multipv <rank>" first.
+void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
+                       int multiPvRank = 0);
+
+// The most lines option MultiPV asks for, and its default.
+constexpr int kMaxMultiPv = 64;
+constexpr int kDefaultMultiPv = 1;
 
 // The progress line of the tree: scored by `scoreNode` (0 when there is none),
-// with the principal variation from `root`.
-void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime);
+// with the principal variation from `root`. With `multiPv` above 1, one line
+// for each of the `multiPv` best root moves ("info multipv k ..."): the first
+// for `scoreNode` and the principal variation, the others in the order
+// BestChild ranks the root's children (value, then optimistic bound, then the
+// earlier child), each with its own line below it.
+void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime,
+                       int multiPv = kDefaultMultiPv);
+
+// The root's children in the order BestChild ranks them, at most `most` of
+// them, into `ranked`; `first` (when not null) comes first whatever its rank.
+// Children without a value yet are left out. Returns how many were written.
+int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, int most);
 
 // When the root has no child (checkmate or stalemate at the root): prints the
 // progress line scored -32000 or 0 with an empty variation, then

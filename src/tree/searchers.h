@@ -61,6 +61,8 @@ class CDefaultSearcher {
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
   CSearchLimits limits;
+  // Root moves each progress report shows (option MultiPV for `go`).
+  int32_t multiPv = 1;
 };
 
 // Bound-based best-first driver (option mcts_ab off).
@@ -80,6 +82,8 @@ class CBoundSearcher {
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
   CSearchLimits limits;
+  // Root moves each progress report shows (option MultiPV for `go`).
+  int32_t multiPv = 1;
   // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
   // so that tests can decide when the time budget runs out.
   int64_t (*clock)() = NowMillis;

@@ -144,12 +144,14 @@ void CUci::HandleGo() {
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
+    searcher.multiPv = engine.multiPv;
     DefaultSearch(engine, searcher, rootFen);
   } else {
     CBoundSearcher& searcher = engine.boundSearcher;
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
+    searcher.multiPv = engine.multiPv;
     BoundSearch(engine, searcher, rootFen);
   }
   std::fflush(stdout);

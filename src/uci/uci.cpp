@@ -10,8 +10,16 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "eval/params.h"
+#include "tree/reporting.h"
 
 namespace {
+
+// `value` within [lowest, highest]; a value outside says so and is clamped.
+int32_t ClampedOption(const char* name, int32_t value, int32_t lowest, int32_t highest) {
+  const int32_t used = value < lowest ? lowest : value > highest ? highest : value;
+  if (used != value) LogMessage("info string %s %d is out of range; using %d\n", name, value, used);
+  return used;
+}
 
 // The value GUIs send for a string option left empty: no parameter file.
 constexpr char kNoParamFile[] = "<empty>";
@@ -107,6 +115,7 @@ void CUci::HandleUci() {
   LogMessage("option name Clear Hash type button\n");
   LogMessage("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverhead, kMaxMoveOverhead);
   LogMessage("option name paramfile type string default %s\n", kNoParamFile);
+  LogMessage("option name MultiPV type spin default %d min 1 max %d\n", kDefaultMultiPv, kMaxMultiPv);
   LogMessage("uciok\n");
 }
 
@@ -144,7 +153,7 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead };
+  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead, kMultiPv };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -160,6 +169,8 @@ void CUci::HandleSetOption() {
     option = Option::kHash;
   } else if (EqualsIgnoreCase(nameToken, "Ponder")) {
     option = Option::kPonder;
+  } else if (EqualsIgnoreCase(nameToken, "MultiPV")) {
+    option = Option::kMultiPv;
   } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
     // A button: it acts on its name alone.
     ClearHash(engine);
@@ -203,6 +214,9 @@ void CUci::HandleSetOption() {
     case Option::kMoveOverhead:
       SetMoveOverhead(ParseDecimal(value));
       break;
+    case Option::kMultiPv:
+      engine.multiPv = ClampedOption("MultiPV", ParseDecimal(value), 1, kMaxMultiPv);
+      break;
   }
 }
 
@@ -215,19 +229,11 @@ bool CUci::NextTokenIs(const char* word) {
 }
 
 void CUci::SetMoveOverhead(int32_t milliseconds) {
-  int32_t used = milliseconds;
-  if (used < 0) used = 0;
-  if (used > kMaxMoveOverhead) used = kMaxMoveOverhead;
-  if (used != milliseconds) LogMessage("info string Move Overhead %d is out of range; using %d\n", milliseconds, used);
-  engine.moveOverhead = used;
+  engine.moveOverhead = ClampedOption("Move Overhead", milliseconds, 0, kMaxMoveOverhead);
 }
 
 void CUci::SetHash(int32_t megabytes) {
-  int32_t used = megabytes;
-  if (used < kMinHashMegabytes) used = kMinHashMegabytes;
-  if (used > kMaxHashMegabytes) used = kMaxHashMegabytes;
-  if (used != megabytes) LogMessage("info string Hash %d is out of range; using %d\n", megabytes, used);
-  engine.hashMegabytes = used;
+  engine.hashMegabytes = ClampedOption("Hash", megabytes, kMinHashMegabytes, kMaxHashMegabytes);
   // Between searches: a smaller cap gives memory back now, a larger one lets
   // the tree grow at the next search.
   ApplyMemoryCap(engine);

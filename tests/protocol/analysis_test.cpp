@@ -60,6 +60,69 @@ TEST(PonderMove, TheAnswerNamesTheExpectedReplyWhenPonderIsOn) {
   EXPECT_EQ(SplitLines(mate).back(), "bestmove a1a8");
 }
 
+// The rank of a "multipv" progress line, or 0 for a line without one.
+int RankOf(const std::string& line) {
+  const std::string prefix = "info multipv ";
+  return line.rfind(prefix, 0) == 0 ? std::stoi(line.substr(prefix.size())) : 0;
+}
+
+// The score of a progress line in centipawns; a mate counts as far beyond.
+long ScoreOf(const std::string& line) {
+  const std::size_t at = line.find(" score ");
+  std::istringstream words(line.substr(at + 7));
+  std::string kind;
+  long value = 0;
+  words >> kind >> value;
+  if (kind == "mate") return value > 0 ? 100000 - value : -100000 - value;
+  return value;
+}
+
+TEST(MultiPv, EachReportShowsTheBestMovesInRankWithTheirOwnLines) {
+  const struct {
+    const char* setUp;
+    int moves;  // legal moves at the root
+  } kPositions[] = {
+      {"position startpos moves e2e4", 20},
+      {"position fen 7k/8/8/8/8/8/6PP/7K w - - 0 1", 5},
+  };
+  for (const char* driver : kDriverOptions) {
+    for (const auto& position : kPositions) {
+      SCOPED_TRACE(std::string(driver) + position.setUp);
+      const std::string script = std::string(driver) + position.setUp + "\ngo depth 3\n";
+      const std::vector<std::string> single = SplitLines(MaskTimes(Output(script)));
+      // MultiPV 1 is the same output as without the option.
+      EXPECT_EQ(SplitLines(MaskTimes(Output("setoption name MultiPV value 1\n" + script))), single);
+      const int wanted = 8;
+      const std::vector<std::string> multi =
+          SplitLines(MaskTimes(Output("setoption name MultiPV value " + std::to_string(wanted) + "\n" + script)));
+      ASSERT_FALSE(multi.empty());
+      EXPECT_EQ(multi.back(), single.back()) << "the search itself is the same";
+      const int perReport = std::min(wanted, position.moves);
+      // Each report: ranks 1 to perReport, distinct first moves, scores that
+      // do not rise; its first line is the single-line report.
+      std::size_t reports = 0;
+      for (std::size_t i = 0; i + 1 < multi.size(); i += static_cast<std::size_t>(perReport), ++reports) {
+        ASSERT_LE(i + static_cast<std::size_t>(perReport), multi.size() - 1) << "a report cut short";
+        std::set<std::string> firstMoves;
+        for (int k = 0; k < perReport; ++k) {
+          const std::string& line = multi[i + static_cast<std::size_t>(k)];
+          EXPECT_EQ(RankOf(line), k + 1) << line;
+          firstMoves.insert(PvOf(line).at(0));
+          if (k > 0) {
+            EXPECT_LE(ScoreOf(line), ScoreOf(multi[i + static_cast<std::size_t>(k) - 1])) << line;
+          }
+        }
+        EXPECT_EQ(firstMoves.size(), static_cast<std::size_t>(perReport));
+        ASSERT_LT(reports, single.size() - 1);
+        std::string first = multi[i];
+        first.erase(5, std::string("multipv 1 ").size());
+        EXPECT_EQ(first, single[reports]);
+      }
+      EXPECT_EQ(reports, single.size() - 1) << "one report for each single line";
+    }
+  }
+}
+
 TEST(Progress, ALineAtLeastOnceASecondInASearchWithoutADepth) {
   const struct {
     const char* why;

@@ -28,6 +28,7 @@ const char kUciBlock[] =
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"
     "option name paramfile type string default <empty>\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
@@ -128,6 +129,8 @@ TEST(ProtocolCommands, SetOptionLines) {
       {"setoption name paramfile value <empty>\nisready\n", "readyok\n"},
       {"setoption name Move Overhead value 30\nsetoption name clear hash\nisready\n", "readyok\n"},
       {"setoption name Move Overhead value 6000\n", "info string Move Overhead 6000 is out of range; using 5000\n"},
+      {"setoption name multipv value 0\n", "info string MultiPV 0 is out of range; using 1\n"},
+      {"setoption name MultiPV value 65\n", "info string MultiPV 65 is out of range; using 64\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
