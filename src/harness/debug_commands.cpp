@@ -53,9 +53,9 @@ int QuietEvalOf(SearchContext& context, const Position& position) {
   return context.QuietEval();
 }
 
-// Perft below this many plies runs unbroken: a few milliseconds at most, so
-// a stop is heard that soon.
-constexpr int kUnbrokenPerftDepth = 4;
+// Perft below this many plies runs unbroken: about a millisecond even in the
+// busiest positions (kiwipete: 97,862 leaves), so a stop is heard that soon.
+constexpr int kUnbrokenPerftDepth = 3;
 
 // Perft that looks at the stop between subtrees of kUnbrokenPerftDepth
 // plies; `stopped` is set once it has ended early (the count is then short).

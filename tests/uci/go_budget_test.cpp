@@ -98,7 +98,8 @@ TEST(DriverTimeBudget, OnlyAGoWithoutTimeParametersGetsTheDefault) {
       {"ponder", 0},
       {"depth 4", 0},
       {"movestogo 5", 0},
-      {"searchmoves e2e4 wtime 60000", 0},
+      // The clock after the moves of searchmoves counts.
+      {"searchmoves e2e4 wtime 60000", 1899},
       {"wtime 30 btime 30", 1},
       {"wtime 0 btime 0 winc 0 binc 0", 1},
       {"btime 5000", 1},  // White to move with no clock of its own
