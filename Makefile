@@ -56,11 +56,11 @@ test-slow: build
 $(BUILD_TSAN)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF
 
-# The worker-pool, input-reader and driver tests under ThreadSanitizer (the engine they
+# The worker-pool, input-reader, quit and stop and driver tests under ThreadSanitizer (the engine they
 # start over pipes is the ThreadSanitizer build too).
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*-*Slow*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*-*Slow*'
 
 bench: build
 	./$(BUILD)/quillmare_bench
