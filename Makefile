@@ -3,19 +3,35 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$
 FUZZ_SECONDS ?= 30
 
 BUILD      := build
+# `make EXE=path` (OpenBench's way): the engine alone, built with $(CXX) in a
+# build folder of that compiler's own, then copied to `path`.
+BUILD_EXE  := build-exe-$(subst /,_,$(CXX))
 BUILD_SAN  := build-san
 BUILD_TSAN := build-tsan
 BUILD_FUZZ := build-fuzz
 
-.PHONY: all build run test test-slow test-san tsan bench fuzz clean
+.PHONY: all build exe run test test-slow test-san tsan bench fuzz clean
 
+ifeq ($(EXE),)
 all: build
+else
+all: exe
+endif
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The engine alone at $(EXE), without the tests and the bench program, so that
+# a machine with only a compiler and CMake can build it.
+exe:
+	@test -n "$(EXE)" || { echo "make exe needs EXE=path"; exit 2; }
+	cmake -S . -B $(BUILD_EXE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CXX) \
+	  -DQUILLMARE_TESTS=OFF -DQUILLMARE_BENCH=OFF
+	cmake --build $(BUILD_EXE) -j $(JOBS) --target quillmare
+	cp $(BUILD_EXE)/quillmare $(EXE)
 
 # Build and start the engine; it speaks UCI on standard input and output.
 run: build
@@ -40,17 +56,17 @@ test-slow: build
 $(BUILD_TSAN)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF
 
-# The worker-pool, input-reader and driver tests under ThreadSanitizer (the engine they
+# The worker-pool, input-reader, quit and stop and driver tests under ThreadSanitizer (the engine they
 # start over pipes is the ThreadSanitizer build too).
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*-*Slow*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*-*Slow*'
 
 bench: build
 	./$(BUILD)/quillmare_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-exe-*
 
 $(BUILD_FUZZ)/CMakeCache.txt:
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_FUZZ=ON -DQUILLMARE_BENCH=OFF

@@ -1,11 +1,14 @@
 // Move notation: coordinate text for the protocol, and standard algebraic
 // notation for test files.
+#include <cctype>
 #include <cstring>
 
 #include "board/position.h"
 
 namespace {
 
+// A coordinate move text: origin, destination, a promotion letter, the end.
+constexpr std::size_t kMoveTextSize = 6;
 constexpr char kPromotionLetters[4] = {'n', 'b', 'r', 'q'};
 constexpr int kLongestSan = 7;  // exd8=Q+
 
@@ -174,23 +177,42 @@ void Position::MoveToText(Move move, char* buffer) const {
   }
 }
 
-bool Position::ApplyMoveText(const char* text) {
-  if (text == nullptr) return false;
+Move Position::LegalMoveOfText(const char* text) {
+  if (text == nullptr) return kNoMove;
+  // A promotion letter may come in upper case (e7e8Q), as some GUIs send it.
+  char wanted[kMoveTextSize];
+  std::size_t length = 0;
+  while (length < kMoveTextSize - 1 && text[length] != '\0') {
+    wanted[length] = text[length];
+    ++length;
+  }
+  if (text[length] != '\0') return kNoMove;  // longer than any move text
+  wanted[length] = '\0';
+  constexpr std::size_t kPromotionLetter = 4;
+  if (length == kPromotionLetter + 1 && std::strchr("QRBN", wanted[kPromotionLetter]) != nullptr) {
+    wanted[kPromotionLetter] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[kPromotionLetter])));
+  }
   MoveList list;
   GenerateAllMoves(list);
-  char moveText[6];
+  char moveText[kMoveTextSize];
   for (int i = 0; i < list.count; ++i) {
     MoveToText(list.moves[i], moveText);
-    if (std::strcmp(moveText, text) != 0) continue;
+    if (std::strcmp(moveText, wanted) != 0) continue;
     UndoInfo undo;
     MakeMove(list.moves[i], undo);
-    if (LastMoveWasLegal()) return true;
-    // A move that leaves its own king attacked is taken back: the next
-    // move could capture that king.
+    const bool legal = LastMoveWasLegal();
     UnmakeMove(list.moves[i], undo);
-    return false;
+    return legal ? list.moves[i] : kNoMove;
   }
-  return false;
+  return kNoMove;
+}
+
+bool Position::ApplyMoveText(const char* text) {
+  const Move move = LegalMoveOfText(text);
+  if (move == kNoMove) return false;
+  UndoInfo undo;
+  MakeMove(move, undo);
+  return true;
 }
 
 Move Position::ParseSan(const char* text) {

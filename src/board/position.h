@@ -144,6 +144,9 @@ class Position {
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
+  // The legal move named by coordinate text (a promotion letter in either
+  // case), or kNoMove for text that names none; the board is left as it was.
+  Move LegalMoveOfText(const char* text);
   // Plays the move named by coordinate text when it is legal here; false (and
   // the board unchanged) for text that names no legal move.
   bool ApplyMoveText(const char* text);

@@ -99,13 +99,14 @@ constexpr char kPrefix[] = "Param(";
 constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr int kMaxNameLength = kPieceBufferSize;
 
-// Stores the value of one Param(name,value) line; anything else is ignored.
-void ReadParamLine(const char* line) {
-  if (std::strlen(line) < kMinLineLength) return;
-  if (std::strncmp(line, kPrefix, kPrefixLength) != 0) return;
+// Stores the value of one Param(name,value) line and returns true; anything
+// else is ignored.
+bool ReadParamLine(const char* line) {
+  if (std::strlen(line) < kMinLineLength) return false;
+  if (std::strncmp(line, kPrefix, kPrefixLength) != 0) return false;
   const char* nameStart = line + kPrefixLength;
   const char* comma = std::strchr(nameStart, ',');
-  if (comma == nullptr) return;  // no comma: no name and no value on this line
+  if (comma == nullptr) return false;  // no comma: no name and no value on this line
 
   char name[kMaxNameLength];
   const size_t nameLength = static_cast<size_t>(comma - nameStart);
@@ -115,8 +116,9 @@ void ReadParamLine(const char* line) {
   // The reading saturates at the 64-bit range; only the low 16 bits are kept.
   const int64_t value = ParseDecimal64(comma + 1);
   const int index = FindParam(name);
-  if (index < 0) return;
+  if (index < 0) return false;
   ParamTable[index].value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
+  return true;
 }
 
 }  // namespace
@@ -126,12 +128,18 @@ void LoadParamFile(const char* path) {
   // would read as nothing or never end.
   FILE* file = OpenRegularFile(path);
   if (file == nullptr) {
-    LogMessage("Error loading parameters file.\n");
+    LogMessage("info string Error loading parameters file.\n");
     return;
   }
   char piece[kPieceBufferSize];
-  while (std::fgets(piece, sizeof piece, file) != nullptr) ReadParamLine(piece);
+  int weightsRead = 0;
+  while (std::fgets(piece, sizeof piece, file) != nullptr) weightsRead += ReadParamLine(piece) ? 1 : 0;
   std::fclose(file);
+  // A file that names no weight is most likely not a parameter file at all.
+  if (weightsRead == 0) {
+    LogMessage("info string Error loading parameters file: no Param(name,value) line for a known weight.\n");
+    return;
+  }
   NoteWeightsChanged();
-  LogMessage("parameters file successfully loaded\n");
+  LogMessage("info string parameters file successfully loaded\n");
 }

@@ -21,7 +21,8 @@ extern const std::array<int16_t, kParamCount> kBuiltInParamValues;
 // Index of the entry named exactly `name`, or -1.
 int FindParam(const char* name);
 
-// Reads Param(name,value) lines from a file; prints one of two console lines.
+// Reads Param(name,value) lines from a file; says in an info string line
+// whether it loaded any weight.
 void LoadParamFile(const char* path);
 
 // Copies of entries 0-9: five middle-game piece values then five end-game ones.

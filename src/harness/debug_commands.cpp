@@ -53,9 +53,26 @@ int QuietEvalOf(SearchContext& context, const Position& position) {
   return context.QuietEval();
 }
 
+// Perft below this many plies runs unbroken: about a millisecond even in the
+// busiest positions (kiwipete: 97,862 leaves), so a stop is heard that soon.
+constexpr int kUnbrokenPerftDepth = 3;
+
+// Perft that looks at the stop between subtrees of kUnbrokenPerftDepth
+// plies; `stopped` is set once it has ended early (the count is then short).
+int64_t StoppablePerft(Position& board, int depth, const CSearchControl& control, bool& stopped) {
+  if (depth <= kUnbrokenPerftDepth) return board.Perft(depth);
+  int64_t leaves = 0;
+  ForEachLegalMove(board, [&](Move) {
+    if (!stopped) stopped = control.StopRequested();
+    if (stopped) return;
+    leaves += StoppablePerft(board, depth - 1, control, stopped);
+  });
+  return leaves;
+}
+
 }  // namespace
 
-void DebugPerft(Position& board, const char* depthToken) {
+void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control) {
   if (depthToken == nullptr) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
@@ -67,19 +84,24 @@ void DebugPerft(Position& board, const char* depthToken) {
   }
   const int64_t start = CpuMillis();
   board.InitAttackTables();
-  const long leaves = static_cast<long>(board.Perft(depth));
+  bool stopped = false;
+  const long leaves = static_cast<long>(StoppablePerft(board, depth, control, stopped));
+  if (stopped) {
+    LogMessage("info string perft %d stopped after %ld leaves\n", depth, leaves);
+    return;
+  }
   long elapsed = static_cast<long>(CpuMillis() - start);
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
   std::printf("Total Jugadas %ld en %ld nps=%ld\n", leaves, elapsed, leaves / elapsed);
 }
 
-void DebugTestPerft(Position& board) {
+void DebugTestPerft(Position& board, const CSearchControl& control) {
   const int64_t start = CpuMillis();
   long lines = 0;
   if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
     board.InitAttackTables();
     char piece[kPieceSize];
-    while (lines < kBatchPerftMaxLines && ReadLinePiece(file, piece, kPieceSize) >= 0) {
+    while (lines < kBatchPerftMaxLines && !control.StopRequested() && ReadLinePiece(file, piece, kPieceSize) >= 0) {
       if (!IsSearchablePosition(piece)) continue;
       board.SetupFromFen(piece);
       board.Perft(kBatchPerftDepth);
@@ -197,7 +219,7 @@ void DebugSts(CEngine& engine, const char* valueToken) {
   }
   const int value = ParseDecimal(valueToken);
   int total = 0;
-  for (int k = 1; k <= kStsFiles; ++k) {
+  for (int k = 1; k <= kStsFiles && !engine.searchControl.StopRequested(); ++k) {
     char path[16];
     std::snprintf(path, sizeof path, "sts%d.epd", k);
     CEpd epd(engine);

@@ -6,14 +6,17 @@
 #include "tree/engine.h"
 #include "tree/node.h"
 
-void DebugPerft(Position& board, const char* depthToken);
-void DebugTestPerft(Position& board);
+// Perft and batch perft end early once `control` has been told to stop.
+void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control);
+void DebugTestPerft(Position& board, const CSearchControl& control);
 void DebugSimetry(Position& board, const char* path);
 void DebugDumpTree(const CNode* currentRoot);
 void DebugSel(const Position& board);
 void DebugOpt(Position& board);
 void DebugEval(const Position& board);
-// The EPD runs search on the engine's tree and workers with the driver it selects.
+// The EPD runs search on the engine's tree and workers with the driver it
+// selects; a stop told to the engine's search control ends the search under
+// way and the run after it, which reports what it has.
 void DebugTestEpd(CEngine& engine, const char* valueToken, const char* path);
 void DebugRunTodo(CEngine& engine);  // `t`: todo.txt with value 4
 void DebugSts(CEngine& engine, const char* valueToken);

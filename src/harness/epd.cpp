@@ -69,6 +69,8 @@ void CEpd::RunTest() {
         } else {
           ++failed;
         }
+        // Stopped: the position under way has its answer, the run ends here.
+        if (engine.searchControl.StopRequested()) break;
       }
       line[0] = '\0';
     }

@@ -245,7 +245,10 @@ bool CStrongSearch::MustStop() {
   // The first iteration always completes, so there is always a move to play.
   if (firstIteration_) return false;
   if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
-  if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) search::PollSearchDeadline();
+  if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
+    search::PollSearchDeadline();
+    if (clockHook != nullptr) clockHook(clockContext, nodes_);
+  }
   return stopped_ = search::SearchStopped();
 }
 
@@ -437,7 +440,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     ttMove = entry->move;
     ttValue = ValueFromTable(entry->value, ply);
     ttBound = entry->boundAndAge & 3;
-    if (!pvNode && entry->depth >= depth &&
+    if (!pvNode && frame.excluded == kNoMove && entry->depth >= depth &&
         (ttBound == CStrongTable::kExact || (ttBound == CStrongTable::kLower && ttValue >= beta) ||
          (ttBound == CStrongTable::kUpper && ttValue <= alpha)))
       return ttValue;
@@ -458,7 +461,8 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       !inCheck && ply >= 2 && frames_[ply - 2].staticEval != kNoEval && frame.staticEval > frames_[ply - 2].staticEval;
   frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = kNoMove;
 
-  if (!pvNode && !inCheck) {
+  const Move excluded = frame.excluded;
+  if (!pvNode && !inCheck && excluded == kNoMove) {
     // The side to move is so far ahead that a shallow search will not undo it.
     if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kMateBound) return eval;
     // Pass: if the opponent still cannot reach beta, the node fails high.
@@ -496,9 +500,30 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   for (int i = 0; i < list.count; ++i) {
     PickNext(list, i);
     const Move move = list.moves[i];
+    if (move == excluded) continue;
+    if (rootNode && !rootMoves_->empty() &&
+        std::find(rootMoves_->begin(), rootMoves_->end(), move) == rootMoves_->end())
+      continue;
     const bool capture = IsCaptureMove(position_, move);
     const bool quiet = !capture && !IsPromotion(move);
     const int moved = position_.cells[FromCell(move)];
+    // The table's move is singular when every other move falls well short of
+    // its value in a shallower search: it is searched one ply deeper.
+    int singular = 0;
+    if (!rootNode && move == ttMove && excluded == kNoMove && depth >= 8 && entry != nullptr &&
+        (ttBound & CStrongTable::kLower) && entry->depth >= depth - 3 && std::abs(ttValue) < kMateBound) {
+      const int singularBeta = ttValue - 2 * depth;
+      frame.excluded = move;
+      const int value = Search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
+      frame.excluded = kNoMove;
+      if (stopped_) return 0;
+      if (value < singularBeta) {
+        singular = 1;
+      } else if (singularBeta >= beta) {
+        // Another move beats beta too: this node fails high.
+        return singularBeta;
+      }
+    }
     const bool goodOrdering = list.scores[i] >= kKillerScore - 2;
     const int quietScore = quiet && !goodOrdering ? list.scores[i] : 0;
     bool prune = false;
@@ -533,7 +558,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     frame.move = move;
     frame.movedPiece = PieceOrdinal(moved);
     frames_[ply + 1].halfmoves = capture || KindOf(moved) == kPawn ? 0 : halfmoves + 1;
-    const int newDepth = depth - 1 + (extend ? 1 : 0);
+    const int newDepth = depth - 1 + (extend || singular ? 1 : 0);
 
     int score;
     if (searched == 1) {
@@ -574,7 +599,9 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (quiet && quietCount < 64) quiets[quietCount++] = move;
   }
 
-  if (searched == 0) return inCheck ? -kMateScore + ply : 0;
+  if (searched == 0) return excluded != kNoMove ? alpha : inCheck ? -kMateScore + ply : 0;
+  // A search without the table's move says nothing about the node itself.
+  if (excluded != kNoMove) return bestScore;
   const uint8_t bound = bestScore >= beta ? CStrongTable::kLower
                         : alpha > alphaIn ? CStrongTable::kExact
                                           : CStrongTable::kUpper;
@@ -590,6 +617,7 @@ CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& l
   selDepth_ = 0;
   stopped_ = false;
   nodeLimit_ = limits.nodes;
+  rootMoves_ = &limits.rootMoves;
   table.NewSearch();
   // The game's keys, the last ones first to go when there are too many.
   const int kept = static_cast<int>(std::min<size_t>(gameKeys.size(), 1024));

@@ -59,6 +59,8 @@ struct CStrongLimits {
   int32_t depth = 0;
   int64_t nodes = 0;
   int32_t mate = 0;
+  // `go searchmoves`: the root moves searched; empty for all of them.
+  std::vector<Move> rootMoves;
 };
 
 // What one completed iteration found.
@@ -84,6 +86,11 @@ class CStrongSearch {
   // Called after every completed iteration (for the progress line and the
   // time decisions); returns false to end the search there.
   using IterationHook = bool (*)(void* context, const CStrongIteration& iteration, int64_t nodes);
+  // Called whenever the search looks at the clock (every 1024 nodes), for a
+  // progress line while an iteration takes long; may be null.
+  using ClockHook = void (*)(void* context, int64_t nodes);
+  ClockHook clockHook = nullptr;
+  void* clockContext = nullptr;
 
   // Searches `root` by iterative deepening until the limits, the stop or the
   // hook end it; returns the last completed iteration (depth 0 only when the
@@ -138,6 +145,7 @@ class CStrongSearch {
   int64_t nodeLimit_ = 0;
   int selDepth_ = 0;
   bool stopped_ = false;
+  const std::vector<Move>* rootMoves_ = nullptr;
   bool firstIteration_ = false;
 };
 

@@ -21,6 +21,16 @@ int64_t CTransTable::BlockBytes(int32_t buckets) {
 
 CTransTable::~CTransTable() { std::free(block); }
 
+void CTransTable::Clear() {
+  if (entries != nullptr) {
+    std::memset(static_cast<void*>(entries), 0,
+                sizeof(Entry) * static_cast<size_t>(kEntriesPerBucket) * static_cast<size_t>(bucketCount));
+  }
+  std::memset(killers, 0, sizeof killers);
+  killerCounter = 0;
+  generation = 0;
+}
+
 void CTransTable::Resize(int32_t buckets) {
   std::free(block);
   const size_t entryCount = static_cast<size_t>(kEntriesPerBucket) * static_cast<size_t>(buckets);

@@ -55,6 +55,9 @@ class CTransTable {
   // had it says so in an info string and leaves a table of no buckets, which
   // finds and keeps nothing (the killers still work).
   void Resize(int32_t buckets);
+  // Empties every bucket and zeroes the killers, the killer counter and the
+  // generation, keeping the memory: the table of a fresh start.
+  void Clear();
   // Bytes of the bucket block of a table of `buckets` buckets.
   static int64_t BlockBytes(int32_t buckets);
   // Moves the generation tag on for a new search: 1 ... 6, then 1 again.

@@ -258,7 +258,8 @@ class CBoundRun {
 
  private:
   void PrintProgress() const {
-    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime);
+    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
+                      searcher_.multiPv);
   }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
@@ -353,10 +354,11 @@ class CBoundRun {
       searcher_.otherOptimistic = HighestOtherOptimistic(root_, best);
       if (best->value > searcher_.otherOptimistic) return Phase::kBestLine;
 
-      if (best != reported_) {
-        if (reported_ != nullptr) PrintProgress();
+      if (pacer_.Due(best)) {
+        // A new best move is announced twice; the interval's line once.
+        if (best != pacer_.Reported() && pacer_.Reported() != nullptr) PrintProgress();
         PrintProgress();
-        reported_ = best;
+        pacer_.Printed(best);
       }
       if (IsTreeMateValue(root_->value)) return Phase::kFinal;
 
@@ -420,9 +422,9 @@ class CBoundRun {
     if (best->value < searcher_.targetValue) return Phase::kRestart;
 
     for (;;) {
-      if (searcher_.bestRootChild != reported_) {
+      if (pacer_.Due(searcher_.bestRootChild)) {
         PrintProgress();
-        reported_ = searcher_.bestRootChild;
+        pacer_.Printed(searcher_.bestRootChild);
       }
       if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
@@ -451,11 +453,17 @@ class CBoundRun {
   }
 
   void FinalMove() {
-    // An analysis search answers only when told to.
-    engine_.searchControl.HoldUntilReleased();
+    // An analysis search answers only when told to; a search without a depth
+    // reports each interval while it waits.
+    if (pacer_.Periodic()) {
+      while (!engine_.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintProgress();
+    } else {
+      engine_.searchControl.HoldUntilReleased();
+    }
+    engine_.searchControl.MarkAnswered();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
-    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText);
+    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText, engine_.ponder);
   }
 
   CEngine& engine_;
@@ -463,7 +471,7 @@ class CBoundRun {
   CNode* root_;
   BoundLimits limits_;
   int32_t restartMark_;
-  const CNode* reported_ = nullptr;
+  CProgressPacer pacer_{searcher_.depthLimit == 0};
   CDescentMemo descentMemo_;
 };
 
@@ -546,7 +554,9 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   const int32_t visitsBefore = node->visits;
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
+  // Only the root's children are restricted, to the moves of `go searchmoves`.
+  const CRootMoves* allowed = node->parent == nullptr ? &engine.rootMoves : nullptr;
+  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     const int32_t value = searcher.position.InCheck() ? kMateScore : 0;
     node->value = value;
@@ -638,13 +648,16 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
   searcher.bestRootChild = nullptr;
   searcher.otherOptimistic = 0;
   searcher.rootSide = kWhite;  // still White while the root itself is expanded
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
   ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
 
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
   searcher.rootSide = root->sideToMove;
-  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
+  if (root->firstChild == nullptr) {
+    engine.searchControl.HoldUntilReleased();
+    engine.searchControl.MarkAnswered();
+  }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);

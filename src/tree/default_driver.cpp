@@ -60,7 +60,9 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
   searcher.position.SetupFromFen(node->position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
-  if (CreateChildren(engine.nodePool, searcher.position, node) == 0) {
+  // Only the root's children are restricted, to the moves of `go searchmoves`.
+  const CRootMoves* allowed = node->parent == nullptr ? &engine.rootMoves : nullptr;
+  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
     return false;
@@ -78,15 +80,25 @@ void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
   node->value = ParentValue(BestChild(node)->value);
 }
 
+// An analysis search answers only when told to; while it waits with a tree
+// that can grow no more, a search without a depth still reports each interval.
+void HoldAndReport(CEngine& engine, const CDefaultSearcher& searcher, const CNode* root, bool periodic) {
+  if (!periodic) {
+    engine.searchControl.HoldUntilReleased();
+    return;
+  }
+  while (!engine.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintSearchInfo(root, searcher);
+}
+
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
 void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
-  const CNode* reported = nullptr;
+  CProgressPacer pacer(searcher.depthLimit == 0);
   for (;;) {
     searcher.bestRootChild = BestChild(root);
-    if (searcher.bestRootChild != reported) {
+    if (pacer.Due(searcher.bestRootChild)) {
       PrintSearchInfo(root, searcher);
-      reported = searcher.bestRootChild;
+      pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
     if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
@@ -96,8 +108,7 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(engine, searcher)) break;
   }
-  // An analysis search answers only when told to.
-  engine.searchControl.HoldUntilReleased();
+  HoldAndReport(engine, searcher, root, pacer.Periodic());
   PrintSearchInfo(root, searcher);
 }
 
@@ -168,13 +179,13 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
   CFlight flights[kProbeGroups];
   int flightCount = 0;
   const int maxFlights = ExpansionsInFlight(pool.workerCount);
-  const CNode* reported = nullptr;
+  CProgressPacer pacer(searcher.depthLimit == 0);
   bool stopping = false;
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
-    if (searcher.bestRootChild != reported) {
+    if (pacer.Due(searcher.bestRootChild)) {
       PrintSearchInfo(root, searcher);
-      reported = searcher.bestRootChild;
+      pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
   };
@@ -221,8 +232,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     afterBackUp();
   }
   pool.WaitForIdle();
-  // An analysis search answers only when told to.
-  engine.searchControl.HoldUntilReleased();
+  HoldAndReport(engine, searcher, root, pacer.Periodic());
   PrintSearchInfo(root, searcher);
 }
 
@@ -279,7 +289,7 @@ void BackUpValues(CNode* leaf) {
 }
 
 void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
-  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime);
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -299,11 +309,14 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
   searcher.startTime = NowMillis();
   searcher.expansionCount = 0;
   searcher.bestRootChild = nullptr;
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit);
+  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
   ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
   if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
   CNode* root = engine.nodePool.currentRoot;
-  if (root->firstChild == nullptr) engine.searchControl.HoldUntilReleased();
+  if (root->firstChild == nullptr) {
+    engine.searchControl.HoldUntilReleased();
+    engine.searchControl.MarkAnswered();
+  }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText)) {
     const bool timeLeft =
@@ -322,7 +335,8 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       searcher.bestRootChild = BestChild(root);
       PrintSearchInfo(root, searcher);
     }
-    AnnounceBestMove(searcher.position, root, searcher.bestMoveText);
+    engine.searchControl.MarkAnswered();
+    AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
   }
   search::DisarmSearchStop();
 }

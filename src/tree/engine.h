@@ -44,7 +44,8 @@ struct CEngine {
   CSearchControl searchControl;
   // Option Hash: the memory cap over the tree and the probe tables, in megabytes.
   int32_t hashMegabytes = kDefaultHashMegabytes;
-  // Option Ponder: advertised for GUIs; pondering itself is what `go ponder` asks for.
+  // Option Ponder: the answer names the move to ponder on ("bestmove X ponder
+  // Y"); pondering itself is what `go ponder` asks for.
   bool ponder = false;
   // Option Mode: false `exact` (the tree drivers), true `strong` (the
   // full-width alpha-beta search of strong_driver.h).
@@ -64,7 +65,23 @@ struct CEngine {
   // kept by the command loop for the strong search's repetition tests.
   std::vector<uint64_t> gameKeys;
   int32_t halfmoveClock = 0;
+  // Option Move Overhead: milliseconds kept back from every clock budget.
+  int32_t moveOverhead = kDefaultMoveOverhead;
+  // Option MultiPV: how many root moves each progress report shows.
+  int32_t multiPv = 1;
+  // The root moves of the running `go searchmoves`; empty for every other search.
+  CRootMoves rootMoves;
+  // The tree was grown from a root restricted to some of its moves: it serves
+  // no other search and is forgotten before the next.
+  bool treeRestricted = false;
 };
+
+// The range of the option Move Overhead.
+constexpr int32_t kMaxMoveOverhead = 5000;
+
+// Option Clear Hash: the tree of the last search is forgotten and every probe
+// table emptied, so that the next search starts afresh.
+void ClearHash(CEngine& engine);
 
 // Tree nodes that fit in `hashMegabytes` beside the probe tables the workers
 // have, or will have for probes of the pool's probe depth.
@@ -72,5 +89,6 @@ int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes);
 
 // Sets the node pool's cap from Hash and the probe tables, with a first block
 // of nodes in place (set up here, before any clock runs, so that a short first
-// search is not charged with it); returns the cap.
+// search is not charged with it); returns the cap. A tree grown from a
+// restricted root is forgotten first.
 int64_t ApplyMemoryCap(CEngine& engine);

@@ -61,13 +61,14 @@ bool IsRepetition(const CNode* node, const GameHistory& history) {
   return false;
 }
 
-int CreateChildren(CNodePool& pool, Position& board, CNode* node) {
+int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
   int count = 0;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
+    if (allowed != nullptr && !allowed->Allows(move)) continue;
     // Written before the move is made, so that a promotion carries its letter.
     char text[kNodeMoveTextSize];
     board.MoveToText(move, text);

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
+#include "tree/searchers.h"
 
 // --- the root of a search ------------------------------------------------------
 
@@ -29,12 +30,13 @@ void CloseAsRepetition(CNode* node);
 // its ancestors (parent upwards), or in the game history (newest first).
 bool IsRepetition(const CNode* node, const GameHistory& history);
 
-// Creates one child per legal move of `node`, in generation order, and sets
+// Creates one child per legal move of `node` that `allowed` allows (every
+// one without it), in generation order, and sets
 // the node's `status` to their number, taking the nodes from `pool`. `board` must hold the node's position;
 // it holds it again afterwards. Each child gets its side to move, move, move
 // text and position, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
-int CreateChildren(CNodePool& pool, Position& board, CNode* node);
+int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed = nullptr);
 
 // --- an expansion cut by the deadline --------------------------------------------
 

@@ -4,9 +4,10 @@
 #include "core/output.h"
 #include "search/search_stop.h"
 
-int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit) {
+int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead) {
   if (depthLimit != 0 || timeBudget == 0) return kDefaultTimeBudget;
-  if (timeBudget > kTimeReserve) return timeBudget - kTimeReserve;
+  const int32_t reserve = kOutputReserve + moveOverhead;
+  if (timeBudget > reserve) return timeBudget - reserve;
   return timeBudget;
 }
 

@@ -11,15 +11,17 @@
 
 // Milliseconds a search may take when no clock was given or a depth was given.
 constexpr int kDefaultTimeBudget = 59985;
-// Kept back from a given budget for the final output.
-constexpr int kTimeReserve = 15;
+// Kept back from a given budget for the final output, besides the move
+// overhead; with the default overhead 15 ms in all.
+constexpr int kOutputReserve = 5;
 // No search makes more expansions than this.
 constexpr int kExpansionCap = 8000;
 
 // The budget a search actually uses: a depth limit or no budget at all give
-// kDefaultTimeBudget; a budget above kTimeReserve loses the reserve; anything
-// else is kept as it is.
-int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit);
+// kDefaultTimeBudget; a budget above the reserve (kOutputReserve and the
+// `moveOverhead` milliseconds the GUI's and the network's lag may take) loses
+// it; anything else is kept as it is.
+int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead = kDefaultMoveOverhead);
 
 // Wall-clock milliseconds (NowMillis) since `startTime`, in 32 bits.
 int32_t ElapsedMillis(int64_t startTime);

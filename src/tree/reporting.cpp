@@ -2,6 +2,7 @@
 // the final best-move line.
 #include "tree/reporting.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/output.h"
@@ -25,20 +26,72 @@ int PrincipalVariation(const CNode* root, char* text) {
 }
 
 
-void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv) {
+void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
+                       int multiPvRank) {
   int32_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
   const int32_t nps = expansions * 1000 / elapsed;
   const bool mate = IsMateScore(score);
-  LogMessage("info score %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", mate ? "mate" : "cp",
-             mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  char rank[24] = "";
+  if (multiPvRank > 0) std::snprintf(rank, sizeof rank, "multipv %d ", multiPvRank);
+  LogMessage("info %sscore %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", rank,
+             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed),
+             nps, pvMoves, 0, pv);
+}
+
+namespace {
+
+// True when `a` ranks above `b` as BestChild sees them: a higher value, then
+// a higher optimistic bound; `a` is the earlier child.
+bool RanksAbove(const CNode* a, const CNode* b) {
+  return a->value > b->value || (a->value == b->value && a->optimistic > b->optimistic);
+}
+
+}  // namespace
+
+int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, int most) {
+  int count = 0;
+  if (first != nullptr && most > 0) ranked[count++] = first;
+  // One pass a rank: the best child not yet taken, the earliest of equals.
+  while (count < most) {
+    const CNode* best = nullptr;
+    for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      if (child->value == kNoValue) continue;
+      bool taken = false;
+      for (int i = 0; i < count && !taken; ++i) taken = ranked[i] == child;
+      if (!taken && (best == nullptr || RanksAbove(child, best))) best = child;
+    }
+    if (best == nullptr) break;
+    ranked[count++] = best;
+  }
+  return count;
 }
 
 
-void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime) {
+void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv) {
   char pv[kPvTextSize];
   const int moves = PrincipalVariation(root, pv);
-  PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv);
+  if (multiPv <= 1 || root == nullptr) {
+    PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv);
+    return;
+  }
+  PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv, 1);
+  // The first line is the principal variation's; the others follow the ranking.
+  const CNode* ranked[kMaxMultiPv + 1];
+  const CNode* lead = BestChild(root);
+  const int count = RankRootMoves(root, lead, ranked, multiPv < kMaxMultiPv ? multiPv : kMaxMultiPv);
+  char line[kNodeMoveTextSize + kPvTextSize];
+  for (int k = 1; k < count; ++k) {
+    const CNode* move = ranked[k];
+    // The move itself, then the line BestChild follows below it.
+    const size_t length = std::strlen(move->moveText);
+    std::memcpy(line, move->moveText, length);
+    line[length] = ' ';
+    line[length + 1] = '\0';
+    int lineMoves = 1;
+    if (move->expanding == 0) lineMoves += PrincipalVariation(move, line + length + 1);
+    PrintProgressLine(move->value, lineMoves, expansions, startTime, line, k + 1);
+  }
 }
 
 
@@ -53,7 +106,7 @@ bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, i
 }
 
 
-void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
+void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText, bool withPonder) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
     board.SetupFromFen(root->position);
@@ -61,6 +114,12 @@ void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText) {
   } else {
     std::strcpy(bestMoveText, kNullMoveText);
   }
-  LogMessage("bestmove %s\n", bestMoveText);
+  // The reply the principal variation expects: the move the GUI ponders on.
+  const CNode* reply = withPonder && best != nullptr ? BestChild(best) : nullptr;
+  if (reply != nullptr) {
+    LogMessage("bestmove %s ponder %s\n", bestMoveText, reply->moveText);
+  } else {
+    LogMessage("bestmove %s\n", bestMoveText);
+  }
 }
 

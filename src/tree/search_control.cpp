@@ -7,6 +7,7 @@ void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   std::lock_guard<std::mutex> guard(lock_);
   ponderHitAt_.store(-1, std::memory_order_relaxed);
   armedBudget_ = -1;
+  answered_ = false;
   infinite_.store(mode == SearchMode::kInfinite, std::memory_order_relaxed);
   pondering_.store(mode == SearchMode::kPonder, std::memory_order_relaxed);
   // Without input nobody can release an analysis search: it ends at once.
@@ -16,6 +17,7 @@ void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
 void CSearchControl::ArmDeadline(bool timed, int32_t timeBudget, int64_t now) {
   std::lock_guard<std::mutex> guard(lock_);
   armedBudget_ = timed ? timeBudget : -1;
+  answered_ = false;
   int64_t deadline = search::kNoDeadline;
   if (timed && !pondering_.load(std::memory_order_relaxed)) deadline = BudgetStart(now) + timeBudget;
   // Arming clears the stop of an earlier search; one meant for this search stays.
@@ -42,6 +44,27 @@ void CSearchControl::RequestStop() {
     search::RequestSearchStop();
   }
   released_.notify_all();
+}
+
+bool CSearchControl::StopUnlessAnswered() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (answered_) return false;
+    stop_.store(true, std::memory_order_release);
+    search::RequestSearchStop();
+  }
+  released_.notify_all();
+  return true;
+}
+
+void CSearchControl::MarkAnswered() {
+  std::lock_guard<std::mutex> guard(lock_);
+  answered_ = true;
+}
+
+bool CSearchControl::Answered() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return answered_;
 }
 
 void CSearchControl::PonderHit(int64_t now) {
@@ -79,4 +102,9 @@ bool CSearchControl::MustHold() const {
 void CSearchControl::HoldUntilReleased() {
   std::unique_lock<std::mutex> guard(lock_);
   released_.wait(guard, [this] { return !MustHold(); });
+}
+
+bool CSearchControl::HoldUntilReleasedFor(int64_t ms) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return released_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !MustHold(); });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,6 +33,15 @@ class CSearchControl {
   // `stop`, `quit` or the end of input: the search ends as soon as it can,
   // its probes cut.
   void RequestStop();
+  // `stop` for the running `go`: true when the search had not yet chosen its
+  // move (it is stopped now), false when it had, so that the stop is meant
+  // for a search still to come.
+  bool StopUnlessAnswered();
+  // The search has chosen its move and prints it next: a stop from now on is
+  // not for it.
+  void MarkAnswered();
+  // True once the running search has chosen its move.
+  bool Answered();
   // `ponderhit`: a pondering search becomes a normal one, its clock starting
   // now. Nothing happens when no pondering search runs.
   void PonderHit(int64_t now);
@@ -48,6 +58,9 @@ class CSearchControl {
   // For an infinite or pondering search whose tree can grow no more: sleeps
   // until `stop` (or `ponderhit`) lets it answer. Returns at once otherwise.
   void HoldUntilReleased();
+  // The same wait, at most `ms` milliseconds: true once released (or when
+  // there was nothing to wait for), false when the time ran out first.
+  bool HoldUntilReleasedFor(int64_t ms);
 
  private:
   bool MustHold() const;
@@ -56,6 +69,8 @@ class CSearchControl {
   std::atomic<bool> pondering_{false};
   std::atomic<bool> infinite_{false};
   std::atomic<int64_t> ponderHitAt_{-1};
+  // Set by MarkAnswered, cleared when a search begins or arms its clock.
+  bool answered_ = false;
   // The budget the deadline counts once the clock runs; -1 when the search has
   // no clock (or has not armed it yet).
   int32_t armedBudget_ = -1;

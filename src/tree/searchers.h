@@ -8,6 +8,30 @@
 #include "core/output.h"
 #include "tree/node.h"
 
+// `go searchmoves`: the root moves a search may choose among; with none
+// listed, every legal move.
+struct CRootMoves {
+  int32_t count = 0;
+  Move moves[kMaxChildren] = {};
+  bool Allows(Move move) const {
+    if (count == 0) return true;
+    for (int32_t i = 0; i < count; ++i) {
+      if (moves[i] == move) return true;
+    }
+    return false;
+  }
+  // Adds a move once; false when it was there already or there is no room.
+  bool Add(Move move) {
+    if (count >= kMaxChildren || (count > 0 && Allows(move))) return false;
+    moves[count++] = move;
+    return true;
+  }
+};
+
+// Milliseconds kept back from every clock budget for the GUI's and the
+// network's lag (option Move Overhead), by default.
+constexpr int32_t kDefaultMoveOverhead = 10;
+
 // Limits of one search besides its clock and depth, set by `go`; the defaults
 // are those of a plain `go` (and of the EPD runs and the bench).
 struct CSearchLimits {
@@ -22,6 +46,8 @@ struct CSearchLimits {
   // False when no clock limits the search (`go infinite`, `go nodes` or
   // `go mate` alone). A pondering search has its clock only from ponderhit.
   bool timed = true;
+  // Option Move Overhead: kept back from the budget with the output's reserve.
+  int32_t moveOverhead = kDefaultMoveOverhead;
 };
 
 // Default best-first driver (option mcts_ab on).
@@ -35,6 +61,8 @@ class CDefaultSearcher {
   int64_t startTime = 0;
   CNode* bestRootChild = nullptr;
   CSearchLimits limits;
+  // Root moves each progress report shows (option MultiPV for `go`).
+  int32_t multiPv = 1;
 };
 
 // Bound-based best-first driver (option mcts_ab off).
@@ -54,6 +82,8 @@ class CBoundSearcher {
   int32_t bestLineLimit = 40;
   int32_t depthLimit = 0;
   CSearchLimits limits;
+  // Root moves each progress report shows (option MultiPV for `go`).
+  int32_t multiPv = 1;
   // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
   // so that tests can decide when the time budget runs out.
   int64_t (*clock)() = NowMillis;

@@ -28,7 +28,12 @@ struct CStrongRun {
   Move lastBest = kNoMove;
   int stableIterations = 0;
   int changes = 0;
+  int lastDepth = 0;
+  int64_t lastLine = 0;  // when the last progress line was printed
 };
+
+// A search without a depth says something at least once a second.
+constexpr int64_t kQuietestMillis = 1000;
 
 void ScoreText(int score, char* buffer, size_t size) {
   if (score >= kStrongMateBound)
@@ -54,12 +59,13 @@ std::string LineText(const Position& root, const CStrongIteration& iteration, in
   return text;
 }
 
-void PrintIteration(const CStrongRun& run, const CStrongIteration& iteration, int64_t nodes) {
+void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t nodes) {
   const int64_t elapsed = std::max<int64_t>(NowMillis() - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.engine->strongSearch->table.Hashfull();
+  run.lastLine = NowMillis();
   LogMessage("info depth %d seldepth %d score %s nodes %lld nps %lld hashfull %d time %lld pv %s\n", iteration.depth,
              iteration.selDepth, score, static_cast<long long>(nodes), static_cast<long long>(nps), hashfull,
              static_cast<long long>(elapsed), LineText(*run.root, iteration, iteration.pvLength).c_str());
@@ -69,6 +75,7 @@ void PrintIteration(const CStrongRun& run, const CStrongIteration& iteration, in
 bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t nodes) {
   CStrongRun& run = *static_cast<CStrongRun*>(context);
   PrintIteration(run, iteration, nodes);
+  run.lastDepth = iteration.depth;
   const Move best = iteration.pv[0];
   if (best == run.lastBest) {
     ++run.stableIterations;
@@ -92,6 +99,18 @@ bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t no
   return used < static_cast<int64_t>(request.softMillis * share);
 }
 
+// While an iteration takes long: the nodes and the time so far.
+void WhileSearching(void* context, int64_t nodes) {
+  CStrongRun& run = *static_cast<CStrongRun*>(context);
+  const int64_t now = NowMillis();
+  if (run.request->limits.depth != 0 || now - run.lastLine < kQuietestMillis) return;
+  run.lastLine = now;
+  const int64_t elapsed = std::max<int64_t>(now - run.start, 1);
+  LogMessage("info depth %d nodes %lld nps %lld hashfull %d time %lld\n", run.lastDepth + 1,
+             static_cast<long long>(nodes), static_cast<long long>(nodes * 1000 / elapsed),
+             run.engine->strongSearch->table.Hashfull(), static_cast<long long>(elapsed));
+}
+
 }  // namespace
 
 int64_t LimitedStrengthNodes(int32_t elo) {
@@ -102,7 +121,7 @@ int64_t LimitedStrengthNodes(int32_t elo) {
     int32_t elo;
     double nodes;
   };
-  static constexpr Point kMeasured[] = {{1360, 650}, {1624, 2900}, {1977, 30000}, {2092, 300000}};
+  static constexpr Point kMeasured[] = {{1403, 650}, {1671, 2900}, {1977, 30000}, {2092, 300000}};
   constexpr int kCount = static_cast<int>(std::size(kMeasured));
   int i = 0;
   while (i < kCount - 2 && elo > kMeasured[i + 1].elo) ++i;
@@ -121,10 +140,15 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
   search.rootHalfmoves = engine.halfmoveClock;
 
   CStrongRun run{&engine, &root, &request, NowMillis()};
+  run.lastLine = run.start;
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
+  search.clockHook = WhileSearching;
+  search.clockContext = &run;
   const CStrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  search.clockHook = nullptr;
   // An analysis search answers only when told to.
-  engine.searchControl.HoldUntilReleased();
+  while (!engine.searchControl.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  engine.searchControl.MarkAnswered();
   if (result.depth == 0) {
     LogMessage("info depth 0 score %s\n", result.score == 0 ? "cp 0" : "mate 0");
     LogMessage("bestmove 0000\n");
@@ -182,6 +206,7 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
   context.transTable->NextGeneration();
 
   CStrongRun run{&engine, &root, &request, NowMillis()};
+  run.lastLine = run.start;
   if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
   CStrongIteration best;
@@ -214,6 +239,7 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
     if (request.limits.nodes != 0 && nodes >= request.limits.nodes) break;
   }
   engine.searchControl.HoldUntilReleased();
+  engine.searchControl.MarkAnswered();
   if (best.depth == 0) {
     LogMessage("info depth 0 score %s\n", context.position.InCheck() ? "mate 0" : "cp 0");
     LogMessage("bestmove 0000\n");

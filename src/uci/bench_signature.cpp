@@ -93,6 +93,9 @@ void PrintBenchSignature(int workerCount) {
   std::printf("Time %lld ms\n", static_cast<long long>(millis));
   std::printf("Nodes/second %lld\n", static_cast<long long>(signature.Total() * 1000 / millis));
   std::printf("Bench: %lld\n", static_cast<long long>(signature.Total()));
+  // The last line as OpenBench reads it: the signature and the speed.
+  std::printf("%lld nodes %lld nps\n", static_cast<long long>(signature.Total()),
+              static_cast<long long>(signature.Total() * 1000 / millis));
   std::fflush(stdout);
 }
 
@@ -117,5 +120,6 @@ void PrintStrongBenchSignature() {
   std::printf("Time %lld ms\n", static_cast<long long>(millis));
   std::printf("Nodes/second %lld\n", static_cast<long long>(nodes * 1000 / millis));
   std::printf("Bench: %lld\n", static_cast<long long>(nodes));
+  std::printf("%lld nodes %lld nps\n", static_cast<long long>(nodes), static_cast<long long>(nodes * 1000 / millis));
   std::fflush(stdout);
 }

@@ -1,6 +1,7 @@
 // The input reader and its queue of command lines.
 #include "uci/command_queue.h"
 
+#include <cctype>
 #include <iostream>
 #include <string_view>
 
@@ -19,10 +20,28 @@ std::string_view Trimmed(const std::string& line) {
   return std::string_view(line).substr(begin, end - begin);
 }
 
-// True for a line whose first token is `go`: it starts a search.
-bool StartsSearch(const std::string& line) {
-  const std::string_view text = Trimmed(line);
-  return text.substr(0, 2) == "go" && (text.size() == 2 || IsSeparator(text[2]));
+// The line's first token and the rest after the one separator that ends it,
+// read as the command loop reads them.
+struct FirstWord {
+  std::string_view word;
+  std::string_view rest;
+};
+
+FirstWord SplitFirstWord(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && IsSeparator(text[begin])) ++begin;
+  std::size_t end = begin;
+  while (end < text.size() && !IsSeparator(text[end]) && text[end] != '\0') ++end;
+  const std::string_view rest = end < text.size() && IsSeparator(text[end]) ? text.substr(end + 1) : std::string_view();
+  return {text.substr(begin, end - begin), rest};
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,14 +61,62 @@ CCommandQueue::Urgent CCommandQueue::Classify(const std::string& line) {
   return Urgent::kNone;
 }
 
-void CCommandQueue::ActOn(Urgent command) {
-  switch (command) {
-    case Urgent::kStop: control_.RequestStop(); break;
-    case Urgent::kPonderHit: control_.PonderHit(NowMillis()); break;
-    case Urgent::kIsReady: LogMessage("readyok\n"); break;
-    case Urgent::kQuit: ExitAtOnce();
-    case Urgent::kNone: break;
+bool CCommandQueue::StartsJob(const std::string& line) {
+  const FirstWord command = SplitFirstWord(line);
+  if (command.word == "go") return true;
+  if (command.word != "debug") return false;
+  // The subcommand follows one separator; the first two compare exactly, the
+  // EPD runs ignore case, as the debug command itself reads them.
+  std::string_view subcommand = command.rest;
+  std::size_t end = 0;
+  while (end < subcommand.size() && !IsSeparator(subcommand[end]) && subcommand[end] != '\0') ++end;
+  subcommand = subcommand.substr(0, end);
+  return subcommand == "perft" || subcommand == "testperft" || EqualsIgnoringCase(subcommand, "testepd") ||
+         EqualsIgnoringCase(subcommand, "t") || EqualsIgnoringCase(subcommand, "sts");
+}
+
+CCommandQueue::Entry* CCommandQueue::WaitingJob() {
+  if (current_.job) return &current_;
+  for (Entry& entry : lines_) {
+    if (entry.job) return &entry;
   }
+  return nullptr;
+}
+
+bool CCommandQueue::ActOn(Urgent command) {
+  const bool searching = running_ && runningKind_ == JobKind::kSearch;
+  switch (command) {
+    case Urgent::kNone:
+    case Urgent::kQuit:
+      return false;
+    case Urgent::kIsReady:
+      // Between commands, during a debug command and once the search has
+      // chosen its move it waits its turn, after the lines before it.
+      if (!searching || control_.Answered()) return false;
+      LogMessage("readyok\n");
+      return true;
+    case Urgent::kStop:
+      if (running_ && !searching) {
+        control_.RequestStop();
+        return true;
+      }
+      // A search that has already chosen its move leaves the stop to the next.
+      if (searching && control_.StopUnlessAnswered()) return true;
+      break;
+    case Urgent::kPonderHit:
+      if (searching) {
+        control_.PonderHit(NowMillis());
+        return true;
+      }
+      break;
+  }
+  // Nothing runs that it could be meant for: it goes to the job that runs
+  // next, and with none waiting there is nothing to do.
+  if (Entry* job = WaitingJob()) {
+    if (command == Urgent::kStop) job->stop = true;
+    if (command == Urgent::kPonderHit) job->ponderHit = true;
+  }
+  return true;
 }
 
 void CCommandQueue::ReadInput() {
@@ -58,11 +125,19 @@ void CCommandQueue::ReadInput() {
     {
       std::lock_guard<std::mutex> guard(lock_);
       const Urgent command = Classify(line);
-      if (searching_ && command != Urgent::kNone) {
-        ActOn(command);
-        continue;
+      if (command == Urgent::kQuit) {
+        // Whatever runs or waits ends as a stop would end it; the lines read
+        // so far still run, then the quit ends the process. Nothing after it
+        // is read.
+        quitting_ = true;
+        if (running_) control_.RequestStop();
+        lines_.push_back(Entry{std::move(line)});
+        inputEnded_ = true;
+        break;
       }
-      lines_.push_back(std::move(line));
+      if (ActOn(command)) continue;
+      const bool job = StartsJob(line);
+      lines_.push_back(Entry{std::move(line), job});
     }
     lineArrived_.notify_one();
     line.clear();
@@ -71,7 +146,7 @@ void CCommandQueue::ReadInput() {
     std::lock_guard<std::mutex> guard(lock_);
     inputEnded_ = true;
     // Nobody can send `stop` any more: an analysis search must not wait for it.
-    if (searching_) control_.InputEnded();
+    if (running_) control_.InputEnded();
   }
   lineArrived_.notify_one();
 }
@@ -79,36 +154,42 @@ void CCommandQueue::ReadInput() {
 bool CCommandQueue::NextLine(std::string& line) {
   std::unique_lock<std::mutex> guard(lock_);
   lineArrived_.wait(guard, [this] { return !lines_.empty() || inputEnded_; });
-  if (lines_.empty()) return false;
-  line = std::move(lines_.front());
+  if (lines_.empty()) {
+    current_ = Entry{};
+    return false;
+  }
+  current_ = std::move(lines_.front());
   lines_.pop_front();
+  line = current_.text;
   return true;
 }
 
-void CCommandQueue::BeginSearch(SearchMode mode) {
+void CCommandQueue::BeginJob(JobKind kind, SearchMode mode) {
   std::lock_guard<std::mutex> guard(lock_);
-  searching_ = true;
+  running_ = true;
+  runningKind_ = kind;
   control_.Begin(mode, !inputEnded_);
-  // Everything queued arrived after this search's `go`, as if during the
-  // search: isready and quit act now wherever they are; stop and ponderhit
-  // up to the next `go` are meant for this search.
-  bool laterSearch = false;
+  if (current_.ponderHit) control_.PonderHit(NowMillis());
+  if (current_.stop || quitting_) control_.RequestStop();
+  // The line's job has begun: what comes now is for the running one.
+  current_.job = false;
+  current_.stop = false;
+  current_.ponderHit = false;
+  if (kind != JobKind::kSearch) return;
+  // Every isready queued arrived after this search's `go`, as if during the
+  // search: it is answered now, wherever it stands.
   for (auto it = lines_.begin(); it != lines_.end();) {
-    laterSearch = laterSearch || StartsSearch(*it);
-    const Urgent command = Classify(*it);
-    const bool now = command == Urgent::kIsReady || command == Urgent::kQuit ||
-                     (!laterSearch && command != Urgent::kNone);
-    if (!now) {
+    if (Classify(it->text) != Urgent::kIsReady) {
       ++it;
       continue;
     }
     it = lines_.erase(it);
-    ActOn(command);
+    LogMessage("readyok\n");
   }
 }
 
-void CCommandQueue::EndSearch() {
+void CCommandQueue::EndJob() {
   std::lock_guard<std::mutex> guard(lock_);
-  searching_ = false;
+  running_ = false;
   control_.End();
 }

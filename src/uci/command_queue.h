@@ -1,7 +1,10 @@
 // The input reader: a thread that reads standard input line by line while the
-// command loop runs commands, so that a search can be told to stop. Lines wait
-// in a queue and run in order; while a search runs, `stop`, `ponderhit`,
-// `isready` and `quit` act at once instead.
+// command loop runs commands, so that a search or a long debug command can be
+// told to stop. Lines wait in a queue and run in order. `stop` and `ponderhit`
+// go to the search (or long debug command) that runs when they are read, or,
+// when none runs yet, to the first one still waiting in the queue; while a
+// search runs, `isready` is answered at once. `quit` stops whatever runs or
+// waits, lets every line read before it run, and then ends the process.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +14,11 @@
 #include <thread>
 
 #include "tree/search_control.h"
+
+// What a job (a command the reader can stop) is: a `go`, which answers
+// `isready` while it runs, or a long debug command (perft, an EPD run), after
+// which a waiting `isready` is answered in its turn.
+enum class JobKind { kSearch, kDebug };
 
 class CCommandQueue {
  public:
@@ -28,25 +36,47 @@ class CCommandQueue {
   // been handed out.
   bool NextLine(std::string& line);
 
-  // A search of `mode` begins. The stop, ponderhit, isready and quit lines
-  // that arrived since its `go` line (and before any later `go`) act on it now.
-  void BeginSearch(SearchMode mode);
-  // The search has printed its move: such lines queue up again.
-  void EndSearch();
+  // A job of the line last handed out begins (a search of `mode`, or a debug
+  // command). The stop and ponderhit meant for it, and a quit, act on it now;
+  // a search also answers every waiting isready now.
+  void BeginJob(JobKind kind, SearchMode mode);
+  // The job is over: stop and ponderhit wait for the next one again.
+  void EndJob();
+
+  // True for a line the reader counts as a job: `go`, or `debug` with one of
+  // the subcommands that can run for long.
+  static bool StartsJob(const std::string& line);
 
  private:
   enum class Urgent { kNone, kStop, kPonderHit, kIsReady, kQuit };
 
+  // A line waiting to run, with what was meant for its job before it began.
+  struct Entry {
+    std::string text;
+    bool job = false;
+    bool stop = false;
+    bool ponderHit = false;
+  };
+
   void ReadInput();
   static Urgent Classify(const std::string& line);
-  // Runs an urgent line against the running search; the queue's lock is held.
-  void ActOn(Urgent command);
+  // Runs `stop`, `ponderhit`, `isready` or `quit` as it is read; the lock is
+  // held. Returns true when the line is used up (false: it waits in the queue).
+  bool ActOn(Urgent command);
+  // The job a stop or ponderhit read now is meant for: the line being run when
+  // its job has not begun, else the first job waiting; null for none.
+  Entry* WaitingJob();
 
   CSearchControl& control_;
   std::mutex lock_;
   std::condition_variable lineArrived_;
-  std::deque<std::string> lines_;
+  std::deque<Entry> lines_;
+  // The line the command loop runs now, as far as its job is concerned.
+  Entry current_;
   bool inputEnded_ = false;
-  bool searching_ = false;
+  // `quit` was read: every job still to come is stopped as it begins.
+  bool quitting_ = false;
+  bool running_ = false;
+  JobKind runningKind_ = JobKind::kSearch;
   std::thread reader_;
 };

@@ -33,6 +33,18 @@ Argument ReadArgument(CUci& uci) {
   return argument;
 }
 
+// A long debug command, run as a job that stop and quit can end.
+class CDebugJob {
+ public:
+  explicit CDebugJob(CUci& uci) : uci_(uci) { uci_.BeginJob(JobKind::kDebug, SearchMode::kNormal); }
+  ~CDebugJob() { uci_.EndJob(); }
+  CDebugJob(const CDebugJob&) = delete;
+  CDebugJob& operator=(const CDebugJob&) = delete;
+
+ private:
+  CUci& uci_;
+};
+
 }  // namespace
 
 void CUci::HandleDebug() {
@@ -58,9 +70,11 @@ void CUci::HandleDebug() {
     frontEndBoard.Display(stdout);
   } else if (Equals(name, "perft")) {
     const Argument depth = ReadArgument(*this);
-    DebugPerft(frontEndBoard, depth.Get());
+    const CDebugJob job(*this);
+    DebugPerft(frontEndBoard, depth.Get(), engine.searchControl);
   } else if (Equals(name, "testperft")) {
-    DebugTestPerft(frontEndBoard);
+    const CDebugJob job(*this);
+    DebugTestPerft(frontEndBoard, engine.searchControl);
   } else if (Equals(name, "simetry")) {
     const Argument path = ReadArgument(*this);
     DebugSimetry(frontEndBoard, path.Get());
@@ -78,15 +92,18 @@ void CUci::HandleDebug() {
     const Argument path = ReadArgument(*this);
     engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
+    const CDebugJob job(*this);
     DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
     engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
+    const CDebugJob job(*this);
     DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
     engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
+    const CDebugJob job(*this);
     DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
     DebugEval(frontEndBoard);

@@ -35,9 +35,10 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
   return nullptr;
 }
 
-// The strong search keeps this much of every clock back for the GUI's and the
-// pipes' lag, and spreads a clock without moves to go over this many moves.
-constexpr int32_t kStrongOverhead = 20;
+// The strong search keeps this much of every clock back for its own output,
+// beside Move Overhead, and spreads a clock without moves to go over this many
+// moves.
+constexpr int32_t kStrongOutputReserve = 10;
 constexpr int32_t kStrongMovesToGo = 20;
 constexpr int32_t kStrongMaxMovesToGo = 50;
 // Against a bare king the game ends within fifty moves, and the mates need
@@ -55,8 +56,11 @@ bool BareKingOnBoard(const Position& position) {
 
 }  // namespace
 
-CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft) {
+CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft,
+                               int32_t moveOverhead) {
+  const int32_t kept = kStrongOutputReserve + std::max(moveOverhead, 0);
   CStrongRequest request;
+  for (int i = 0; i < parameters.searchMoves.count; ++i) request.limits.rootMoves.push_back(parameters.searchMoves.moves[i]);
   request.limits.depth = parameters.depth > 0 ? parameters.depth : 0;
   request.limits.nodes = parameters.nodes > 0 ? parameters.nodes : 0;
   request.limits.mate = parameters.mate > 0 ? parameters.mate : 0;
@@ -71,13 +75,13 @@ CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, b
   }
   request.timed = true;
   if (parameters.movetime > 0) {
-    request.softMillis = request.hardMillis = std::max(parameters.movetime - kStrongOverhead, 1);
+    request.softMillis = request.hardMillis = std::max(parameters.movetime - kept, 1);
     return request;
   }
   const bool white = sideToMove == kWhite;
   const int32_t clock = white ? parameters.wtime : parameters.btime;
   const int32_t increment = std::max(white ? parameters.winc : parameters.binc, 0);
-  const int32_t left = std::max(clock - kStrongOverhead, 1);
+  const int32_t left = std::max(clock - kept, 1);
   const int movesToGo = parameters.movestogo >= 1 && parameters.movestogo <= kStrongMaxMovesToGo
                             ? parameters.movestogo
                         : fewMovesLeft ? kStrongMovesToGoAgainstBareKing
@@ -131,13 +135,26 @@ GoParameters CUci::ReadGoParameters() {
     } else if (Equals(token, "ponder")) {
       parameters.ponder = true;
     } else if (Equals(token, "searchmoves")) {
-      // Restricting the root moves is not supported: the rest of the line goes.
-      DiscardRestOfLine();
-      break;
+      ReadSearchMoves(parameters.searchMoves);
     }
     // Anything else is ignored.
   }
   return parameters;
+}
+
+void CUci::ReadSearchMoves(CRootMoves& moves) {
+  for (;;) {
+    const std::size_t cursor = tokenCursor_;
+    const char* token = NextToken();
+    if (token == nullptr) return;
+    if (token[0] == '\0') continue;  // two separators in a row
+    const Move move = frontEndBoard.LegalMoveOfText(token);
+    if (move == kNoMove) {
+      tokenCursor_ = cursor;
+      return;
+    }
+    moves.Add(move);
+  }
 }
 
 CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
@@ -170,8 +187,16 @@ void CUci::HandleGo() {
   engine.treeFromBoundDriver = !engine.mctsAb;
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap(engine);
+  // A restricted root is a new one: a tree from an earlier search would hold
+  // the root's other moves too.
+  if (parameters.searchMoves.count > 0) {
+    engine.nodePool.ForgetTree();
+    engine.treeRestricted = true;
+  }
+  engine.rootMoves = parameters.searchMoves;
   engine.workerPool.PrepareProbeTables();
-  const CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
+  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
+  limits.moveOverhead = engine.moveOverhead;
 
   BeginSearchFrame(parameters);
   if (engine.mctsAb) {
@@ -180,19 +205,22 @@ void CUci::HandleGo() {
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
+    searcher.multiPv = engine.multiPv;
     DefaultSearch(engine, searcher, rootFen);
   } else {
     CBoundSearcher& searcher = engine.boundSearcher;
     searcher.depthLimit = parameters.depth;
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
+    searcher.multiPv = engine.multiPv;
     BoundSearch(engine, searcher, rootFen);
   }
   EndSearchFrame();
 }
 
 void CUci::RunStrongGo(const GoParameters& parameters) {
-  CStrongRequest request = StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard));
+  CStrongRequest request =
+      StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard), engine.moveOverhead);
   if (engine.limitStrength) {
     const int64_t budget = LimitedStrengthNodes(engine.limitedElo);
     if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
@@ -210,18 +238,11 @@ void CUci::BeginSearchFrame(const GoParameters& parameters) {
   const SearchMode mode = parameters.infinite ? SearchMode::kInfinite
                           : parameters.ponder ? SearchMode::kPonder
                                               : SearchMode::kNormal;
-  if (commands != nullptr) {
-    commands->BeginSearch(mode);
-  } else {
-    engine.searchControl.Begin(mode, false);
-  }
+  BeginJob(JobKind::kSearch, mode);
 }
 
 void CUci::EndSearchFrame() {
   std::fflush(stdout);
-  if (commands != nullptr) {
-    commands->EndSearch();
-  } else {
-    engine.searchControl.End();
-  }
+  engine.rootMoves.count = 0;
+  EndJob();
 }

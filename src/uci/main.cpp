@@ -1,5 +1,6 @@
 // Program entry: prepare the evaluation, then read UCI commands line by line
 // from standard input until it ends.
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +18,27 @@ namespace {
 // The evaluation in force until a `klevel` option chooses another.
 constexpr int kStartEvalLevel = 2;
 
+// Exit status for a command line the program does not understand.
+constexpr int kUsageStatus = 2;
+
+void PrintUsage() {
+  std::printf(
+      "Usage: quillmare [COMMAND [ARGUMENTS]]\n"
+      "\n"
+      "Without a command the engine speaks UCI on standard input and output, as GUIs\n"
+      "and match managers start it.\n"
+      "\n"
+      "Commands:\n"
+      "  bench [WORKERS]   the fixed set of depth-limited searches; ends with\n"
+      "                    \"Bench: N\" (the signature) and \"N nodes M nps\"\n"
+      "  datagen --games N --out FILE [options]\n"
+      "                    self-play positions for the weight tuner\n"
+      "  tune --data FILE --out PARAMS [options]\n"
+      "                    fits the evaluation weights to such positions\n"
+      "  --help            this text\n"
+      "  --version         the name and version\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,6 +46,15 @@ int main(int argc, char** argv) {
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
   SelectEvalLevel(kStartEvalLevel);
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    PrintUsage();
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("%s\n", kEngineName);
+    return 0;
+  }
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
     if (argc > 2 && std::string(argv[2]) == "strong") {
@@ -37,6 +68,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare tune ...`: fits the weights to such positions.
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // Anything else is a mistake: starting the engine silently would hide it.
+  if (argc > 1) {
+    PrintUsage();
+    return kUsageStatus;
+  }
   // The command loop owns the engine; it is too large for the stack.
   auto uci = std::make_unique<CUci>();
   // The tree's memory cap until the option Hash says otherwise; the first

@@ -12,8 +12,19 @@
 #include "eval/params.h"
 #include "eval/weight_sets.h"
 #include "search/strong_search.h"
+#include "tree/reporting.h"
 
 namespace {
+
+// `value` within [lowest, highest]; a value outside says so and is clamped.
+int32_t ClampedOption(const char* name, int32_t value, int32_t lowest, int32_t highest) {
+  const int32_t used = value < lowest ? lowest : value > highest ? highest : value;
+  if (used != value) LogMessage("info string %s %d is out of range; using %d\n", name, value, used);
+  return used;
+}
+
+// The value GUIs send for a string option left empty: no parameter file.
+constexpr char kNoParamFile[] = "<empty>";
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -119,7 +130,7 @@ void CUci::Dispatch(const char* token) {
 }
 
 void CUci::HandleUci() {
-  LogMessage("id name Quillmare 2.0 QV\nid author Pellwick\n");
+  LogMessage("id name %s\nid author %s\n", kEngineName, kEngineAuthor);
   LogMessage("option name cpus type spin default 1 min 0 max 256\n");
   LogMessage("option name threads type spin default 1 min 0 max 256\n");
   LogMessage("option name klevel type spin default 1 min 0 max 1\n");
@@ -128,6 +139,10 @@ void CUci::HandleUci() {
   LogMessage("option name Hash type spin default %d min %d max %d\n", kDefaultHashMegabytes, kMinHashMegabytes,
              kMaxHashMegabytes);
   LogMessage("option name Ponder type check default false\n");
+  LogMessage("option name Clear Hash type button\n");
+  LogMessage("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverhead, kMaxMoveOverhead);
+  LogMessage("option name paramfile type string default %s\n", kNoParamFile);
+  LogMessage("option name MultiPV type spin default %d min 1 max %d\n", kDefaultMultiPv, kMaxMultiPv);
   LogMessage("option name Mode type combo default exact var exact var strong\n");
   LogMessage("option name UCI_LimitStrength type check default false\n");
   LogMessage("option name UCI_Elo type spin default %d min %d max %d\n", kDefaultLimitedElo, kMinLimitedElo,
@@ -136,8 +151,26 @@ void CUci::HandleUci() {
 }
 
 void CUci::HandleQuit() {
-  // At once: the workers are idle between commands and need no goodbye.
+  // Every line read before it has run: the workers are idle between commands
+  // and need no goodbye.
   ExitAtOnce();
+}
+
+void CUci::BeginJob(JobKind kind, SearchMode mode) {
+  if (commands != nullptr) {
+    commands->BeginJob(kind, mode);
+  } else {
+    // Lines handed in directly: nobody can stop the job from outside.
+    engine.searchControl.Begin(mode, false);
+  }
+}
+
+void CUci::EndJob() {
+  if (commands != nullptr) {
+    commands->EndJob();
+  } else {
+    engine.searchControl.End();
+  }
 }
 
 void CUci::HandleStop() {
@@ -151,7 +184,10 @@ void CUci::HandleSetOption() {
   const char* nameToken = NextToken();
   if (nameToken == nullptr) return;
 
-  enum class Option { kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMode, kLimitStrength, kElo };
+  enum class Option {
+    kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead, kMultiPv, kMode,
+    kLimitStrength, kElo
+  };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
     option = Option::kMctsAb;
@@ -173,6 +209,14 @@ void CUci::HandleSetOption() {
     option = Option::kLimitStrength;
   } else if (EqualsIgnoreCase(nameToken, "UCI_Elo")) {
     option = Option::kElo;
+  } else if (EqualsIgnoreCase(nameToken, "MultiPV")) {
+    option = Option::kMultiPv;
+  } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
+    // A button: it acts on its name alone.
+    ClearHash(engine);
+    return;
+  } else if (EqualsIgnoreCase(nameToken, "Move") && NextTokenIs("Overhead")) {
+    option = Option::kMoveOverhead;
   } else {
     // Options we do not have: the loop reads the rest of the line.
     return;
@@ -198,7 +242,7 @@ void CUci::HandleSetOption() {
       break;
     case Option::kParamFile: {
       const std::string path = value;
-      LoadParamFile(path.c_str());
+      if (path != kNoParamFile) LoadParamFile(path.c_str());
       break;
     }
     case Option::kHash:
@@ -225,25 +269,32 @@ void CUci::HandleSetOption() {
       FollowWeightSet(engine, before);
       break;
     }
-    case Option::kElo: {
-      int32_t elo = ParseDecimal(value);
-      if (elo < kMinLimitedElo || elo > kMaxLimitedElo) {
-        const int32_t used = elo < kMinLimitedElo ? kMinLimitedElo : kMaxLimitedElo;
-        LogMessage("info string UCI_Elo %d is out of range; using %d\n", elo, used);
-        elo = used;
-      }
-      engine.limitedElo = elo;
+    case Option::kElo:
+      engine.limitedElo = ClampedOption("UCI_Elo", ParseDecimal(value), kMinLimitedElo, kMaxLimitedElo);
       break;
-    }
+    case Option::kMoveOverhead:
+      SetMoveOverhead(ParseDecimal(value));
+      break;
+    case Option::kMultiPv:
+      engine.multiPv = ClampedOption("MultiPV", ParseDecimal(value), 1, kMaxMultiPv);
+      break;
   }
 }
 
+bool CUci::NextTokenIs(const char* word) {
+  const std::size_t cursor = tokenCursor_;
+  const char* token = NextToken();
+  if (token != nullptr && EqualsIgnoreCase(token, word)) return true;
+  tokenCursor_ = cursor;
+  return false;
+}
+
+void CUci::SetMoveOverhead(int32_t milliseconds) {
+  engine.moveOverhead = ClampedOption("Move Overhead", milliseconds, 0, kMaxMoveOverhead);
+}
+
 void CUci::SetHash(int32_t megabytes) {
-  int32_t used = megabytes;
-  if (used < kMinHashMegabytes) used = kMinHashMegabytes;
-  if (used > kMaxHashMegabytes) used = kMaxHashMegabytes;
-  if (used != megabytes) LogMessage("info string Hash %d is out of range; using %d\n", megabytes, used);
-  engine.hashMegabytes = used;
+  engine.hashMegabytes = ClampedOption("Hash", megabytes, kMinHashMegabytes, kMaxHashMegabytes);
   // Between searches: a smaller cap gives memory back now, a larger one lets
   // the tree grow at the next search.
   ApplyMemoryCap(engine);

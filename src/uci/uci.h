@@ -9,6 +9,11 @@
 #include "board/position.h"
 #include "core/text.h"
 #include "tree/engine.h"
+#include "uci/command_queue.h"
+
+// The name and version `uci` and `--version` give, and the author.
+constexpr char kEngineName[] = "Quillmare 2.0 QV";
+constexpr char kEngineAuthor[] = "Pellwick";
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -27,12 +32,12 @@ struct GoParameters {
   int32_t mate = 0;
   bool infinite = false;
   bool ponder = false;
+  // `searchmoves`: the legal moves listed after it; none for every move.
+  CRootMoves searchMoves = {};
   // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
 };
-
-class CCommandQueue;
 
 class CUci {
  public:
@@ -82,13 +87,26 @@ class CUci {
   // control) is told that a search of this kind runs, and that it has ended.
   void BeginSearchFrame(const GoParameters& parameters);
   void EndSearchFrame();
+  // The moves after `searchmoves`: every following token that names a legal
+  // move of the board; the first that does not is left for the next read.
+  void ReadSearchMoves(CRootMoves& moves);
   // Option `Hash`: clamps to the range (saying so) and applies the cap.
   void SetHash(int32_t megabytes);
+  // Option Move Overhead: clamps to the range (saying so) and keeps it for `go`.
+  void SetMoveOverhead(int32_t milliseconds);
   void HandleDebug();
+  // A command the input reader can stop (a search, a long debug command)
+  // begins and ends: stop and quit reach it while it runs.
+  void BeginJob(JobKind kind, SearchMode mode);
+  void EndJob();
   // Consumes every token left on the line.
   void DiscardRestOfLine();
 
  private:
+  // True, with the token read, when the next token of the line is `word`
+  // (any case); otherwise the line is left where it was.
+  bool NextTokenIs(const char* word);
+
   // Where NextToken continues: an index into the line buffer.
   std::size_t tokenCursor_ = 0;
   // The token last returned by NextToken.
@@ -122,10 +140,11 @@ int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);
 struct CStrongRequest;
 // The limits of a `Mode strong` search from its `go` parameters: depth, nodes
 // (searched positions) and mate as given; a clock gives a soft budget of
-// about 0.65 of (what is left, less 20 ms, over the moves to go (25 when not
+// about 0.75 of (what is left, less Move Overhead and 10 ms, over the moves to go (20 when not
 // given) plus three quarters of the increment) and a hard one of four times
 // that share, at most half of what is left (0.9 on the last move before the
 // control); `movetime` is kept less 20 ms; a plain `go` thinks for the default
 // time; `infinite`, and a count without a clock, are not timed. With
 // `fewMovesLeft` (a bare king on the board) the clock is spread over 8 moves.
-CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft);
+CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft,
+                               int32_t moveOverhead);

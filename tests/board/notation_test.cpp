@@ -60,6 +60,13 @@ TEST(MoveText, ApplyPlaysOnlyAnExactlyMatchingLegalMove) {
       {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8", false, "4k3/4P3/8/8/8/8/8/4K3 w - - "},
       {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", true, "4Qk2/8/8/8/8/8/8/4K3 b - - "},
       {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8n", true, "4Nk2/8/8/8/8/8/8/4K3 b - - "},
+      // The promotion letter in upper case, as some GUIs send it; nothing else may be.
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", true, "4Qk2/8/8/8/8/8/8/4K3 b - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8N", true, "4Nk2/8/8/8/8/8/8/4K3 b - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "E7e8q", false, "5k2/4P3/8/8/8/8/8/4K3 w - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8K", false, "5k2/4P3/8/8/8/8/8/4K3 w - - "},
+      {"5k2/4P3/8/8/8/8/8/4K3 w - -", "e7e8QQ", false, "5k2/4P3/8/8/8/8/8/4K3 w - - "},
+      {kStartFen, "e2e4Q", false, kStartAfter},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1c1", true, "r3k2r/8/8/8/8/8/8/2KR3R b kq - "},
       // Generated moves that leave the own king attacked are refused and taken back.
       {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1d2", false, "4k3/8/8/8/8/8/4r3/4K3 w - - "},

@@ -110,40 +110,43 @@ class ParamFileTest : public DefaultEvalTest {
   std::string path_;
 };
 
-constexpr char kLoaded[] = "parameters file successfully loaded\n";
+constexpr char kLoaded[] = "info string parameters file successfully loaded\n";
+constexpr char kNoWeight[] =
+    "info string Error loading parameters file: no Param(name,value) line for a known weight.\n";
 
 TEST_F(ParamFileTest, LinesStoreOrAreIgnored) {
   struct Row {
     const char* content;
     const char* name;
     int expected;
+    bool stored;  // false: the line is ignored, so the file names no weight
   };
   const Row rows[] = {
-      {"Param(_Passed,5)\n", "_Passed", 5},
-      {"Param(BishopMobility, -3)\n", "BishopMobility", -3},
-      {"Param(BishopMobility,+7)\n", "BishopMobility", 7},
-      {"Param( BishopMobility,3)\n", "BishopMobility", 5},
-      {"param(BishopMobility,3)\n", "BishopMobility", 5},
-      {"  Param(_Rook,480)\n", "_Rook", 500},
-      {"Param(_Rook,480) and a comment\n", "_Rook", 480},
-      {"Param(_Rook,480\n", "_Rook", 480},
-      {"Param(_Rook,abc)\n", "_Rook", 0},
-      {"Param(_Rook 480)\n", "_Rook", 500},
-      {"Param[_Rook,480]\n", "_Rook", 500},
-      {"Param(_Rook,)", "_Rook", 0},
-      {"Param(_EndFeatures,7)", "_EndFeatures", 7},
-      {"Param(_Queen,70000)\n", "_Queen", 4464},
-      {"Param(_Queen,-40000)\n", "_Queen", 25536},
-      {"Param(_Queen,123456789012345678901234)\n", "_Queen", -1},  // clamped to 2^63 - 1
-      {"Param(_Queen,-123456789012345678901234)\n", "_Queen", 0},  // clamped to -2^63
-      {"Param(_Queen,5)\nParam(_Queen,6)\n", "_Queen", 6},
-      {"# tuned values\n\nParam(_Knight,310)\nrubbish\n", "_Knight", 310},
+      {"Param(_Passed,5)\n", "_Passed", 5, true},
+      {"Param(BishopMobility, -3)\n", "BishopMobility", -3, true},
+      {"Param(BishopMobility,+7)\n", "BishopMobility", 7, true},
+      {"Param( BishopMobility,3)\n", "BishopMobility", 5, false},
+      {"param(BishopMobility,3)\n", "BishopMobility", 5, false},
+      {"  Param(_Rook,480)\n", "_Rook", 500, false},
+      {"Param(_Rook,480) and a comment\n", "_Rook", 480, true},
+      {"Param(_Rook,480\n", "_Rook", 480, true},
+      {"Param(_Rook,abc)\n", "_Rook", 0, true},
+      {"Param(_Rook 480)\n", "_Rook", 500, false},
+      {"Param[_Rook,480]\n", "_Rook", 500, false},
+      {"Param(_Rook,)", "_Rook", 0, true},
+      {"Param(_EndFeatures,7)", "_EndFeatures", 7, true},
+      {"Param(_Queen,70000)\n", "_Queen", 4464, true},
+      {"Param(_Queen,-40000)\n", "_Queen", 25536, true},
+      {"Param(_Queen,123456789012345678901234)\n", "_Queen", -1, true},  // clamped to 2^63 - 1
+      {"Param(_Queen,-123456789012345678901234)\n", "_Queen", 0, true},  // clamped to -2^63
+      {"Param(_Queen,5)\nParam(_Queen,6)\n", "_Queen", 6, true},
+      {"# tuned values\n\nParam(_Knight,310)\nrubbish\n", "_Knight", 310, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);
     RestoreDefaultEvaluation();
     WriteFile(row.content);
-    EXPECT_EQ(Load(path_), kLoaded);
+    EXPECT_EQ(Load(path_), row.stored ? kLoaded : kNoWeight);
     EXPECT_EQ(Value(row.name), row.expected);
   }
 }
@@ -157,7 +160,7 @@ TEST_F(ParamFileTest, LinesWithoutAStoredValueChangeNothing) {
     SCOPED_TRACE(content);
     RestoreDefaultEvaluation();
     WriteFile(content);
-    EXPECT_EQ(Load(path_), kLoaded);
+    EXPECT_EQ(Load(path_), kNoWeight) << "a file that names no weight is no parameter file";
     for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(ParamTable[i].value, kStartUpWeights[i]) << ParamTable[i].name;
   }
 }
@@ -182,7 +185,7 @@ TEST_F(ParamFileTest, LongLinesAreReadInPiecesOf127Characters) {
 }
 
 TEST_F(ParamFileTest, MissingFileReportsAndChangesNothing) {
-  EXPECT_EQ(Load(directory_ + "/does-not-exist.txt"), "Error loading parameters file.\n");
+  EXPECT_EQ(Load(directory_ + "/does-not-exist.txt"), "info string Error loading parameters file.\n");
   for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(ParamTable[i].value, kStartUpWeights[i]);
 }
 

@@ -72,7 +72,7 @@ TEST_F(PawnCacheTest, WeightChangesAreSeen) {
   }
   testing::internal::CaptureStdout();
   LoadParamFile(path.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "parameters file successfully loaded\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string parameters file successfully loaded\n");
   EXPECT_EQ(ParamTable[kParamMayoria].value, 37);
   ExpectSameAsFresh(fens);
   std::remove(path.c_str());

@@ -238,7 +238,7 @@ TEST_F(ToolCommandTest, RunTunedScriptLoadsTheFileAndEndsWithTheEngine) {
   ASSERT_TRUE(engine.Start("/bin/sh", {std::string(QUILLMARE_SOURCE_DIR) + "/params/run-tuned.sh"}));
   std::string line;
   ASSERT_TRUE(engine.ReadLine(line, 20000));
-  EXPECT_EQ(line, "parameters file successfully loaded");
+  EXPECT_EQ(line, "info string parameters file successfully loaded");
   engine.Send("isready");
   ASSERT_TRUE(engine.ReadLine(line, 20000));
   EXPECT_EQ(line, "readyok");

@@ -42,6 +42,8 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
     long leaves;
   } rows[] = {
       {kKiwipeteFen, "1", 48}, {kPos3Fen, "1", 14}, {kStartFen, "3", 8902},
+      // Deeper than one unbroken count: the plies above it are walked one by one.
+      {kStartFen, "5", 4865609}, {kPos3Fen, "6", 11030083},
       {kStartFen, "0", 0},     {kStartFen, "-2", 0}, {kStartFen, "deep", 0},
       // Checkmate and stalemate end every line, even at the deepest depth accepted.
       {"4k3/4Q3/4K3/8/8/8/8/8 b - -", "12", 0}, {"7k/5Q2/6K1/8/8/8/8/8 b - -", "12", 0},
@@ -51,7 +53,7 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
     board_.SetupFromFen(row.fen);
     const std::string before = FenOf(board_);
     StdoutCapture out;
-    DebugPerft(board_, row.depth);
+    DebugPerft(board_, row.depth, engine_->searchControl);
     const std::string text = out.Finish();
     std::smatch report;
     ASSERT_TRUE(std::regex_match(text, report, std::regex("Total Jugadas ([0-9]+) en ([0-9]+) nps=([0-9]+)\n")))
@@ -80,15 +82,32 @@ TEST_F(DebugCommandsTest, PerftBeyondDepthTwelveIsRefused) {
     board_.SetupFromFen(kStartFen);
     const std::string before = FenOf(board_);
     StdoutCapture out;
-    DebugPerft(board_, row.depth);
+    DebugPerft(board_, row.depth, engine_->searchControl);
     EXPECT_EQ(out.Finish(), row.printed);
     EXPECT_EQ(FenOf(board_), before);
   }
 }
 
+TEST_F(DebugCommandsTest, PerftAndBatchPerftEndOnceStopped) {
+  WriteTextFile("salida.epd", std::string(kStartFen) + " ;D1 20\n");
+  CSearchControl& control = engine_->searchControl;
+  control.Begin(SearchMode::kNormal, true);
+  control.RequestStop();
+  board_.SetupFromFen(kStartFen);
+  const std::string before = FenOf(board_);
+  StdoutCapture out;
+  DebugPerft(board_, "12", control);
+  DebugTestPerft(board_, control);
+  const std::string text = out.Finish();
+  control.End();
+  EXPECT_TRUE(std::regex_match(text, std::regex("info string perft 12 stopped after 0 leaves\ntiempo 0 perft = [0-9]+\n")))
+      << text;
+  EXPECT_EQ(FenOf(board_), before);
+}
+
 TEST_F(DebugCommandsTest, PerftWithoutDepthPrintsItsSyntax) {
   StdoutCapture out;
-  DebugPerft(board_, nullptr);
+  DebugPerft(board_, nullptr, engine_->searchControl);
   EXPECT_EQ(out.Finish(), "info string Sintax: debug perft depth\n");
 }
 
@@ -96,7 +115,7 @@ TEST_F(DebugCommandsTest, TestPerftCountsTheSearchableLines) {
   WriteTextFile("salida.epd", std::string(kStartFen) + " ;D1 20\n" + kKiwipeteFen + ";" + std::string(300, 'x') +
                                   "\n8/8/8/8/8/8/8/8 w - - ;no kings\n\n" + kPos3Fen + " ;D1 14\n");
   StdoutCapture out;
-  DebugTestPerft(board_);
+  DebugTestPerft(board_, engine_->searchControl);
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("tiempo 3 perft = [0-9]+\n"))) << text;
   other_.SetupFromFen(kPos3Fen);
@@ -105,7 +124,7 @@ TEST_F(DebugCommandsTest, TestPerftCountsTheSearchableLines) {
 
 TEST_F(DebugCommandsTest, TestPerftWithoutItsFileReportsNoLines) {
   StdoutCapture out;
-  DebugTestPerft(board_);
+  DebugTestPerft(board_, engine_->searchControl);
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("tiempo 0 perft = [0-9]+\n"))) << text;
 }

@@ -194,7 +194,7 @@ TEST_F(TunerTest, ParamFileLoadsAndRoundTrips) {
   {
     StdoutCapture capture;
     LoadParamFile(PathOf("p1.txt").c_str());
-    EXPECT_EQ(capture.Finish(), "parameters file successfully loaded\n");
+    EXPECT_EQ(capture.Finish(), "info string parameters file successfully loaded\n");
   }
   EXPECT_EQ(CurrentWeights(), tuned);
   // The knight value is read from a derived table: it acts only once the level is selected again.

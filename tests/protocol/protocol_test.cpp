@@ -25,6 +25,13 @@ const char kUciBlock[] =
     "option name probedepth type spin default 1 min -1 max 10\n"
     "option name Hash type spin default 4096 min 1 max 16384\n"
     "option name Ponder type check default false\n"
+    "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
+    "option name paramfile type string default <empty>\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Mode type combo default exact var exact var strong\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1700 min 1350 max 2100\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
@@ -45,6 +52,41 @@ TEST(ProtocolIdentification, UciBlockExactly) {
   EXPECT_EQ(Output("uci\n"), kUciBlock);
   // Several commands on one line run one after another.
   EXPECT_EQ(Output("uci isready\n"), std::string(kUciBlock) + "readyok\n");
+}
+
+TEST(ProtocolIdentification, CommandLineHelpVersionAndMistakes) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* begins;  // what the output starts with
+  } kCases[] = {
+      {{"--help"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"-h"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"--version"}, 0, "Quillmare 2.0 QV\n"},
+      // An argument it does not know prints the usage instead of starting the
+      // engine silently, whatever follows it.
+      {{"--threads=4"}, 2, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"uci"}, 2, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+      {{"--help", "bench"}, 0, "Usage: quillmare [COMMAND [ARGUMENTS]]\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front());
+    EngineProcess engine;
+    ASSERT_TRUE(engine.Start(QUILLMARE_ENGINE_PATH, c.arguments));
+    // No UCI dialogue starts: the engine ends without reading its input.
+    std::string output;
+    engine.ReadToEnd(output, 20000);
+    EXPECT_EQ(engine.WaitExit(20000), c.status);
+    EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
+    if (c.arguments.front() == "--version") {
+      EXPECT_EQ(output, c.begins);
+    }
+    if (std::string(c.begins).rfind("Usage", 0) == 0) {
+      for (const char* command : {"bench", "datagen", "tune", "--help", "--version"}) {
+        EXPECT_NE(output.find(std::string("  ") + command), std::string::npos) << command;
+      }
+    }
+  }
 }
 
 TEST(ProtocolIdentification, IsreadyIsAnsweredAtAnyPoint) {
@@ -85,7 +127,13 @@ TEST(ProtocolCommands, SetOptionLines) {
       {"setoption name probedepth value 3\nisready\n", "readyok\n"},
       {"setoption\nsetoption name\nisready\n", "readyok\n"},
       {"setoption name paramfile value /nonexistent/quillmare.params\nisready\n",
-       "Error loading parameters file.\nreadyok\n"},
+       "info string Error loading parameters file.\nreadyok\n"},
+      // The default GUIs send for an empty string option loads nothing.
+      {"setoption name paramfile value <empty>\nisready\n", "readyok\n"},
+      {"setoption name Move Overhead value 30\nsetoption name clear hash\nisready\n", "readyok\n"},
+      {"setoption name Move Overhead value 6000\n", "info string Move Overhead 6000 is out of range; using 5000\n"},
+      {"setoption name multipv value 0\n", "info string MultiPV 0 is out of range; using 1\n"},
+      {"setoption name MultiPV value 65\n", "info string MultiPV 65 is out of range; using 64\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -96,7 +144,10 @@ TEST(ProtocolCommands, SetOptionLines) {
 TEST(ProtocolCommands, ParamFileLoads) {
   const std::string path = QUILLMARE_DATA_DIR "/params_passed.txt";
   EXPECT_EQ(Output("setoption name paramfile value " + path + "\nisready\n"),
-            "parameters file successfully loaded\nreadyok\n");
+            "info string parameters file successfully loaded\nreadyok\n");
+  // A readable file that names no weight is not taken for a parameter file.
+  EXPECT_EQ(Output("setoption name paramfile value " QUILLMARE_SUITE_DIR "/bratko_kopec_test.epd\n"),
+            "info string Error loading parameters file: no Param(name,value) line for a known weight.\n");
 }
 
 TEST(ProtocolCommands, WorkerThreadsStartAndStopCleanly) {
@@ -126,6 +177,8 @@ TEST(ProtocolPosition, SetUpAsShownByTheDiagram) {
       // Without counters the FEN ends at "moves": b4b1 is played.
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves b4b1",
        DiagramAfter("position fen 8/2p5/3p4/KP5r/5p1k/8/4P1P1/1R6 b - - 0 1")},
+      // A promotion letter in upper case, as some GUIs send it.
+      {"position fen 7k/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8Q", DiagramAfter("position fen 4Q2k/8/8/8/8/8/8/4K3 b - - 0 1")},
       // An impossible move leaves the position as it was and is reported.
       {"position startpos moves e2e5", "info string illegal move e2e5\n" + startDiagram},
       {"position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8 g1f3 b8c6 f3g1 c6b8", DiagramAfter("position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3")},
@@ -356,6 +409,16 @@ TEST(ProtocolMemory, NodesThatCannotBeHadAreReportedAndTheSearchGoesOn) {
   EXPECT_TRUE(engine.ReadUntil("bestmove ", nullptr, 60000)) << "the next search goes on with what there is";
   engine.CloseInput();
   EXPECT_EQ(engine.WaitExit(60000), 0);
+}
+
+TEST(ProtocolSearch, ClearHashMakesTheNextSearchAFreshOne) {
+  // Deep probes, so that the probe tables shape the search too.
+  const std::string search = "setoption name probedepth value 5\nposition startpos moves e2e4\ngo depth 3\n";
+  const std::string fresh = MaskTimes(Output(search));
+  ASSERT_NE(fresh, "");
+  EXPECT_EQ(MaskTimes(Output(search + "setoption name Clear Hash\ngo depth 3\n")), fresh + fresh);
+  // Without it the second search goes on from the first one's tree.
+  EXPECT_NE(MaskTimes(Output(search + "go depth 3\n")), fresh + fresh);
 }
 
 TEST(ProtocolSearch, GoDoesNotChangeTheGamePosition) {

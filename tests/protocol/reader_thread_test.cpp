@@ -77,9 +77,16 @@ class Engine {
   std::vector<std::string> seen;
 };
 
+// "bestmove <move>", or with the option Ponder "bestmove <move> ponder <move>".
 bool IsMoveAnswer(const std::string& line) {
-  const std::string move = line.substr(std::string("bestmove ").size());
-  return line.rfind("bestmove ", 0) == 0 && (move.size() == 4 || move.size() == 5);
+  if (line.rfind("bestmove ", 0) != 0) return false;
+  const std::string rest = line.substr(std::string("bestmove ").size());
+  const std::size_t space = rest.find(' ');
+  const std::string move = rest.substr(0, space);
+  if (move.size() != 4 && move.size() != 5) return false;
+  if (space == std::string::npos) return true;
+  const std::string ponder = rest.substr(space + 1);
+  return ponder.rfind("ponder ", 0) == 0 && (ponder.size() == 11 || ponder.size() == 12);
 }
 
 // The node count of a progress line, or -1.

@@ -96,7 +96,7 @@ TEST_F(ProtocolFiles, OnlyRegularFilesAreRead) {
   for (const char* path : {"fifo", "folder", "/dev/zero"}) {
     SCOPED_TRACE(path);
     const std::string p = path;
-    EXPECT_EQ(Output("setoption name paramfile value " + p + "\n"), "Error loading parameters file.\n");
+    EXPECT_EQ(Output("setoption name paramfile value " + p + "\n"), "info string Error loading parameters file.\n");
     EXPECT_EQ(Output("debug testepd 1 " + p + "\n"), noEpd);
     EXPECT_EQ(Output("debug simetry " + p + "\nisready\n"), "readyok\n");
   }

@@ -84,8 +84,8 @@ TEST(StrongMode, AnswersEveryKindOfGoWithALegalMove) {
 }
 
 TEST(StrongMode, LimitedStrengthBudgetsPassTheMeasuredPointsAndGrow) {
-  EXPECT_EQ(LimitedStrengthNodes(1360), 650);
-  EXPECT_EQ(LimitedStrengthNodes(1624), 2900);
+  EXPECT_EQ(LimitedStrengthNodes(1403), 650);
+  EXPECT_EQ(LimitedStrengthNodes(1671), 2900);
   EXPECT_EQ(LimitedStrengthNodes(1977), 30000);
   for (int32_t elo = kMinLimitedElo; elo < kMaxLimitedElo; ++elo)
     ASSERT_LT(LimitedStrengthNodes(elo), LimitedStrengthNodes(elo + 1)) << elo;

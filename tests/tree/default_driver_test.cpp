@@ -120,6 +120,19 @@ TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
     SCOPED_TRACE(row.budget * 100 + row.depthLimit);
     EXPECT_EQ(StartTimeBudget(row.budget, row.depthLimit), row.used);
   }
+  // The move overhead is kept back with the output's 5 ms; the default, 10,
+  // gives the rows above.
+  struct OverheadRow {
+    int budget;
+    int overhead;
+    int used;
+  };
+  const OverheadRow overheadRows[] = {{5000, 10, 4985}, {5000, 0, 4995}, {5000, 300, 4695}, {6, 0, 1},
+                                      {5, 0, 5},        {305, 300, 305}, {306, 300, 1},    {0, 300, 59985}};
+  for (const OverheadRow& row : overheadRows) {
+    SCOPED_TRACE(std::to_string(row.budget) + " ms, overhead " + std::to_string(row.overhead));
+    EXPECT_EQ(StartTimeBudget(row.budget, 0, row.overhead), row.used);
+  }
 }
 
 TEST_F(DefaultDriverTreeRules, SelectionFollowsScoresAndClosesExhaustedNodes) {

@@ -1,7 +1,9 @@
 // The progress line's fixed format and its clock arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture_stdout.h"
 #include "core/output.h"
@@ -37,4 +39,68 @@ TEST(ProgressLine, NodesPerSecondFromElapsedWallTime) {
   EXPECT_LT(elapsed, 1600);
   EXPECT_EQ(FieldValue(line, " nps "), 3000 * 1000 / elapsed);  // 2000 at exactly 1500 ms
   EXPECT_NE(line.find("info score cp -40 depth 1 nodes 3000 "), std::string::npos);
+}
+
+namespace {
+
+// A root with five moves: values 10, 30, 10, none yet and 30; the two moves
+// worth 10 differ in their optimistic bounds, the best one has a reply.
+struct RankedRoot {
+  RankedRoot() {
+    root = pool.Acquire();
+    const struct {
+      const char* move;
+      int value;
+      int optimistic;
+    } kMoves[] = {{"a2a3", 10, 5}, {"b2b3", 30, 40}, {"c2c3", 10, 7}, {"d2d3", kNoValue, 50}, {"e2e3", 30, 40}};
+    CNode* last = nullptr;
+    for (const auto& m : kMoves) {
+      CNode* child = pool.Acquire();
+      child->parent = root;
+      child->value = m.value;
+      child->optimistic = m.optimistic;
+      std::strcpy(child->moveText, m.move);
+      (last == nullptr ? root->firstChild : last->nextSibling) = child;
+      last = child;
+      children.push_back(child);
+    }
+    CNode* reply = pool.Acquire();
+    reply->parent = children[1];
+    reply->value = -30;
+    std::strcpy(reply->moveText, "g7g6");
+    children[1]->firstChild = reply;
+  }
+  CNodePool pool;
+  CNode* root = nullptr;
+  std::vector<CNode*> children;
+};
+
+}  // namespace
+
+TEST(MultiPv, RootMovesRankAsBestChildChooses) {
+  RankedRoot tree;
+  const std::vector<CNode*>& c = tree.children;
+  const CNode* ranked[8];
+  // Value first, then the optimistic bound, then the earlier move; no value, no rank.
+  ASSERT_EQ(RankRootMoves(tree.root, nullptr, ranked, 8), 4);
+  EXPECT_EQ(std::vector<const CNode*>(ranked, ranked + 4), (std::vector<const CNode*>{c[1], c[4], c[2], c[0]}));
+  EXPECT_EQ(ranked[0], BestChild(tree.root));
+  // A move put first keeps its place; the others follow in rank; `most` cuts.
+  ASSERT_EQ(RankRootMoves(tree.root, c[2], ranked, 3), 3);
+  EXPECT_EQ(std::vector<const CNode*>(ranked, ranked + 3), (std::vector<const CNode*>{c[2], c[1], c[4]}));
+}
+
+TEST(MultiPv, OneLineForEachOfTheBestMovesWithItsOwnLine) {
+  RankedRoot tree;
+  CStdoutCapture capture;
+  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 3);
+  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 1);
+  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 9);
+  const std::string multi3 =
+      "info multipv 1 score cp 30 depth 2 nodes 7 time # nps # seldepth 2 hashfull 0 pv b2b3 g7g6 \n"
+      "info multipv 2 score cp 30 depth 1 nodes 7 time # nps # seldepth 1 hashfull 0 pv e2e3 \n"
+      "info multipv 3 score cp 10 depth 1 nodes 7 time # nps # seldepth 1 hashfull 0 pv c2c3 \n";
+  EXPECT_EQ(MaskClock(capture.Finish()),
+            multi3 + "info score cp 30 depth 2 nodes 7 time # nps # seldepth 2 hashfull 0 pv b2b3 g7g6 \n" + multi3 +
+                "info multipv 4 score cp 10 depth 1 nodes 7 time # nps # seldepth 1 hashfull 0 pv a2a3 \n");
 }

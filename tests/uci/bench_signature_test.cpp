@@ -3,6 +3,7 @@
 // on purpose updates kExpectedSignature and quotes it in its commit message.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "../protocol/engine_process.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr char kExpectedSignature[] = "Bench: 6160052";
 // `bench strong`: the fixed-depth searches of Mode strong.
-constexpr char kExpectedStrongSignature[] = "Bench: 521763";
+constexpr char kExpectedStrongSignature[] = "Bench: 1045840";
 
 std::string BenchLine(const std::string& workers) {
   EngineProcess engine;
@@ -22,7 +23,17 @@ std::string BenchLine(const std::string& workers) {
   EXPECT_EQ(engine.WaitExit(10000), 0);
   const std::size_t at = output.find("Bench: ");
   if (at == std::string::npos) return output;
-  return output.substr(at, output.find('\n', at) - at);
+  const std::string signature = output.substr(at, output.find('\n', at) - at);
+  // The last line gives the signature again and the speed, as OpenBench's
+  // pattern for "<N> nodes <M> nps" reads them.
+  const std::size_t last = output.rfind('\n', output.size() - 2) + 1;
+  std::smatch match;
+  const std::string lastLine = output.substr(last);
+  EXPECT_TRUE(std::regex_match(lastLine, match, std::regex("([0-9]+) nodes ([0-9]+) nps\n"))) << lastLine;
+  if (!match.empty()) {
+    EXPECT_EQ("Bench: " + match[1].str(), signature);
+  }
+  return signature;
 }
 
 TEST(BenchSignatureTest, SameNumberWithOneAndFourWorkers) {

@@ -314,4 +314,50 @@ TEST_F(CommandLoopTest, HashIsClampedAndCapsTheNodePool) {
   Run({"setoption name threads value 1", "setoption name probedepth value 1"});
 }
 
+TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
+  const struct {
+    std::vector<std::string> lines;
+    int32_t overhead;
+    int32_t budget;  // what the driver searched with
+    const char* printed;
+  } kCases[] = {
+      // The default keeps back what the drivers always kept: 15 ms with the output's.
+      {{}, 10, 285, ""},
+      {{"setoption name Move Overhead value 100"}, 100, 195, ""},
+      {{"setoption name move overhead value 0"}, 0, 295, ""},
+      {{"setoption name Move Overhead value -5"}, 0, 295, "info string Move Overhead -5 is out of range; using 0\n"},
+      {{"setoption name Move Overhead value 9000"}, 5000, 300,
+       "info string Move Overhead 9000 is out of range; using 5000\n"},
+      // "Move" alone is no option of ours: the rest of the line is read as commands.
+      {{"setoption name Move value 100"}, 10, 285, "info string token <value>\ninfo string token <100>\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines.empty() ? "default" : c.lines.front());
+    uci = std::make_unique<CUci>();
+    EXPECT_EQ(Run(c.lines), c.printed);
+    EXPECT_EQ(uci->engine.moveOverhead, c.overhead);
+    Run({"go movetime 300 nodes 2"});
+    EXPECT_EQ(uci->engine.defaultSearcher.timeBudget, c.budget);
+  }
+}
+
+TEST_F(CommandLoopTest, ClearHashForgetsTheTreeAndEmptiesTheProbeTables) {
+  Run({"setoption name probedepth value 5", "position startpos", "go depth 2"});
+  ASSERT_NE(uci->engine.nodePool.currentRoot, nullptr);
+  const CTransTable* table = uci->engine.workerPool.slots[0].context.transTable.get();
+  ASSERT_NE(table, nullptr);
+  const auto storedEntries = [table] {
+    int stored = 0;
+    for (int i = 0; i < table->bucketCount * CTransTable::kEntriesPerBucket; ++i) stored += table->entries[i].data != 0;
+    return stored;
+  };
+  ASSERT_GT(storedEntries(), 0);
+  EXPECT_EQ(Run({"setoption name Clear Hash"}), "");
+  EXPECT_EQ(uci->engine.nodePool.currentRoot, nullptr);
+  EXPECT_EQ(storedEntries(), 0);
+  EXPECT_EQ(table->generation, 0);
+  // "Clear" alone is no option of ours.
+  EXPECT_EQ(Run({"setoption name Clear value 1"}), "info string token <value>\ninfo string token <1>\n");
+}
+
 }  // namespace

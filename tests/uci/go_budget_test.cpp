@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/types.h"
 #include "uci/uci.h"
@@ -97,7 +98,8 @@ TEST(DriverTimeBudget, OnlyAGoWithoutTimeParametersGetsTheDefault) {
       {"ponder", 0},
       {"depth 4", 0},
       {"movestogo 5", 0},
-      {"searchmoves e2e4 wtime 60000", 0},
+      // The clock after the moves of searchmoves counts.
+      {"searchmoves e2e4 wtime 60000", 1899},
       {"wtime 30 btime 30", 1},
       {"wtime 0 btime 0 winc 0 binc 0", 1},
       {"btime 5000", 1},  // White to move with no clock of its own
@@ -118,6 +120,8 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
   const struct {
     const char* line;
     GoParameters expected;
+    // The root moves `searchmoves` lists, in the order given.
+    std::vector<std::string> searchMoves = {};
   } kCases[] = {
       {"", {}},
       {"infinite", {.infinite = true}},
@@ -128,9 +132,13 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
       // "nodes" and "mate" take their value along.
       {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300, 5000}},
       {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0, 0, 3}},
-      // Restricted root moves end the reading: the clock after them is not seen.
-      {"searchmoves e2e4 wtime 60000", {}},
-      {"wtime 700 searchmoves e2e4 d2d4 depth 9", {700, 0, 0, 0, 0, 0, 0}},
+      // The legal moves after searchmoves restrict the root; the first token
+      // that is none is read as a parameter again.
+      {"searchmoves e2e4 wtime 60000", {.wtime = 60000, .timed = true}, {"e2e4"}},
+      {"wtime 700 searchmoves e2e4 d2d4 depth 9", {700, 0, 0, 0, 0, 9, 0}, {"e2e4", "d2d4"}},
+      {"searchmoves g1f3  b1c3 g1f3 infinite", {.infinite = true}, {"g1f3", "b1c3"}},
+      {"searchmoves e2e5 e2e4 depth 2", {0, 0, 0, 0, 0, 2, 0}},
+      {"searchmoves", {}},
       // The last of a repeated keyword counts.
       {"depth 3 depth 5", {0, 0, 0, 0, 0, 5, 0}},
       // Keywords are exact; unknown tokens are skipped.
@@ -158,6 +166,13 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
     EXPECT_EQ(p.mate, c.expected.mate);
     EXPECT_EQ(p.infinite, c.expected.infinite);
     EXPECT_EQ(p.ponder, c.expected.ponder);
+    std::vector<std::string> moves;
+    for (int i = 0; i < p.searchMoves.count; ++i) {
+      char text[8];
+      uci->frontEndBoard.MoveToText(p.searchMoves.moves[i], text);
+      moves.push_back(text);
+    }
+    EXPECT_EQ(moves, c.searchMoves);
     EXPECT_EQ(uci->NextToken(), nullptr) << "go reads its whole line";
   }
 }
@@ -183,7 +198,8 @@ TEST(GoSearchLimits, CapClockAndCounts) {
       {"nodes 777", kCapacity, false, 777, 0},
       {"mate 2", kCapacity, false, 0, 2},
       {"nodes -4", 8000, true, 0, 0},
-      {"searchmoves e2e4 nodes 5", 8000, true, 0, 0},
+      // The limits after the moves of searchmoves count.
+      {"searchmoves e2e4 nodes 5", kCapacity, false, 5, 0},
   };
   auto uci = std::make_unique<CUci>();
   for (const auto& c : kCases) {
