@@ -59,6 +59,18 @@ int ValueFromTable(int value, int ply) {
   return value;
 }
 
+// True when a stored bound settles the node for the window (alpha, beta).
+bool BoundSettles(uint8_t bound, int value, int alpha, int beta) {
+  return bound == CStrongTable::kExact || (bound == CStrongTable::kLower && value >= beta) ||
+         (bound == CStrongTable::kUpper && value <= alpha);
+}
+
+// The bound a node's result is stored as: above the window a lower bound, a
+// raised alpha exact, otherwise an upper bound.
+uint8_t BoundOf(int bestScore, int alphaIn, int alpha, int beta) {
+  return bestScore >= beta ? CStrongTable::kLower : alpha > alphaIn ? CStrongTable::kExact : CStrongTable::kUpper;
+}
+
 bool IsCaptureMove(const Position& position, Move move) {
   return position.cells[ToCell(move)] != kEmpty || IsEnPassant(move);
 }
@@ -351,9 +363,7 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     ttMove = entry->move;
     const int v = ValueFromTable(entry->value, ply);
     const uint8_t bound = entry->boundAndAge & 3;
-    if (!pvNode && (bound == CStrongTable::kExact || (bound == CStrongTable::kLower && v >= beta) ||
-                    (bound == CStrongTable::kUpper && v <= alpha)))
-      return v;
+    if (!pvNode && BoundSettles(bound, v, alpha, beta)) return v;
   }
 
   const PinnedCheckState check = position_.ChecksAndPins();
@@ -404,9 +414,7 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     }
   }
   if (inCheck && legal == 0) return -kMateScore + ply;
-  const uint8_t bound = bestScore >= beta ? CStrongTable::kLower
-                        : alpha > alphaIn ? CStrongTable::kExact
-                                          : CStrongTable::kUpper;
+  const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
   table.Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
   return bestScore;
 }
@@ -440,9 +448,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     ttMove = entry->move;
     ttValue = ValueFromTable(entry->value, ply);
     ttBound = entry->boundAndAge & 3;
-    if (!pvNode && frame.excluded == kNoMove && entry->depth >= depth &&
-        (ttBound == CStrongTable::kExact || (ttBound == CStrongTable::kLower && ttValue >= beta) ||
-         (ttBound == CStrongTable::kUpper && ttValue <= alpha)))
+    if (!pvNode && frame.excluded == kNoMove && entry->depth >= depth && BoundSettles(ttBound, ttValue, alpha, beta))
       return ttValue;
   }
 
@@ -602,9 +608,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   if (searched == 0) return excluded != kNoMove ? alpha : inCheck ? -kMateScore + ply : 0;
   // A search without the table's move says nothing about the node itself.
   if (excluded != kNoMove) return bestScore;
-  const uint8_t bound = bestScore >= beta ? CStrongTable::kLower
-                        : alpha > alphaIn ? CStrongTable::kExact
-                                          : CStrongTable::kUpper;
+  const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
   table.Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
               bound);
   return bestScore;
