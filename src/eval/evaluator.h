@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "board/slider_reach.h"
 #include "eval/pawn_cache.h"
 
 // One (middle game, end game) pair of an evaluation term.
@@ -34,9 +35,13 @@ class Evaluator {
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
   int Evaluate(const Position& position);  // the current level
+  // The same, reading the sliders' attack sets already found for the position.
+  int Evaluate(const Position& position, const SliderReach& reach);
   int EvaluateLevel0(const Position& position);
   int EvaluateLevel1(const Position& position);
   int EvaluateLevel2(const Position& position);
+  // The score of levels 1 and 2.
+  int EvaluateTapered(const Position& position, const SliderReach& reach);
   void EvalMaterial(const Position& position);
   void EvalPawns(const Position& position);          // through the pawn cache
   void EvalPawnsUncached(const Position& position);  // the same result, always computed
@@ -44,6 +49,10 @@ class Evaluator {
   void EvalBishopMobility(const Position& position);
   void EvalRooks(const Position& position);
   void EvalQueenMobility(const Position& position);
+  // The three terms from the sliders' attack sets already found.
+  void EvalBishopMobility(const Position& position, const SliderReach& reach);
+  void EvalRooks(const Position& position, const SliderReach& reach);
+  void EvalQueenMobility(const Position& position, const SliderReach& reach);
   void EvalKingSafety(const Position& position);
 
   // --- eval/attack_maps.cpp, eval/exchange.cpp -----------------------------
