@@ -32,6 +32,12 @@ class Evaluator {
   uint64_t AttackMaps[2][kCellCount] = {};
   // The pawn terms of the structures this evaluator has met.
   CPawnCache pawnCache;
+  // The structure EvalPawns scored last (its pawn sets, [0] White, and the
+  // weights' generation, 0 for none), whose term and file-pawn flags are
+  // still the ones above.
+  uint64_t lastPawnSets[2] = {0, 0};
+  uint32_t lastPawnGeneration = 0;
+  ScorePair lastPawnTerm{};
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
   int Evaluate(const Position& position);  // the current level
@@ -45,6 +51,8 @@ class Evaluator {
   void EvalMaterial(const Position& position);
   void EvalPawns(const Position& position);          // through the pawn cache
   void EvalPawnsUncached(const Position& position);  // the same result, always computed
+  // EvalPawns for a structure other than the last: from the cache or computed.
+  void ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation);
   void EvalDevelopment(const Position& position);
   void EvalBishopMobility(const Position& position);
   void EvalRooks(const Position& position);

@@ -55,9 +55,14 @@ inline void SliderCaptures(const Position& board, CaptureWriter<Scored>& out, in
 
 // Captures of knights or the king: the enemy squares among those it attacks,
 // lowest first, which is the order of their step lists.
+// The number of targets is counted first: a loop that only ran until the set
+// was empty would have its final count taken from a population count, which
+// the portable build calls out of line.
 template <bool Scored>
 inline void StepperCaptures(CaptureWriter<Scored>& out, Cell cell, SquareSet attacked, SquareSet enemy) {
-  for (SquareSet targets = attacked & enemy; targets != 0; targets &= targets - 1)
+  SquareSet targets = attacked & enemy;
+  if (targets == 0) return;
+  for (int n = CountSquares(targets); n > 0; --n, targets &= targets - 1)
     out.Add(cell, CellOfSquare(AsSquare(__builtin_ctzll(targets))));
 }
 
