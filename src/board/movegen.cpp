@@ -33,13 +33,9 @@ class MoveWriter {
     if constexpr (Scored) list_.scores[count_] = 0;
     ++count_;
   }
-  // One quiet move or capture to every square of a set, in square order. The
-  // squares are counted first: a loop that only ran until the set was empty
-  // would have its final count taken from a population count, which the
-  // portable build calls out of line.
+  // One quiet move or capture to every square of a set, in square order.
   void AddToEach(int origin, SquareSet targets) {
-    for (int n = CountSquares(targets); n > 0; --n, targets &= targets - 1)
-      AddToSquare(origin, __builtin_ctzll(targets), 0);
+    for (; targets != 0; targets &= targets - 1) AddToSquare(origin, __builtin_ctzll(targets), 0);
   }
   // One pawn move, or the four promotions in the order queen, knight, rook, bishop.
   void AddPawn(int origin, int toCell) {
@@ -141,12 +137,10 @@ inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) 
 template <int Direction, bool Scored>
 inline void AddRayMoves(MoveWriter<Scored>& out, int origin, int square, SquareSet targets) {
   SquareSet ray = targets & kRays.beyond[Direction][square];
-  if (ray == 0) return;
   if constexpr (Direction < kRaySouthWest) {
     out.AddToEach(origin, ray);
   } else {
-    for (int n = CountSquares(ray); n > 0; --n, ray ^= SquareBit(63 - __builtin_clzll(ray)))
-      out.AddToSquare(origin, 63 - __builtin_clzll(ray), 0);
+    for (; ray != 0; ray ^= SquareBit(63 - __builtin_clzll(ray))) out.AddToSquare(origin, 63 - __builtin_clzll(ray), 0);
   }
 }
 
