@@ -59,7 +59,10 @@ class Position {
   void SetKingCell(Colour colour, Cell cell) { ListBlock(colour)[kKingListIndex] = cell; }
   // A zero key (an empty or a mirrored placement) takes the side key of the
   // side to move before a table lookup, so that the key of nothing is not 0.
-  void SeedEmptyKey();
+  void SeedEmptyKey() {
+    if (positionKey == 0) SeedKeyOfNothing();
+  }
+  void SeedKeyOfNothing();
   // The running state agrees with the cells: every listed man stands on its
   // cell at its slot, every man is listed (unless its list was already full
   // at set-up), and the key and both totals recomputed from the cells equal

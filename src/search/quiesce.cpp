@@ -139,13 +139,7 @@ int SearchContext::Quiesce(int alpha, int beta) {
   } else {
     search::GenerateScoredCaptures(position, reach, list);
   }
-  SortMoves(list);
-
-  // With moves to try and out of check, the pinned men make the legality of
-  // every capture but en passant one bit test.
-  PinnedCheckState lines;
-  static_cast<CheckState&>(lines) = check;
-  if (!inCheck && list.count > 0) lines.pinned = position.PinnedMen();
+  if (list.count > 1) SortMoves(list);
 
   int legal = 0;
   for (int i = 0; i < list.count; ++i) {
@@ -158,7 +152,9 @@ int SearchContext::Quiesce(int alpha, int beta) {
     if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
     board_update::MakeMove(position, move, undo);
-    const bool isLegal = position.LastMoveWasLegal(move, lines);
+    // Few captures are tried at a node (the first often cuts), so the line
+    // test through the origin costs less here than finding the pins first.
+    const bool isLegal = position.LastMoveWasLegal(move, check);
     int score = 0;
     if (isLegal) {
       score = -Quiesce(-beta, -best);
