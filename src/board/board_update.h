@@ -283,4 +283,40 @@ inline void UnmakeMove(Position& b, Move move, const UndoInfo& undo) {
     UnmakeQuietMove(b, move, undo);
 }
 
+// Before making a move of a side in check: true when the move certainly
+// leaves its king in check (a man other than the king that neither takes a
+// lone checker nor steps between it and the king, or any such man in double
+// check), so that the caller need not make it to find out. The piece lists
+// are then left as making and unmaking the move would have left them: a
+// taken man goes back to the end of its list, and so does a promoting pawn.
+// False (and the position untouched) when only making the move can tell.
+inline bool RuleOutFailedEvasion(Position& b, Move move, const CheckState& check) {
+  const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+  const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+  const int mover = b.cells[from];
+  if (KindOf(mover) == kKing || IsEnPassant(move) || check.checkers == 0) return false;
+  if (check.checkers == 1) {
+    const Cell checker = AsCell(check.checkerCell);
+    if (to == checker) return false;
+    const int kind = KindOf(b.cells[checker]);
+    if (kind == kKing) return false;
+    if (kind == kBishop || kind == kRook || kind == kQueen) {
+      // Stepping between the checker and the king may answer the check.
+      const Cell king = b.KingCell(b.sideToMove);
+      const int step = b.directionTable[kDiffOffset + checker - king];
+      for (Cell at = king + step; at != checker; at = at + step)
+        if (at == to) return false;
+    }
+  }
+  if (const int taken = b.cells[to]; taken != kEmpty) {
+    LiftPiece(b, to, taken, toSquare);
+    DropPiece(b, to, taken, toSquare);
+  }
+  if (KindOf(mover) == kPawn && RowOfCell(to) == kLastRow[b.sideToMove]) {
+    LiftPiece(b, from, mover, fromSquare);
+    DropPiece(b, from, mover, fromSquare);
+  }
+  return true;
+}
+
 }  // namespace board_update

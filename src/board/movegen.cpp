@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/geometry.h"
+#include "board/slider_reach.h"
 
 namespace {
 
@@ -12,13 +13,8 @@ constexpr int kWhiteDoubleStepFirst = CellAt(1, 0), kWhiteDoubleStepLast = CellA
 constexpr int kBlackDoubleStepFirst = CellAt(6, 0), kBlackDoubleStepLast = CellAt(6, 7);
 constexpr int kWhiteKingSideRight = 1, kWhiteQueenSideRight = 2, kBlackKingSideRight = 4, kBlackQueenSideRight = 8;
 
-// Square numbers by cell (0 for cells off the board), so a move is built with lookups.
-constexpr std::array<uint8_t, kCellCount> BuildSquareOfCell() {
-  std::array<uint8_t, kCellCount> t{};
-  for (Square s = kSquareA1; s <= kSquareH8; ++s) t[CellOfSquare(s)] = static_cast<uint8_t>(s);
-  return t;
-}
-constexpr std::array<uint8_t, kCellCount> kSquareOfCell = BuildSquareOfCell();
+// Square numbers by cell, so a move is built with lookups.
+constexpr const std::array<uint8_t, kCellCount>& kSquareOfCell = kSquareOfCellTable;
 
 // Appends to a move list through a local count, written back when done; with
 // `Scored` false the scores are left unwritten (perft reads none).
@@ -136,6 +132,25 @@ inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) 
   }
 }
 
+// One direction of a slider's moves, nearest first: its targets along that
+// ray are the empty squares and, farthest, the enemy man that ends it.
+template <int Direction, bool Scored>
+inline void AddRayMoves(MoveWriter<Scored>& out, int origin, int square, SquareSet targets) {
+  SquareSet ray = targets & kRays.beyond[Direction][square];
+  if constexpr (Direction < kRaySouthWest) {
+    out.AddToEach(origin, ray);
+  } else {
+    for (; ray != 0; ray ^= SquareBit(63 - __builtin_clzll(ray))) out.AddToSquare(origin, 63 - __builtin_clzll(ray), 0);
+  }
+}
+
+// A slider on `cell` to its targets, direction by direction in the given order.
+template <int... Directions, bool Scored>
+inline void AddSliderMoves(MoveWriter<Scored>& out, int cell, SquareSet targets) {
+  const int origin = OriginBits(cell), square = kSquareOfCell[cell];
+  (AddRayMoves<Directions>(out, origin, square, targets), ...);
+}
+
 }  // namespace
 
 void Position::InitAttackTables() {
@@ -158,12 +173,12 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
     if (table[cell - *p] & kAttackKnight) return true;
 
-  // Sliders: one lookup rejects an unaligned piece before any ray is walked.
+  // Sliders: one lookup rejects an unaligned piece; for an aligned one the
+  // squares between must be empty.
+  const int square = kSquareOfCell[cell];
   auto clearRay = [&](int origin) {
-    const int step = directionTable[kDiffOffset + cell - origin];
-    int at = origin + step;
-    while (at != cell && cells[at] == kEmpty) at += step;
-    return at == cell;
+    const int direction = kStepDirections[directionTable[kDiffOffset + cell - origin] + kStepDirectionOffset];
+    return (SquaresBetween(kSquareOfCell[origin], square, direction) & occupiedSquares) == 0;
   };
   for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
     if ((table[cell - *p] & kAttackBishop) && clearRay(*p)) return true;
@@ -193,51 +208,82 @@ void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
     if (table[cell - *p] & kAttackKnight) state.Add(*p);
 }
 
+// A slider checks when it stands on the king's reach along its own lines
+// (a line is clear from either end), so two lookups from the king serve all.
 CheckState Position::Checks() const {
   CheckState state;
-  const Colour side = sideToMove;
-  const Cell cell = KingCell(side);
+  const Cell cell = KingCell(sideToMove);
   AddLeaperChecks(cell, state);
-  auto clearRay = [&](int origin) {
-    const int step = directionTable[kDiffOffset + cell - origin];
-    int at = origin + step;
-    while (at != cell && cells[at] == kEmpty) at += step;
-    return at == cell;
+  if (cell == 0) return state;  // no king set up: no line to it
+  const int square = kSquareOfCell[cell];
+  const SquareSet diagonal = BishopAttacks(square, occupiedSquares), straight = RookAttacks(square, occupiedSquares);
+  const Colour enemy = Opponent(sideToMove);
+  auto addOn = [&](int listKind, SquareSet lines) {
+    const int32_t* list = PieceList(enemy, listKind);
+    for (int i = 0, n = ListCount(enemy, listKind); i < n; ++i)
+      if (lines & SquareBit(kSquareOfCell[list[i]])) state.Add(list[i]);
   };
-  ForEachSliderAimedAt(cell, [&](int slider) {
-    if (clearRay(slider)) state.Add(slider);
-  });
+  addOn(kListBishop, diagonal);
+  addOn(kListRook, straight);
+  addOn(kListQueen, diagonal | straight);
   return state;
 }
 
+CheckState Position::Checks(const SliderReach& reach) const {
+  CheckState state;
+  const Cell cell = KingCell(sideToMove);
+  AddLeaperChecks(cell, state);
+  const SquareSet king = cell == 0 ? 0 : SquareBit(kSquareOfCell[cell]);
+  const Colour enemy = Opponent(sideToMove);
+  for (int listKind : {kListBishop, kListRook, kListQueen}) {
+    const int32_t* list = PieceList(enemy, listKind);
+    const SquareSet* sets = reach.Of(enemy, listKind);
+    for (int i = 0, n = ListCount(enemy, listKind); i < n; ++i)
+      if (sets[i] & king) state.Add(list[i]);
+  }
+  return state;
+}
+
+namespace {
+
+// Walks the lines from the king on `cell` to every enemy slider aimed at it:
+// one with nothing between checks (`onChecker(slider)`), and the man between,
+// when it is the only one and the king's own, is pinned. Returns the pinned.
+template <typename OnChecker>
+SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
+  const int square = kSquareOfCell[cell];
+  const SquareSet own = b.colourSquares[b.sideToMove & 1], occupied = b.occupiedSquares;
+  SquareSet pinned = 0;
+  b.ForEachSliderAimedAt(cell, [&](int slider) {
+    const int direction = kStepDirections[b.directionTable[kDiffOffset + slider - cell] + kStepDirectionOffset];
+    const SquareSet between = SquaresBetween(square, kSquareOfCell[slider], direction) & occupied;
+    if (between == 0)
+      onChecker(slider);
+    else if ((between & (between - 1)) == 0 && (between & own) != 0)
+      pinned |= between;
+  });
+  return pinned;
+}
+
+}  // namespace
+
 PinnedCheckState Position::ChecksAndPins() const {
   PinnedCheckState state;
-  const Colour side = sideToMove;
-  const Cell cell = KingCell(side);
+  const Cell cell = KingCell(sideToMove);
   if (cell == 0) {
     // No king: every move takes the full test, as it does after Checks().
     state.checkers = 2;
     return state;
   }
   AddLeaperChecks(cell, state);
-  // A slider on the king's line checks when nothing stands between, and pins
-  // the man between when that is the only one and the king's own.
-  auto onLine = [&](int slider) {
-    const int step = directionTable[kDiffOffset + slider - cell];
-    int at = cell + step;
-    while (at != slider && cells[at] == kEmpty) at += step;
-    if (at == slider) {
-      state.Add(slider);
-      return;
-    }
-    const int between = at;
-    if (ColourOf(cells[between]) != side) return;
-    for (at += step; at != slider; at += step)
-      if (cells[at] != kEmpty) return;
-    state.pinned |= SquareBit(SquareOfCell(AsCell(between)));
-  };
-  ForEachSliderAimedAt(cell, onLine);
+  state.pinned = ScanKingLines(*this, cell, [&](int slider) { state.Add(slider); });
   return state;
+}
+
+SquareSet Position::PinnedMen() const {
+  const Cell cell = KingCell(sideToMove);
+  if (cell == 0) return 0;
+  return ScanKingLines(*this, cell, [](int) {});
 }
 
 bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
@@ -280,42 +326,26 @@ void Position::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
 void Position::GenerateMoves(MoveList& list) const {
   MoveWriter<true> out(list);
   const Colour side = sideToMove;
-  const Colour enemy = Opponent(side);
   const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
+  // Empty squares and enemy men: a man of neither colour stops a ray without being taken.
+  const SquareSet occupied = occupiedSquares, open = ~occupied | colourSquares[Opponent(side) & 1];
 
-  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p) {
-    const int from = *p, origin = OriginBits(from);
-    for (const int* step = kKnightSteps; *step != 0; ++step) {
-      const int target = cells[from + *step];
-      if (target == kEmpty || ColourOf(target) == enemy) out.Add(origin, from + *step, 0);
-    }
-  }
+  for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
+    out.AddToEach(OriginBits(*p), kSteps.knight[kSquareOfCell[*p]] & open);
 
-  // Sliders: in each direction the quiet moves nearest first, then the capture.
-  auto slide = [&](int from, const int* steps) {
-    const int origin = OriginBits(from);
-    for (const int* step = steps; *step != 0; ++step) {
-      int to = from + *step;
-      while (cells[to] == kEmpty) {
-        out.Add(origin, to, 0);
-        to += *step;
-      }
-      if (ColourOf(cells[to]) == enemy) out.Add(origin, to, 0);
-    }
-  };
+  // Sliders: each direction in step-list order, the quiet moves nearest first, then the capture.
   for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
-    slide(*p, kBishopSteps);
+    AddSliderMoves<kRaySouthWest, kRaySouthEast, kRayNorthWest, kRayNorthEast>(
+        out, *p, BishopAttacks(kSquareOfCell[*p], occupied) & open);
   for (const int32_t *p = lists + kListOffset[kListRook], *end = p + counts[kListRook]; p != end; ++p)
-    slide(*p, kRookSteps);
+    AddSliderMoves<kRaySouth, kRayWest, kRayEast, kRayNorth>(out, *p, RookAttacks(kSquareOfCell[*p], occupied) & open);
   for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p)
-    slide(*p, kQueenSteps);
+    AddSliderMoves<kRaySouthWest, kRaySouth, kRaySouthEast, kRayWest, kRayEast, kRayNorthWest, kRayNorth,
+                   kRayNorthEast>(out, *p, QueenAttacks(kSquareOfCell[*p], occupied) & open);
 
-  const int king = lists[kKingListIndex], kingOrigin = OriginBits(king);
-  for (const int* step = kKingSteps; *step != 0; ++step) {
-    const int target = cells[king + *step];
-    if (target == kEmpty || ColourOf(target) == enemy) out.Add(kingOrigin, king + *step, 0);
-  }
+  const int king = lists[kKingListIndex];
+  if (king != 0) out.AddToEach(OriginBits(king), kSteps.king[kSquareOfCell[king]] & open);
 
   GeneratePawnMoves(*this, out);
 }
@@ -379,13 +409,11 @@ void Position::GenerateAllMovesUnscored(MoveList& list) const {
     for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
       out.AddToEach(OriginBits(*p), kSteps.knight[squareOf(*p)] & open);
     for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
-      out.AddToEach(OriginBits(*p), DiagonalReach(squareOf(*p), occupied) & open);
+      out.AddToEach(OriginBits(*p), BishopAttacks(squareOf(*p), occupied) & open);
     for (const int32_t *p = lists + kListOffset[kListRook], *end = p + counts[kListRook]; p != end; ++p)
-      out.AddToEach(OriginBits(*p), OrthogonalReach(squareOf(*p), occupied) & open);
-    for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p) {
-      const int square = squareOf(*p);
-      out.AddToEach(OriginBits(*p), (DiagonalReach(square, occupied) | OrthogonalReach(square, occupied)) & open);
-    }
+      out.AddToEach(OriginBits(*p), RookAttacks(squareOf(*p), occupied) & open);
+    for (const int32_t *p = lists + kListOffset[kListQueen], *end = p + counts[kListQueen]; p != end; ++p)
+      out.AddToEach(OriginBits(*p), QueenAttacks(squareOf(*p), occupied) & open);
     const int king = lists[kKingListIndex];
     out.AddToEach(OriginBits(king), kSteps.king[squareOf(king)] & open);
     GeneratePawnMovesBySets(*this, out);

@@ -45,8 +45,7 @@ void Position::ClearBoard() {
   pawnSquares[0] = pawnSquares[1] = 0;
 }
 
-void Position::SeedEmptyKey() {
-  if (positionKey != 0) return;
+void Position::SeedKeyOfNothing() {
   positionKey = KeyTable[kEmptyPositionKeyBase + sideToMove];
   keyBias ^= positionKey;
 }

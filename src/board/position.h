@@ -10,6 +10,8 @@
 #include "board/square_sets.h"
 #include "board/types.h"
 
+struct SliderReach;
+
 class Position {
  public:
   // The side, the castling rights and the en-passant cell are kept apart:
@@ -57,7 +59,10 @@ class Position {
   void SetKingCell(Colour colour, Cell cell) { ListBlock(colour)[kKingListIndex] = cell; }
   // A zero key (an empty or a mirrored placement) takes the side key of the
   // side to move before a table lookup, so that the key of nothing is not 0.
-  void SeedEmptyKey();
+  void SeedEmptyKey() {
+    if (positionKey == 0) SeedKeyOfNothing();
+  }
+  void SeedKeyOfNothing();
   // The running state agrees with the cells: every listed man stands on its
   // cell at its slot, every man is listed (unless its list was already full
   // at set-up), and the key and both totals recomputed from the cells equal
@@ -107,6 +112,8 @@ class Position {
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
   // The attackers of the side to move's king, for the test below.
   CheckState Checks() const;
+  // The same, reading the sliders' attack sets already found for this position.
+  CheckState Checks(const SliderReach& reach) const;
   // The enemy pawns, king and knights among those attackers, added to `state`.
   void AddLeaperChecks(Cell kingCell, CheckState& state) const;
   // Calls `visit(cell)` for every enemy bishop, rook and queen (in that order)
@@ -133,6 +140,8 @@ class Position {
   bool LastMoveWasLegal(Move move, const CheckState& before) const;
   // Checks() and the pinned men of the side to move.
   PinnedCheckState ChecksAndPins() const;
+  // The pinned men alone, for a caller that knows the checks already.
+  SquareSet PinnedMen() const;
   // The same answer again, given the mover's ChecksAndPins() before the move:
   // a man that was not pinned uncovers nothing, and a pinned one only when it
   // leaves the line from its king. The check and the exceptions are handled

@@ -17,12 +17,17 @@ using SquareSet = uint64_t;
 
 constexpr SquareSet SquareBit(int square) { return SquareSet{1} << square; }
 
-// Number of squares in a set (no dependence on a processor's population count).
+// Number of squares in a set: the processor's population count where the
+// build may use it, otherwise the same count by bit arithmetic.
 inline int CountSquares(SquareSet set) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(set);
+#else
   set = set - ((set >> 1) & 0x5555555555555555ULL);
   set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
   set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // The eight ray directions. The first four run towards higher square numbers,
@@ -84,40 +89,22 @@ constexpr StepTables BuildStepTables() {
 
 inline constexpr StepTables kSteps = BuildStepTables();
 
-// The first occupied square along a direction, or -1 when the ray is empty.
-template <int Direction>
-inline int FirstBlocker(int square, SquareSet occupied) {
-  const SquareSet blockers = kRays.beyond[Direction][square] & occupied;
-  if (blockers == 0) return -1;
-  if constexpr (Direction < kRaySouthWest)
-    return __builtin_ctzll(blockers);
-  else
-    return 63 - __builtin_clzll(blockers);
+// The direction of a one-cell step of the mailbox (-17 ... 17), by step +
+// kStepDirectionOffset; -1 for a difference that is no line step.
+constexpr int kStepDirectionOffset = 17;
+constexpr std::array<int8_t, 2 * kStepDirectionOffset + 1> BuildStepDirections() {
+  std::array<int8_t, 2 * kStepDirectionOffset + 1> t{};
+  for (auto& d : t) d = -1;
+  constexpr int kCellSteps[kRayDirections] = {17, 16, 15, 1, -17, -16, -15, -1};
+  for (int d = 0; d < kRayDirections; ++d) t[kCellSteps[d] + kStepDirectionOffset] = static_cast<int8_t>(d);
+  return t;
 }
+inline constexpr std::array<int8_t, 2 * kStepDirectionOffset + 1> kStepDirections = BuildStepDirections();
 
-// The squares a slider on `square` reaches along one direction: every empty
-// square up to and including the first occupied one (none beyond the edge).
-// An empty ray picks square 63 (going up) or 0 (going down), beyond which
-// that direction holds nothing, so no branch is needed.
-template <int Direction>
-inline SquareSet RayReach(int square, SquareSet occupied) {
-  const SquareSet ray = kRays.beyond[Direction][square];
-  const SquareSet blockers = ray & occupied;
-  int nearest;
-  if constexpr (Direction < kRaySouthWest)
-    nearest = __builtin_ctzll(blockers | SquareBit(63));
-  else
-    nearest = 63 - __builtin_clzll(blockers | SquareBit(0));
-  return ray ^ kRays.beyond[Direction][nearest];
-}
-
-inline SquareSet DiagonalReach(int square, SquareSet occupied) {
-  return RayReach<kRayNorthEast>(square, occupied) | RayReach<kRayNorthWest>(square, occupied) |
-         RayReach<kRaySouthWest>(square, occupied) | RayReach<kRaySouthEast>(square, occupied);
-}
-inline SquareSet OrthogonalReach(int square, SquareSet occupied) {
-  return RayReach<kRayNorth>(square, occupied) | RayReach<kRayEast>(square, occupied) |
-         RayReach<kRaySouth>(square, occupied) | RayReach<kRayWest>(square, occupied);
+// The squares strictly between two squares on one line, given the direction
+// from the first to the second (the line's two halves meet there).
+inline SquareSet SquaresBetween(int from, int to, int direction) {
+  return kRays.beyond[direction][from] & kRays.beyond[direction ^ 4][to];
 }
 
 // What stands on the 64 playing cells, as sets: any non-empty cell, cells of

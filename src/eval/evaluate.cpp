@@ -1,5 +1,6 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
+#include "board/slider_reach.h"
 #include "board/square_sets.h"
 #include "eval/eval_internal.h"
 #include "eval/evaluator.h"
@@ -46,21 +47,12 @@ int LockedCentrePawns(const Position& b) {
 }
 
 // Cells a bishop passes over: the empty part of its diagonal reach.
-inline int BishopMobility(const Position& b, Cell cell) {
-  return CountSquares(DiagonalReach(SquareOfCell(cell), b.occupiedSquares) & ~b.occupiedSquares);
-}
+inline int BishopMobility(const Position& b, SquareSet reach) { return CountSquares(reach & ~b.occupiedSquares); }
 
 // Reachable cells of a rook or queen: the empty run of each line plus the
 // cell at its end when an enemy piece stands there.
 inline int SliderMobility(const Position& b, SquareSet reach, Colour enemy) {
   return CountSquares(reach & (~b.occupiedSquares | b.colourSquares[enemy & 1]));
-}
-inline int RookMobility(const Position& b, Cell cell, Colour enemy) {
-  return SliderMobility(b, OrthogonalReach(SquareOfCell(cell), b.occupiedSquares), enemy);
-}
-inline int QueenMobility(const Position& b, Cell cell, Colour enemy) {
-  const int square = SquareOfCell(cell);
-  return SliderMobility(b, DiagonalReach(square, b.occupiedSquares) | OrthogonalReach(square, b.occupiedSquares), enemy);
 }
 
 // A side's development score: negative for pieces still to bring out.
@@ -128,7 +120,7 @@ struct SideRooks {
 // One body for both colours; the colour is a template argument so that its
 // cells and flags are constants in the code as they were written out by hand.
 template <Colour colour>
-SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
+SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t (&flags)[3][8]) {
   constexpr bool white = colour == kWhite;
   constexpr int back = white ? 0 : 7, seventh = white ? 6 : 1;
   constexpr int halfOpenFlag = white ? kBlackOnlyFlag : kWhiteOnlyFlag;
@@ -136,6 +128,7 @@ SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
   const Cell king = b.KingCell(colour);
   SideRooks side;
   const int32_t* list = b.PieceList(colour, kListRook);
+  const SquareSet* sets = reach.Of(colour, kListRook);
   for (int i = 0, n = b.ListCount(colour, kListRook); i < n; ++i) {
     const int cell = list[i];
     const int file = ColumnOfCell(cell);
@@ -154,7 +147,7 @@ SideRooks ScoreRooks(const Position& b, const int32_t (&flags)[3][8]) {
       side.mg += Weight(kParamSevenRank);
       side.eg += Weight(kParamSevenRankEG);
     }
-    side.mobility += RookMobility(b, AsCell(cell), Opponent(colour));
+    side.mobility += SliderMobility(b, sets[i], Opponent(colour));
   }
   return side;
 }
@@ -173,14 +166,13 @@ int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
 }  // namespace
 
 int Evaluator::Evaluate(const Position& position) {
-  switch (currentEvalLevel) {
-    case 0:
-      return EvaluateLevel0(position);
-    case 1:
-      return EvaluateLevel1(position);
-    default:
-      return EvaluateLevel2(position);
-  }
+  if (currentEvalLevel == 0) return EvaluateLevel0(position);
+  return EvaluateTapered(position, SliderReach(position));
+}
+
+int Evaluator::Evaluate(const Position& position, const SliderReach& reach) {
+  if (currentEvalLevel == 0) return EvaluateLevel0(position);
+  return EvaluateTapered(position, reach);
 }
 
 int Evaluator::EvaluateLevel0(const Position& position) {
@@ -190,13 +182,15 @@ int Evaluator::EvaluateLevel0(const Position& position) {
   return score;
 }
 
-int Evaluator::EvaluateLevel1(const Position& position) {
+int Evaluator::EvaluateLevel1(const Position& position) { return EvaluateTapered(position, SliderReach(position)); }
+
+int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reach) {
   EvalMaterial(position);
   EvalPawns(position);
   EvalDevelopment(position);
-  EvalBishopMobility(position);
-  EvalRooks(position);
-  EvalQueenMobility(position);
+  EvalBishopMobility(position, reach);
+  EvalRooks(position, reach);
+  EvalQueenMobility(position, reach);
   EvalKingSafety(position);
   const int mg = position.mgTotal + material.mg + pawns.mg + development.mg + bishopMobility.mg + rooks.mg +
                  queenMobility.mg + kingSafety.mg;
@@ -270,40 +264,46 @@ void Evaluator::EvalDevelopment(const Position& position) {
   development.eg = egFactor > 0 ? difference * egFactor : 0;
 }
 
-void Evaluator::EvalBishopMobility(const Position& position) {
+void Evaluator::EvalBishopMobility(const Position& position) { EvalBishopMobility(position, SliderReach(position)); }
+
+void Evaluator::EvalBishopMobility(const Position& position, const SliderReach& reach) {
   bishopMobility = {0, 0};
   const int whiteCount = position.ListCount(kWhite, kListBishop), blackCount = position.ListCount(kBlack, kListBishop);
   if (whiteCount == 0 && blackCount == 0) return;
 
-  int reach[2] = {0, 0};  // [0] White, [1] Black
+  int passed[2] = {0, 0};  // [0] White, [1] Black
   for (int side = 0; side < 2; ++side) {
     const Colour colour = side == 0 ? kWhite : kBlack;
-    const int32_t* list = position.PieceList(colour, kListBishop);
+    const SquareSet* sets = reach.Of(colour, kListBishop);
     const int count = side == 0 ? whiteCount : blackCount;
-    for (int i = 0; i < count; ++i) reach[side] += BishopMobility(position, AsCell(list[i]));
+    for (int i = 0; i < count; ++i) passed[side] += BishopMobility(position, sets[i]);
   }
-  const int difference = reach[0] - reach[1];
+  const int difference = passed[0] - passed[1];
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
 }
 
-void Evaluator::EvalRooks(const Position& position) {
+void Evaluator::EvalRooks(const Position& position) { EvalRooks(position, SliderReach(position)); }
+
+void Evaluator::EvalRooks(const Position& position, const SliderReach& reach) {
   rooks = {0, 0};
   if (position.ListCount(kWhite, kListRook) == 0 && position.ListCount(kBlack, kListRook) == 0) return;
-  const SideRooks white = ScoreRooks<kWhite>(position, filePawnFlags);
-  const SideRooks black = ScoreRooks<kBlack>(position, filePawnFlags);
+  const SideRooks white = ScoreRooks<kWhite>(position, reach, filePawnFlags);
+  const SideRooks black = ScoreRooks<kBlack>(position, reach, filePawnFlags);
   const int mobility = white.mobility - black.mobility;
   rooks = {white.mg - black.mg + Weight(kParamRookMob) * mobility,
            white.eg - black.eg + Weight(kParamRookMobEG) * mobility};
 }
 
-void Evaluator::EvalQueenMobility(const Position& position) {
+void Evaluator::EvalQueenMobility(const Position& position) { EvalQueenMobility(position, SliderReach(position)); }
+
+void Evaluator::EvalQueenMobility(const Position& position, const SliderReach& reach) {
   int mobility = 0;
-  const int32_t* white = position.PieceList(kWhite, kListQueen);
+  const SquareSet* white = reach.Of(kWhite, kListQueen);
   for (int i = 0, n = position.ListCount(kWhite, kListQueen); i < n; ++i)
-    mobility += QueenMobility(position, AsCell(white[i]), kBlack);
-  const int32_t* black = position.PieceList(kBlack, kListQueen);
+    mobility += SliderMobility(position, white[i], kBlack);
+  const SquareSet* black = reach.Of(kBlack, kListQueen);
   for (int i = 0, n = position.ListCount(kBlack, kListQueen); i < n; ++i)
-    mobility -= QueenMobility(position, AsCell(black[i]), kWhite);
+    mobility -= SliderMobility(position, black[i], kWhite);
   queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "board/slider_reach.h"
 #include "eval/pawn_cache.h"
 
 // One (middle game, end game) pair of an evaluation term.
@@ -31,19 +32,35 @@ class Evaluator {
   uint64_t AttackMaps[2][kCellCount] = {};
   // The pawn terms of the structures this evaluator has met.
   CPawnCache pawnCache;
+  // The structure EvalPawns scored last (its pawn sets, [0] White, and the
+  // weights' generation, 0 for none), whose term and file-pawn flags are
+  // still the ones above.
+  uint64_t lastPawnSets[2] = {0, 0};
+  uint32_t lastPawnGeneration = 0;
+  ScorePair lastPawnTerm{};
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
   int Evaluate(const Position& position);  // the current level
+  // The same, reading the sliders' attack sets already found for the position.
+  int Evaluate(const Position& position, const SliderReach& reach);
   int EvaluateLevel0(const Position& position);
   int EvaluateLevel1(const Position& position);
   int EvaluateLevel2(const Position& position);
+  // The score of levels 1 and 2.
+  int EvaluateTapered(const Position& position, const SliderReach& reach);
   void EvalMaterial(const Position& position);
   void EvalPawns(const Position& position);          // through the pawn cache
   void EvalPawnsUncached(const Position& position);  // the same result, always computed
+  // EvalPawns for a structure other than the last: from the cache or computed.
+  void ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation);
   void EvalDevelopment(const Position& position);
   void EvalBishopMobility(const Position& position);
   void EvalRooks(const Position& position);
   void EvalQueenMobility(const Position& position);
+  // The three terms from the sliders' attack sets already found.
+  void EvalBishopMobility(const Position& position, const SliderReach& reach);
+  void EvalRooks(const Position& position, const SliderReach& reach);
+  void EvalQueenMobility(const Position& position, const SliderReach& reach);
   void EvalKingSafety(const Position& position);
 
   // --- eval/attack_maps.cpp, eval/exchange.cpp -----------------------------

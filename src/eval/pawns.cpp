@@ -1,5 +1,9 @@
 // Pawn structure: wing majorities, doubled, isolated, connected, passed and
 // backward pawns, and the per-file pawn flags read by the rook and king terms.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "eval/eval_internal.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
@@ -76,17 +80,47 @@ void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy,
   }
 }
 
+// Bit f of `bits` as flag f (0 or 1) of the eight files.
+inline void SpreadFileBits(int bits, int32_t (&flags)[kFiles]) {
+#if defined(__SSE2__)
+  const __m128i all = _mm_set1_epi32(bits);
+  const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+  const __m128i one = _mm_set1_epi32(1);
+  // A file's bit, kept in place, equals the bit alone exactly when it is set.
+  const __m128i lowFlags = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(all, low), low), one);
+  const __m128i highFlags = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(all, high), high), one);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&flags[0]), lowFlags);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&flags[4]), highFlags);
+#else
+  for (int f = 0; f < kFiles; ++f) flags[f] = (bits >> f) & 1;
+#endif
+}
+
 }  // namespace
 
 // The term and the flags depend only on the two pawn sets (and the weights),
 // so a structure met before is copied from the cache.
 void Evaluator::EvalPawns(const Position& position) {
   const uint64_t white = position.pawnSquares[kWhite & 1], black = position.pawnSquares[kBlack & 1];
-  CPawnCacheEntry& entry = pawnCache.Slot(white, black, WeightGeneration());
+  const uint32_t generation = WeightGeneration();
+  // Most evaluations follow one of the same structure (a piece took a
+  // piece): the term and the flags are still in place.
+  if (white == lastPawnSets[0] && black == lastPawnSets[1] && generation == lastPawnGeneration) {
+    pawns = lastPawnTerm;
+    return;
+  }
+  ScoreStructure(position, white, black, generation);
+  lastPawnSets[0] = white;
+  lastPawnSets[1] = black;
+  lastPawnGeneration = generation;
+  lastPawnTerm = pawns;
+}
+
+void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation) {
+  CPawnCacheEntry& entry = pawnCache.Slot(white, black, generation);
   if (CPawnCache::Holds(entry, white, black)) {
     pawns = {entry.mg, entry.eg};
-    for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag)
-      for (int f = 0; f < kFiles; ++f) filePawnFlags[flag][f] = (entry.fileFlags[flag] >> f) & 1;
+    for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) SpreadFileBits(entry.fileFlags[flag], filePawnFlags[flag]);
     return;
   }
   EvalPawnsUncached(position);
@@ -102,6 +136,7 @@ void Evaluator::EvalPawns(const Position& position) {
 }
 
 void Evaluator::EvalPawnsUncached(const Position& position) {
+  lastPawnGeneration = 0;  // the flags are this position's now, whatever the last structure was
   const int whiteCount = position.ListCount(kWhite, kListPawn), blackCount = position.ListCount(kBlack, kListPawn);
   FileFacts white, black;
   CollectFiles<true>(position.PieceList(kWhite, kListPawn), whiteCount, white);

@@ -3,6 +3,7 @@
 // futility pruning, late-move reductions, killers and a check extension.
 #include <algorithm>
 
+#include "board/board_update.h"
 #include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -56,7 +57,8 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   const uint64_t key = search::LookupKey(*this);
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
-  const CheckState check = position.Checks();
+  // The pinned men, found once, make most moves' legality one bit test.
+  const PinnedCheckState check = position.ChecksAndPins();
   const bool inCheck = check.checkers > 0;
   // A side in check searches one ply deeper.
   const int effectiveDepth = inCheck ? depth + 1 : depth;
@@ -150,10 +152,12 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
       else if (futile && legal > 1 && value == 0)
         continue;
     }
+    // Most evasions fail; those that certainly do are not made.
+    if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
-    position.MakeMove(move, undo);
+    board_update::MakeMove(position, move, undo);
     if (!position.LastMoveWasLegal(move, check)) {
-      position.UnmakeMove(move, undo);
+      board_update::UnmakeMove(position, move, undo);
       continue;
     }
     int score;
@@ -165,7 +169,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
       if (score > alpha && reduction != 0) score = -Search(effectiveDepth - 1, -beta, -alpha, 1);
     }
     if (++legal == 1) bestMove = move;
-    position.UnmakeMove(move, undo);
+    board_update::UnmakeMove(position, move, undo);
     if (search::ProbeCut()) {
       search::LeaveNode(*this);
       return 0;

@@ -1,5 +1,6 @@
 // Fixed-depth alpha-beta: every move to the given depth, checks extended,
 // leaves resolved by quiescence. No table and no pruning.
+#include "board/board_update.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 
@@ -10,7 +11,9 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   // Recorded for the repetition tests of the quiescence below.
   search::EnterNode(*this, search::LookupKey(*this));
 
-  const CheckState check = position.Checks();
+  // The pinned men, found once, make most moves' legality one bit test.
+  const PinnedCheckState check = position.ChecksAndPins();
+  const bool inCheck = check.checkers > 0;
   MoveList list;
   position.GenerateAllMoves(list);
   ScoreCaptures(list);
@@ -23,10 +26,12 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
       search::LeaveNode(*this);
       return kMateScore;
     }
+    // Most evasions fail; those that certainly do are not made.
+    if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
-    position.MakeMove(move, undo);
+    board_update::MakeMove(position, move, undo);
     if (!position.LastMoveWasLegal(move, check)) {
-      position.UnmakeMove(move, undo);
+      board_update::UnmakeMove(position, move, undo);
       continue;
     }
     ++legal;
@@ -37,7 +42,7 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
       score = -Quiesce(-beta, -alpha);
     else
       score = -FixedDepthSearch(depth - 1, -beta, -alpha);
-    position.UnmakeMove(move, undo);
+    board_update::UnmakeMove(position, move, undo);
     if (score > alpha) {
       alpha = score;
       if (alpha >= beta) break;
@@ -46,5 +51,5 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   search::LeaveNode(*this);
   if (legal > 0) return alpha;
   // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
-  return check.checkers > 0 ? ply - kMateScore : 0;
+  return inCheck ? ply - kMateScore : 0;
 }

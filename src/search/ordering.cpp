@@ -1,42 +1,12 @@
 // Move ordering shared by every search: capture values by victim and attacker,
 // and a stable-enough sort that puts the scored moves first.
-#include <array>
-#include <utility>
-
 #include "search/search_internal.h"
 
 namespace {
 
 constexpr int kQueenPromotionValue = 9100;
-// Below this a capture is not worth ordering early (only king captures fall under it).
-constexpr int kMinimumCaptureValue = 100;
-
-struct CaptureValues {
-  std::array<int, 256> victim{};
-  std::array<int, 256> attacker{};
-};
-
-// Indexed by piece code, the same for both colours.
-constexpr CaptureValues BuildCaptureValues() {
-  CaptureValues t{};
-  constexpr int kinds[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
-  constexpr int victim[6] = {1000, 3000, 3000, 5000, 9000, 0};
-  constexpr int attacker[6] = {60, 50, 40, 30, 20, 10};
-  for (int k = 0; k < 6; ++k)
-    for (int colour : {kWhite, kBlack}) {
-      t.victim[kinds[k] | colour] = victim[k];
-      t.attacker[kinds[k] | colour] = attacker[k];
-    }
-  return t;
-}
-constexpr CaptureValues kCaptureValues = BuildCaptureValues();
 
 constexpr bool IsQueenPromotion(Move m) { return IsPromotion(m) && PromotionBits(m) == 3; }
-
-inline void Exchange(MoveList& list, int a, int b) {
-  std::swap(list.moves[a], list.moves[b]);
-  std::swap(list.scores[a], list.scores[b]);
-}
 
 }  // namespace
 
@@ -46,8 +16,7 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
     const int victim = position.cells[ToCell(m)], mover = position.cells[FromCell(m)];
     int value = 0;
     if (victim != kEmpty && mover != kEmpty) {
-      value = kCaptureValues.victim[victim & 0xFF] + kCaptureValues.attacker[mover & 0xFF];
-      if (value < kMinimumCaptureValue) value = 0;
+      value = search::CaptureOrderValue(victim, mover);
     } else if (IsQueenPromotion(m)) {
       value = kQueenPromotionValue;
     }
@@ -55,16 +24,42 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
   }
 }
 
+// Both passes store unconditionally and choose by comparison, so the
+// exchanges cost no branches; they are the exchanges of the plain loops
+// (gather each positive move to the front in order, then for each place
+// swap in every later move that scores strictly higher).
 void SearchContext::SortMoves(MoveList& list) {
   const int n = list.count;
+  Move* moves = list.moves;
+  int32_t* scores = list.scores;
   // Gather the positively scored moves at the front, keeping their order.
   int front = 0;
-  while (front < n && list.scores[front] > 0) ++front;
-  for (int j = front + 1; j < n; ++j)
-    if (list.scores[j] > 0) Exchange(list, j, front++);
+  while (front < n && scores[front] > 0) ++front;
+  for (int j = front + 1; j < n; ++j) {
+    const int32_t score = scores[j], frontScore = scores[front];
+    const Move move = moves[j], frontMove = moves[front];
+    const bool gather = score > 0;
+    scores[j] = gather ? frontScore : score;
+    moves[j] = gather ? frontMove : move;
+    scores[front] = gather ? score : frontScore;
+    moves[front] = gather ? move : frontMove;
+    front += gather;
+  }
   // Exchange sort of the front, best first; equal scores never move. The
   // moves behind the front score 0 and can never outrank a front move.
-  for (int k = 0; k + 1 < front; ++k)
-    for (int l = k + 1; l < front; ++l)
-      if (list.scores[l] > list.scores[k]) Exchange(list, k, l);
+  for (int k = 0; k + 1 < front; ++k) {
+    int32_t best = scores[k];
+    Move bestMove = moves[k];
+    for (int l = k + 1; l < front; ++l) {
+      const int32_t score = scores[l];
+      const Move move = moves[l];
+      const bool higher = score > best;
+      scores[l] = higher ? best : score;
+      moves[l] = higher ? bestMove : move;
+      best = higher ? score : best;
+      bestMove = higher ? move : bestMove;
+    }
+    scores[k] = best;
+    moves[k] = bestMove;
+  }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_update.h"
 #include "board/position.h"
 #include "../suite_files.h"
 
@@ -86,6 +87,82 @@ void WalkAll(int depth) {
 }
 
 TEST(CheapLegality, SameAnswerAsFullTestTwoPliesBelowTheSuite) { WalkAll(2); }
+
+// Everything of a position that a move may touch, the order of the piece lists included.
+bool SameState(const Position& a, const Position& b) {
+  return a.sideToMove == b.sideToMove && a.enPassantCell == b.enPassantCell && a.positionKey == b.positionKey &&
+         a.castlingRights == b.castlingRights && a.mgTotal == b.mgTotal && a.egTotal == b.egTotal &&
+         a.occupiedSquares == b.occupiedSquares && a.colourSquares[0] == b.colourSquares[0] &&
+         a.colourSquares[1] == b.colourSquares[1] && a.pawnSquares[0] == b.pawnSquares[0] &&
+         a.pawnSquares[1] == b.pawnSquares[1] && std::equal(a.cells, a.cells + kCellCount, b.cells) &&
+         std::equal(a.listSlots, a.listSlots + kCellCount, b.listSlots) &&
+         std::equal(a.pieceLists, a.pieceLists + 2 * kListBlockSize, b.pieceLists) &&
+         std::equal(a.listCounts, a.listCounts + 10, b.listCounts);
+}
+
+// An evasion ruled out without being made is one the full test rejects, and
+// it leaves the position exactly as making and unmaking it does (the lists'
+// order included, which later move orders depend on); one not ruled out
+// leaves the position untouched.
+struct EvasionWalk {
+  int64_t ruledOut = 0, made = 0;
+
+  void Walk(Position& board, int depth, const std::string& root) {
+    MoveList list;
+    board.GenerateAllMoves(list);
+    const CheckState check = board.Checks();
+    for (int i = 0; i < list.count; ++i) {
+      const Move move = list.moves[i];
+      if (KindOf(board.cells[ToCell(move)]) == kKing) continue;  // the searches stop before a king capture
+      if (check.checkers > 0) {
+        Position skipped = board, played = board;
+        UndoInfo undo;
+        played.MakeMove(move, undo);
+        const bool legal = played.LastMoveWasLegal();
+        played.UnmakeMove(move, undo);
+        if (board_update::RuleOutFailedEvasion(skipped, move, check)) {
+          ++ruledOut;
+          ASSERT_FALSE(legal) << "below " << root << ": legal move " << move << " ruled out";
+          ASSERT_TRUE(SameState(skipped, played)) << "below " << root << ": move " << move;
+        } else {
+          ++made;
+          ASSERT_TRUE(SameState(skipped, board)) << "below " << root << ": move " << move << " touched";
+        }
+      }
+      if (depth == 0) continue;
+      UndoInfo undo;
+      board.MakeMove(move, undo);
+      if (board.LastMoveWasLegal()) Walk(board, depth - 1, root);
+      board.UnmakeMove(move, undo);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+};
+
+TEST(CheapLegality, EvasionsRuledOutUnmadeAreIllegalAndLeaveTheListsAsMakingThem) {
+  std::vector<std::string> fens = suite_files::PerftSuiteFens();
+  ASSERT_FALSE(fens.empty()) << "perft suite file not found";
+  // Checks by each kind, a double check, promotions and captures that fail
+  // to answer a check, and en passant taking a checking pawn.
+  const char* const kInCheck[] = {
+      "4k3/8/8/8/1b6/8/3N4/4K3 w - -",            // bishop check: block, take or step
+      "r3k3/1P6/8/8/8/8/4q3/R3K3 w - -",          // queen adjacent; promotions that fail
+      "4k3/8/8/8/8/5n2/3PPP2/4K2R w K -",         // knight check: only taking it or the king
+      "4k3/8/8/8/8/3b4/2n5/R3K2r w - -",          // double check
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3",            // en passant takes the checking pawn
+      "1r2k3/P7/8/8/8/8/7q/R3K1nr w Q -",         // capture-promotions, none answering the check
+  };
+  fens.insert(fens.end(), std::begin(kInCheck), std::end(kInCheck));
+  EvasionWalk walk;
+  Position board;
+  for (const std::string& fen : fens) {
+    board.SetupFromFen(fen.c_str());
+    walk.Walk(board, 2, fen);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(walk.ruledOut, 1000);
+  EXPECT_GT(walk.made, 100);
+}
 
 TEST(CheapLegalitySlow, SameAnswerAsFullTestFourPliesBelowTheSuite) { WalkAll(4); }
 

@@ -120,6 +120,19 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
     search::GenerateCaptures(board.position, captures);
     EXPECT_EQ(MoveTexts(board, captures), expected);
     for (int i = 0; i < captures.count; ++i) EXPECT_EQ(captures.scores[i], 0);
+    // The same from the sliders' attack sets found once for the position.
+    MoveList shared;
+    search::GenerateCaptures(board.position, SliderReach(board.position), shared);
+    EXPECT_EQ(MoveTexts(board, shared), expected);
+    // And with the ordering values written as they are made: those of ScoreCaptures.
+    MoveList scored;
+    search::GenerateScoredCaptures(board.position, SliderReach(board.position), scored);
+    board.ScoreCaptures(shared);
+    ASSERT_EQ(scored.count, shared.count);
+    for (int i = 0; i < scored.count; ++i) {
+      EXPECT_EQ(scored.moves[i], shared.moves[i]);
+      EXPECT_EQ(scored.scores[i], shared.scores[i]) << search_test::MoveText(board, scored.moves[i]);
+    }
   };
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
