@@ -2,12 +2,14 @@
 #include "search/strong_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
 #include "board/keys.h"
+#include "board/slider_reach.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 #include "search/see.h"
@@ -43,6 +45,15 @@ ReductionTable BuildReductions() {
   return t;
 }
 const ReductionTable kReductions = BuildReductions();
+
+// The piece-square ordinal of every piece code, by table.
+constexpr std::array<uint8_t, 256> BuildOrdinals() {
+  std::array<uint8_t, 256> t{};
+  for (int kind : {kPawn, kKnight, kBishop, kRook, kQueen, kKing})
+    for (int colour : {kWhite, kBlack}) t[kind | colour] = static_cast<uint8_t>(PieceOrdinal(kind | colour));
+  return t;
+}
+constexpr std::array<uint8_t, 256> kOrdinalOfCode = BuildOrdinals();
 
 int Reduction(int depth, int moveNumber) { return kReductions.r[std::min(depth, 63)][std::min(moveNumber, 63)]; }
 
@@ -211,20 +222,20 @@ int CStrongTable::Hashfull() const {
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch() : continuation_(std::make_unique<int[]>(kContinuationSize)) { Forget(); }
+CStrongSearch::CStrongSearch() : continuation_(std::make_unique<int16_t[]>(kContinuationSize)) { Forget(); }
 
-int* CStrongSearch::ContinuationOf(int ply, int back, Move move) {
+int16_t* CStrongSearch::ContinuationBlock(int ply, int back) {
   if (ply < back) return nullptr;
   const Frame& before = frames_[ply - back];
   if (before.move == kNoMove) return nullptr;
-  const int mover = PieceOrdinal(position_.cells[FromCell(move)]);
-  return &continuation_[((before.movedPiece * 64 + ToSquare(before.move)) * 12 + mover) * 64 + ToSquare(move)];
+  return &continuation_[(before.movedPiece * 64 + ToSquare(before.move)) * 12 * 64];
 }
 
-int CStrongSearch::QuietScore(int ply, Move move) {
+int CStrongSearch::QuietScore(Move move, int16_t* const blocks[2]) {
   int score = HistoryOf(move);
-  for (int back = 1; back <= 2; ++back)
-    if (const int* entry = ContinuationOf(ply, back, move)) score += *entry;
+  const int index = kOrdinalOfCode[position_.cells[FromCell(move)] & 0xFF] * 64 + ToSquare(move);
+  for (int back = 0; back < 2; ++back)
+    if (blocks[back] != nullptr) score += blocks[back][index];
   return score;
 }
 
@@ -232,7 +243,7 @@ void CStrongSearch::Forget() {
   table.Clear();
   std::memset(history_, 0, sizeof(history_));
   std::memset(counterMoves_, 0, sizeof(counterMoves_));
-  std::fill(continuation_.get(), continuation_.get() + kContinuationSize, 0);
+  std::fill(continuation_.get(), continuation_.get() + kContinuationSize, int16_t{0});
 }
 
 uint64_t StrongKey(const Position& p) {
@@ -242,8 +253,9 @@ uint64_t StrongKey(const Position& p) {
 
 uint64_t CStrongSearch::Key() const { return StrongKey(position_); }
 
-int CStrongSearch::StaticEval(const Position& position, int halfmoves) {
-  const int white = AdjustForEndgame(position, evaluator_.Evaluate(position));
+int CStrongSearch::StaticEval(const Position& position, int halfmoves, const SliderReach* reach) {
+  const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
+  const int white = AdjustForEndgame(position, raw);
   int score = search::FromSideToMove(position, white) + kTempo;
   // The nearer the fifty-move rule, the less any advantage is worth; not
   // against a bare king, where the mate's distance is what the search weighs.
@@ -283,6 +295,7 @@ bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
 
 void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence) {
   const Frame& frame = frames_[ply];
+  int16_t* const blocks[2] = {ContinuationBlock(ply, 1), ContinuationBlock(ply, 2)};
   Move counter = kNoMove;
   if (ply > 0 && frames_[ply - 1].move != kNoMove)
     counter = counterMoves_[frames_[ply - 1].movedPiece][ToSquare(frames_[ply - 1].move)];
@@ -307,7 +320,7 @@ void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiesc
     } else if (m == counter) {
       score = kKillerScore - 2;
     } else {
-      score = QuietScore(ply, m);
+      score = QuietScore(m, blocks);
     }
     list.scores[i] = score;
   }
@@ -324,7 +337,12 @@ void PickNext(MoveList& list, int index) {
   std::swap(list.scores[index], list.scores[best]);
 }
 
-void AddHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / kHistoryLimit; }
+// Moves an entry towards the bonus's limit; the entries stay within +-kHistoryLimit.
+template <typename Entry>
+void AddHistory(Entry& entry, int bonus) {
+  const int value = entry;
+  entry = static_cast<Entry>(value + bonus - value * std::abs(bonus) / kHistoryLimit);
+}
 
 }  // namespace
 
@@ -340,7 +358,8 @@ void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCou
   auto reward = [&](Move move, int amount) {
     AddHistory(HistoryOf(move), amount);
     for (int back = 1; back <= 2; ++back)
-      if (int* entry = ContinuationOf(ply, back, move)) AddHistory(*entry, amount);
+      if (int16_t* block = ContinuationBlock(ply, back))
+        AddHistory(block[kOrdinalOfCode[position_.cells[FromCell(move)] & 0xFF] * 64 + ToSquare(move)], amount);
   };
   reward(best, bonus);
   for (int i = 0; i < quietCount; ++i)
@@ -366,18 +385,20 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     if (!pvNode && BoundSettles(bound, v, alpha, beta)) return v;
   }
 
-  const PinnedCheckState check = position_.ChecksAndPins();
+  // The sliders' reach, found once, serves the check test, the evaluation and the captures.
+  const SliderReach reach(position_);
+  const CheckState check = position_.Checks(reach);
   const bool inCheck = check.checkers > 0;
   int bestScore = -kInfinity, standPat = kNoEval;
   MoveList list;
   if (inCheck) {
     position_.GenerateAllMoves(list);
   } else {
-    standPat = entry != nullptr ? entry->staticEval : StaticEval(position_, halfmoves);
+    standPat = entry != nullptr ? entry->staticEval : StaticEval(position_, halfmoves, &reach);
     if (standPat >= beta) return standPat;
     if (standPat > alpha) alpha = standPat;
     bestScore = standPat;
-    search::GenerateCaptures(position_, list);
+    search::GenerateCaptures(position_, reach, list);
   }
   ScoreMoves(list, ttMove, ply, true);
 

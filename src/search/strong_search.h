@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/slider_reach.h"
 #include "eval/evaluator.h"
 
 // Deepest iteration and longest line the search handles.
@@ -102,7 +103,7 @@ class CStrongSearch {
   void Forget();
 
   // The evaluation this search uses, from the side to move's point of view.
-  int StaticEval(const Position& position, int halfmoves);
+  int StaticEval(const Position& position, int halfmoves, const SliderReach* reach = nullptr);
 
  private:
   struct Frame {
@@ -123,11 +124,12 @@ class CStrongSearch {
   void ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence);
   void UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth);
   int& HistoryOf(Move move) { return history_[position_.sideToMove & 1][FromSquare(move)][ToSquare(move)]; }
-  // The history of a quiet move after the move `back` plies before it (1 the
-  // opponent's last move, 2 the side's own), or null when there is none.
-  int* ContinuationOf(int ply, int back, Move move);
+  // The histories of quiet moves after the move `back` plies before this
+  // node (1 the opponent's last move, 2 the side's own), indexed by mover
+  // ordinal and arrival; null when there is no such move.
+  int16_t* ContinuationBlock(int ply, int back);
   // The ordering score of a quiet move: its history and both continuations.
-  int QuietScore(int ply, Move move);
+  int QuietScore(Move move, int16_t* const blocks[2]);
 
   Position position_;
   Evaluator evaluator_;
@@ -140,7 +142,7 @@ class CStrongSearch {
   Move counterMoves_[16][64];
   // [previous mover][its arrival][mover][arrival], as one block.
   static constexpr int kContinuationSize = 12 * 64 * 12 * 64;
-  std::unique_ptr<int[]> continuation_;
+  std::unique_ptr<int16_t[]> continuation_;
   int64_t nodes_ = 0;
   int64_t nodeLimit_ = 0;
   int selDepth_ = 0;
