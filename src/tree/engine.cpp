@@ -15,6 +15,9 @@ void ClearHash(CEngine& engine) {
   for (CWorker& slot : engine.workerPool.slots) {
     if (slot.context.transTable != nullptr) slot.context.transTable->Clear();
   }
+  // The full-width searches forget their tables and histories too.
+  if (engine.strongSearch) engine.strongSearch->Forget();
+  if (engine.yardstick && engine.yardstick->transTable != nullptr) engine.yardstick->transTable->Clear();
 }
 
 int64_t ApplyMemoryCap(CEngine& engine) {

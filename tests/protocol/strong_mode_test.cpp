@@ -83,6 +83,19 @@ TEST(StrongMode, AnswersEveryKindOfGoWithALegalMove) {
   }
 }
 
+TEST(StrongMode, ClearHashStartsTheNextSearchAfresh) {
+  const std::string search = "position startpos moves e2e4 e7e5\ngo depth 9\n";
+  const ScriptResult fresh = RunEngineScript(std::string(kStrong) + search);
+  const ScriptResult cleared = RunEngineScript(std::string(kStrong) + "position startpos\ngo depth 9\n" +
+                                               "setoption name Clear Hash\n" + search);
+  const std::string first = MaskTimes(fresh.output);
+  const std::string again = MaskTimes(cleared.output);
+  ASSERT_FALSE(first.empty());
+  // The cleared engine's second search prints what a fresh engine's first does.
+  ASSERT_GE(again.size(), first.size());
+  EXPECT_EQ(again.substr(again.size() - first.size()), first);
+}
+
 TEST(StrongMode, LimitedStrengthBudgetsPassTheMeasuredPointsAndGrow) {
   EXPECT_EQ(LimitedStrengthNodes(1403), 650);
   EXPECT_EQ(LimitedStrengthNodes(1671), 2900);
