@@ -259,7 +259,7 @@ class CBoundRun {
  private:
   void PrintProgress() const {
     PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
-                      searcher_.multiPv);
+                      searcher_.multiPv, searcher_.showWdl);
   }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
@@ -659,7 +659,7 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
     engine.searchControl.MarkAnswered();
   }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
-                         searcher.bestMoveText)) {
+                         searcher.bestMoveText, searcher.showWdl)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
     searcher.alternativesLimit = limits.alternativesLimit;
     searcher.bestLineLimit = limits.bestLineLimit;

@@ -289,7 +289,8 @@ void BackUpValues(CNode* leaf) {
 }
 
 void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
-  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv);
+  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv,
+                    searcher.showWdl);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -318,7 +319,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
     engine.searchControl.MarkAnswered();
   }
   if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
-                         searcher.bestMoveText)) {
+                         searcher.bestMoveText, searcher.showWdl)) {
     const bool timeLeft =
         !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
     if (timeLeft && !search::SearchStopped()) {

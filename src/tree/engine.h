@@ -69,6 +69,9 @@ struct CEngine {
   int32_t moveOverhead = kDefaultMoveOverhead;
   // Option MultiPV: how many root moves each progress report shows.
   int32_t multiPv = 1;
+  // Option UCI_ShowWDL: every progress line with a score gives the chances it
+  // means, " wdl W D L" in permille.
+  bool showWdl = false;
   // The root moves of the running `go searchmoves`; empty for every other search.
   CRootMoves rootMoves;
   // The tree was grown from a root restricted to some of its moves: it serves

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/output.h"
+#include "core/wdl.h"
 #include "tree/limits.h"
 
 int PrincipalVariation(const CNode* root, char* text) {
@@ -27,19 +28,28 @@ int PrincipalVariation(const CNode* root, char* text) {
 
 
 void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
-                       int multiPvRank) {
+                       int multiPvRank, const CWdl* wdl) {
   int32_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
   const int32_t nps = expansions * 1000 / elapsed;
   const bool mate = IsMateScore(score);
   char rank[24] = "";
   if (multiPvRank > 0) std::snprintf(rank, sizeof rank, "multipv %d ", multiPvRank);
-  LogMessage("info %sscore %s %d depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", rank,
-             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, pvMoves, expansions, static_cast<long>(elapsed),
-             nps, pvMoves, 0, pv);
+  char chances[32] = "";
+  if (wdl != nullptr) WdlText(*wdl, chances, sizeof chances);
+  LogMessage("info %sscore %s %d%s depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", rank,
+             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, chances, pvMoves, expansions,
+             static_cast<long>(elapsed), nps, pvMoves, 0, pv);
 }
 
 namespace {
+
+// The chances a tree value gives the side to move at the root: a mate is
+// certain, any other value goes through the model.
+CWdl ChancesOfValue(int value, int material) {
+  if (IsMateScore(value)) return value > 0 ? WdlWin() : WdlLoss();
+  return WdlFromScore(value, material);
+}
 
 // True when `a` ranks above `b` as BestChild sees them: a higher value, then
 // a higher optimistic bound; `a` is the earlier child.
@@ -68,14 +78,20 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 }
 
 
-void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv) {
+void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv,
+                       bool showWdl) {
   char pv[kPvTextSize];
   const int moves = PrincipalVariation(root, pv);
+  const int score = scoreNode != nullptr ? scoreNode->value : 0;
+  const int material = showWdl && root != nullptr ? MaterialOfFen(root->position) : 0;
+  CWdl chances{};
+  if (showWdl) chances = ChancesOfValue(score, material);
+  const CWdl* wdl = showWdl ? &chances : nullptr;
   if (multiPv <= 1 || root == nullptr) {
-    PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv);
+    PrintProgressLine(score, moves, expansions, startTime, pv, 0, wdl);
     return;
   }
-  PrintProgressLine(scoreNode != nullptr ? scoreNode->value : 0, moves, expansions, startTime, pv, 1);
+  PrintProgressLine(score, moves, expansions, startTime, pv, 1, wdl);
   // The first line is the principal variation's; the others follow the ranking.
   const CNode* ranked[kMaxMultiPv + 1];
   const CNode* lead = BestChild(root);
@@ -90,16 +106,21 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
     line[length + 1] = '\0';
     int lineMoves = 1;
     if (move->expanding == 0) lineMoves += PrincipalVariation(move, line + length + 1);
-    PrintProgressLine(move->value, lineMoves, expansions, startTime, line, k + 1);
+    CWdl moveChances{};
+    if (showWdl) moveChances = ChancesOfValue(move->value, material);
+    PrintProgressLine(move->value, lineMoves, expansions, startTime, line, k + 1, showWdl ? &moveChances : nullptr);
   }
 }
 
 
-bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText) {
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+                       bool showWdl) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
   if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
-  PrintProgressLine(score, 0, expansions, startTime, "");
+  // Mated or stalemated: the result is known.
+  const CWdl chances = score != 0 ? WdlLoss() : WdlDraw();
+  PrintProgressLine(score, 0, expansions, startTime, "", 0, showWdl ? &chances : nullptr);
   std::strcpy(bestMoveText, kNullMoveText);
   LogMessage("bestmove %s\n", bestMoveText);
   return true;

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "core/output.h"
+#include "core/wdl.h"
 #include "tree/node.h"
 
 // The progress line shows at most this many moves of the principal variation.
@@ -52,9 +53,9 @@ int PrincipalVariation(const CNode* root, char* text);
 // One progress line: `score` is the value of a root move, shown as "mate N"
 // when it is a mate score and as "cp N" otherwise; depth and selective depth
 // are both `pvMoves`, nodes is `expansions`. A `multiPvRank` above 0 puts
-// "multipv <rank>" first.
+// "multipv <rank>" first; a `wdl` puts " wdl W D L" right after the score.
 void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
-                       int multiPvRank = 0);
+                       int multiPvRank = 0, const CWdl* wdl = nullptr);
 
 // The most lines option MultiPV asks for, and its default.
 constexpr int kMaxMultiPv = 64;
@@ -65,9 +66,11 @@ constexpr int kDefaultMultiPv = 1;
 // for each of the `multiPv` best root moves ("info multipv k ..."): the first
 // for `scoreNode` and the principal variation, the others in the order
 // BestChild ranks the root's children (value, then optimistic bound, then the
-// earlier child), each with its own line below it.
+// earlier child), each with its own line below it. With `showWdl` (option
+// UCI_ShowWDL) every line gives the chances its score means at the root's
+// material: " wdl W D L" after the score.
 void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime,
-                       int multiPv = kDefaultMultiPv);
+                       int multiPv = kDefaultMultiPv, bool showWdl = false);
 
 // The root's children in the order BestChild ranks them, at most `most` of
 // them, into `ranked`; `first` (when not null) comes first whatever its rank.
@@ -77,8 +80,10 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 // When the root has no child (checkmate or stalemate at the root): prints the
 // progress line scored -32000 or 0 with an empty variation, then
 // "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
-// Otherwise prints nothing and returns false.
-bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText);
+// Otherwise prints nothing and returns false. With `showWdl` the line says
+// " wdl 0 0 1000" or " wdl 0 1000 0".
+bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+                       bool showWdl = false);
 
 // The final step: the move of BestChild of the root into `bestMoveText`
 // (12 characters) and the "bestmove" line. With `withPonder` (option Ponder)

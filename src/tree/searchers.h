@@ -63,6 +63,8 @@ class CDefaultSearcher {
   CSearchLimits limits;
   // Root moves each progress report shows (option MultiPV for `go`).
   int32_t multiPv = 1;
+  // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
+  bool showWdl = false;
 };
 
 // Bound-based best-first driver (option mcts_ab off).
@@ -84,6 +86,8 @@ class CBoundSearcher {
   CSearchLimits limits;
   // Root moves each progress report shows (option MultiPV for `go`).
   int32_t multiPv = 1;
+  // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
+  bool showWdl = false;
   // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
   // so that tests can decide when the time budget runs out.
   int64_t (*clock)() = NowMillis;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/wdl.h"
 #include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -44,6 +45,25 @@ void ScoreText(int score, char* buffer, size_t size) {
     std::snprintf(buffer, size, "cp %d", score);
 }
 
+// " wdl W D L" for a score of the search when the option asks for it, else
+// nothing: a mate is certain, any other score goes through the model at the
+// root's material.
+void ChancesText(const CStrongRun& run, int score, char* buffer, int size) {
+  buffer[0] = '\0';
+  if (!run.engine->showWdl) return;
+  CWdl chances{};
+  if (score >= kStrongMateBound) {
+    chances = WdlWin();
+  } else if (score <= -kStrongMateBound) {
+    chances = WdlLoss();
+  } else {
+    char fen[kFenBufferSize];
+    run.root->WriteFen(fen);
+    chances = WdlFromScore(score, MaterialOfFen(fen));
+  }
+  WdlText(chances, buffer, size);
+}
+
 // The moves of the line as coordinate text, each made on a copy of the root.
 std::string LineText(const Position& root, const CStrongIteration& iteration, int count) {
   Position position = root;
@@ -63,12 +83,15 @@ void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t 
   const int64_t elapsed = std::max<int64_t>(NowMillis() - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
+  char chances[32];
+  ChancesText(run, iteration.score, chances, sizeof chances);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.engine->strongSearch->table.Hashfull();
   run.lastLine = NowMillis();
-  LogMessage("info depth %d seldepth %d score %s nodes %lld nps %lld hashfull %d time %lld pv %s\n", iteration.depth,
-             iteration.selDepth, score, static_cast<long long>(nodes), static_cast<long long>(nps), hashfull,
-             static_cast<long long>(elapsed), LineText(*run.root, iteration, iteration.pvLength).c_str());
+  LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
+             iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
+             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
+             LineText(*run.root, iteration, iteration.pvLength).c_str());
 }
 
 // After each iteration: the progress line, then whether another may start.
@@ -150,7 +173,10 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
   while (!engine.searchControl.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
   engine.searchControl.MarkAnswered();
   if (result.depth == 0) {
-    LogMessage("info depth 0 score %s\n", result.score == 0 ? "cp 0" : "mate 0");
+    // No legal move: stalemated or mated.
+    char chances[32] = "";
+    if (engine.showWdl) WdlText(result.score == 0 ? WdlDraw() : WdlLoss(), chances, sizeof chances);
+    LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
     PrintIteration(run, result, search.Nodes());

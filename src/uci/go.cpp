@@ -206,6 +206,7 @@ void CUci::HandleGo() {
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
     searcher.multiPv = engine.multiPv;
+    searcher.showWdl = engine.showWdl;
     DefaultSearch(engine, searcher, rootFen);
   } else {
     CBoundSearcher& searcher = engine.boundSearcher;
@@ -213,6 +214,7 @@ void CUci::HandleGo() {
     if (parameters.depth == 0) searcher.timeBudget = budget;
     searcher.limits = limits;
     searcher.multiPv = engine.multiPv;
+    searcher.showWdl = engine.showWdl;
     BoundSearch(engine, searcher, rootFen);
   }
   EndSearchFrame();

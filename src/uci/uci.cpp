@@ -147,6 +147,7 @@ void CUci::HandleUci() {
   LogMessage("option name UCI_LimitStrength type check default false\n");
   LogMessage("option name UCI_Elo type spin default %d min %d max %d\n", kDefaultLimitedElo, kMinLimitedElo,
              kMaxLimitedElo);
+  LogMessage("option name UCI_ShowWDL type check default false\n");
   LogMessage("uciok\n");
 }
 
@@ -186,7 +187,7 @@ void CUci::HandleSetOption() {
 
   enum class Option {
     kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead, kMultiPv, kMode,
-    kLimitStrength, kElo
+    kLimitStrength, kElo, kShowWdl
   };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
@@ -209,6 +210,8 @@ void CUci::HandleSetOption() {
     option = Option::kLimitStrength;
   } else if (EqualsIgnoreCase(nameToken, "UCI_Elo")) {
     option = Option::kElo;
+  } else if (EqualsIgnoreCase(nameToken, "UCI_ShowWDL")) {
+    option = Option::kShowWdl;
   } else if (EqualsIgnoreCase(nameToken, "MultiPV")) {
     option = Option::kMultiPv;
   } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
@@ -277,6 +280,9 @@ void CUci::HandleSetOption() {
       break;
     case Option::kMultiPv:
       engine.multiPv = ClampedOption("MultiPV", ParseDecimal(value), 1, kMaxMultiPv);
+      break;
+    case Option::kShowWdl:
+      engine.showWdl = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
   }
 }
