@@ -88,9 +88,6 @@ bool IsCaptureMove(const Position& position, Move move) {
 
 int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
 
-bool IsBareKing(const Position& position, Colour side) {
-  return NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0;
-}
 
 
 
@@ -246,6 +243,12 @@ void CStrongSearch::Forget() {
   std::fill(continuation_.get(), continuation_.get() + kContinuationSize, int16_t{0});
 }
 
+bool IsBareKing(const Position& position, Colour side) {
+  return NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0;
+}
+
+bool BareKingOnBoard(const Position& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }
+
 uint64_t StrongKey(const Position& p) {
   return p.positionKey ^ KeyTable[kCastlingKeyBase + p.castlingRights] ^ KeyTable[kEnPassantKeyBase + p.enPassantCell] ^
          KeyTable[kSideKeyBase + p.sideToMove];
@@ -259,7 +262,7 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
   int score = search::FromSideToMove(position, white) + kTempo;
   // The nearer the fifty-move rule, the less any advantage is worth; not
   // against a bare king, where the mate's distance is what the search weighs.
-  if (!IsBareKing(position, kWhite) && !IsBareKing(position, kBlack))
+  if (!BareKingOnBoard(position))
     score = score * (200 - std::min(halfmoves, 100)) / 200;
   return std::clamp(score, -kMateBound + 1, kMateBound - 1);
 }

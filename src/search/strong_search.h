@@ -154,3 +154,7 @@ class CStrongSearch {
 // The key the search looks positions up by and repetitions are found by: the
 // placement, the castling rights, the en-passant cell and the side to move.
 uint64_t StrongKey(const Position& position);
+
+// True when `side` has its king alone, and when either side has.
+bool IsBareKing(const Position& position, Colour side);
+bool BareKingOnBoard(const Position& position);

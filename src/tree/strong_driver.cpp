@@ -30,6 +30,8 @@ struct CStrongRun {
   int stableIterations = 0;
   int changes = 0;
   int lastDepth = 0;
+  // The table whose use the lines report; null for the yardstick, which reports none.
+  const CStrongTable* table = nullptr;
   int64_t lastLine = 0;  // when the last progress line was printed
 };
 
@@ -86,7 +88,7 @@ void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t 
   char chances[32];
   ChancesText(run, iteration.score, chances, sizeof chances);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
-  const int hashfull = run.engine->strongSearch->table.Hashfull();
+  const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
   run.lastLine = NowMillis();
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
@@ -131,7 +133,7 @@ void WhileSearching(void* context, int64_t nodes) {
   const int64_t elapsed = std::max<int64_t>(now - run.start, 1);
   LogMessage("info depth %d nodes %lld nps %lld hashfull %d time %lld\n", run.lastDepth + 1,
              static_cast<long long>(nodes), static_cast<long long>(nodes * 1000 / elapsed),
-             run.engine->strongSearch->table.Hashfull(), static_cast<long long>(elapsed));
+             run.table != nullptr ? run.table->Hashfull() : 0, static_cast<long long>(elapsed));
 }
 
 }  // namespace
@@ -164,6 +166,7 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
 
   CStrongRun run{&engine, &root, &request, NowMillis()};
   run.lastLine = run.start;
+  run.table = &search.table;
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
   search.clockHook = WhileSearching;
   search.clockContext = &run;
@@ -233,7 +236,6 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
 
   CStrongRun run{&engine, &root, &request, NowMillis()};
   run.lastLine = run.start;
-  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
   CStrongIteration best;
   bool anyLegal = false;

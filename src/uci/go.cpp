@@ -45,15 +45,6 @@ constexpr int32_t kStrongMaxMovesToGo = 50;
 // depth: the clock is spread over fewer moves.
 constexpr int32_t kStrongMovesToGoAgainstBareKing = 8;
 
-bool BareKingOnBoard(const Position& position) {
-  for (const Colour side : {kWhite, kBlack}) {
-    int men = 0;
-    for (int kind = kListPawn; kind < kListKinds; ++kind) men += position.ListCount(side, kind);
-    if (men == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft,
