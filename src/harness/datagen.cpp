@@ -25,7 +25,6 @@
 #include "harness/cli_arguments.h"
 #include "tree/engine.h"
 #include "tree/node.h"
-#include "tree/searchers.h"
 
 namespace {
 
@@ -198,7 +197,6 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
   auto board = std::make_unique<Position>();
   auto evaluator = std::make_unique<Evaluator>();
-  CDefaultSearcher* searcher = &engine.defaultSearcher;
   GameHistory& history = engine.gameHistory;
   engine.nodePool.ForgetTree();
   GameState state;
@@ -222,20 +220,19 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
 
     // A fixed expansion budget and no clock, so that the game does not
     // depend on the machine's speed.
-    searcher->depthLimit = 0;
-    searcher->timeBudget = 0;
-    searcher->limits = CSearchLimits{};
-    searcher->limits.expansionLimit = options.expansions;
-    searcher->limits.timed = false;
-    DefaultSearch(engine, *searcher, fen);
-    const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.limits.expansionLimit = options.expansions;
+    request.limits.timed = false;
+    const CSearchResult searched = engine.Go(request);
+    const int score = searched.bestRootChild != nullptr ? searched.bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
 
     Move chosen = kNoMove;
     char text[kNodeMoveTextSize];
     for (int i = 0; i < legalCount && chosen == kNoMove; ++i) {
       board->MoveToText(legal[i], text);
-      if (std::strcmp(text, searcher->bestMoveText) == 0) chosen = legal[i];
+      if (std::strcmp(text, searched.bestMoveText) == 0) chosen = legal[i];
     }
     if (chosen == kNoMove) {  // cannot happen: the driver plays a legal move
       game.result = GameResult::kDraw;

@@ -35,7 +35,7 @@ constexpr int kStsFiles = 14;
 void RunEpdFile(CEpd& epd, const char* path, int value) {
   epd.filePath = path;
   epd.value = value;
-  epd.useDefaultDriver = epd.engine.mctsAb;
+  epd.driver = epd.engine.SelectedDriver();
   epd.RunTest();
 }
 

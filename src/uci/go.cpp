@@ -6,8 +6,8 @@
 
 #include "core/output.h"
 #include "core/text.h"
+#include "tree/engine.h"
 #include "tree/limits.h"
-#include "tree/searchers.h"
 #include "tree/strong_driver.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
@@ -172,42 +172,25 @@ void CUci::HandleGo() {
     RunStrongGo(parameters);
     return;
   }
-  const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);
-  engine.treeFromBoundDriver = !engine.mctsAb;
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap(engine);
-  // A restricted root is a new one: a tree from an earlier search would hold
-  // the root's other moves too.
-  if (parameters.searchMoves.count > 0) {
-    engine.nodePool.ForgetTree();
-    engine.treeRestricted = true;
-  }
-  engine.rootMoves = parameters.searchMoves;
   engine.workerPool.PrepareProbeTables();
-  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
-  limits.moveOverhead = engine.moveOverhead;
+  CSearchRequest request;
+  request.rootFen = rootFen;
+  request.driver = engine.SelectedDriver();
+  request.depthLimit = parameters.depth;
+  // A depth limit sets its own budget.
+  if (parameters.depth == 0) request.timeBudget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
+  request.limits = GoSearchLimits(parameters, nodeCapacity);
+  request.limits.moveOverhead = engine.moveOverhead;
+  request.rootMoves = parameters.searchMoves;
+  request.multiPv = engine.multiPv;
+  request.showWdl = engine.showWdl;
 
   BeginSearchFrame(parameters);
-  if (engine.mctsAb) {
-    // In depth mode the driver sets its own budget.
-    CDefaultSearcher& searcher = engine.defaultSearcher;
-    searcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) searcher.timeBudget = budget;
-    searcher.limits = limits;
-    searcher.multiPv = engine.multiPv;
-    searcher.showWdl = engine.showWdl;
-    DefaultSearch(engine, searcher, rootFen);
-  } else {
-    CBoundSearcher& searcher = engine.boundSearcher;
-    searcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) searcher.timeBudget = budget;
-    searcher.limits = limits;
-    searcher.multiPv = engine.multiPv;
-    searcher.showWdl = engine.showWdl;
-    BoundSearch(engine, searcher, rootFen);
-  }
+  engine.Go(request);
   EndSearchFrame();
 }
 
@@ -236,6 +219,5 @@ void CUci::BeginSearchFrame(const GoParameters& parameters) {
 
 void CUci::EndSearchFrame() {
   std::fflush(stdout);
-  engine.rootMoves.count = 0;
   EndJob();
 }

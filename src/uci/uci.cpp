@@ -58,8 +58,6 @@ int32_t HalfmoveField(const std::string& fen) {
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.
   frontEndBoard.SetupFromFen(kStartPositionFen);
-  engine.defaultSearcher.depthLimit = 0;
-  engine.boundSearcher.depthLimit = 0;
 }
 
 CUci::~CUci() = default;

@@ -61,13 +61,11 @@ class DrawCommandTest : public InTempDirectory {
   // A depth-2 search of the start position by one of the drivers.
   void Search(bool boundDriver) {
     StdoutCapture quiet;
-    if (boundDriver) {
-      engine_->boundSearcher.depthLimit = 2;
-      BoundSearch(*engine_, engine_->boundSearcher, kStartFen);
-    } else {
-      engine_->defaultSearcher.depthLimit = 2;
-      DefaultSearch(*engine_, engine_->defaultSearcher, kStartFen);
-    }
+    CSearchRequest request;
+    request.rootFen = kStartFen;
+    request.driver = boundDriver ? TreeDriverKind::kBound : TreeDriverKind::kDefault;
+    request.depthLimit = 2;
+    engine_->Go(request);
   }
   std::string Draw(const char* countToken, bool boundDriver) {
     StdoutCapture out;

@@ -76,7 +76,8 @@ class BoundTreeTest : public ::testing::Test {
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CBoundSearcher> searcher_ = std::make_unique<CBoundSearcher>();
+  // The engine's bound driver, whose state each test sets or reads.
+  CBoundDriver* const searcher_ = &engine_->BoundDriver();
   CDescentMemo descentMemo_;
 };
 
@@ -504,7 +505,7 @@ constexpr char kStalematedFen[] = "7k/5Q2/6K1/8/8/8/8/8 b - - ";
 // A clock reading past any time budget.
 constexpr int64_t kTimeIsUp = 1000000000;
 
-const CBoundSearcher* clockedSearcher = nullptr;
+const CBoundDriver* clockedSearcher = nullptr;
 int32_t timeUpAfterExpansions = 0;
 
 // A clock that runs out once the search has made a given number of expansions.
@@ -521,7 +522,7 @@ class BoundSearchTest : public BoundTreeTest {
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
-    searcher_->clock = NowMillis;
+    engine_->SetClock(NowMillis);
     engine_->workerPool.Start(1);
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
@@ -529,10 +530,13 @@ class BoundSearchTest : public BoundTreeTest {
 
   // Runs one search and returns what it printed, clock figures masked.
   std::string Search(const char* fen, int depthLimit, int timeBudget = 0) {
-    searcher_->depthLimit = depthLimit;
-    searcher_->timeBudget = timeBudget;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.driver = TreeDriverKind::kBound;
+    request.depthLimit = depthLimit;
+    request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    BoundSearch(*engine_, *searcher_, fen);
+    engine_->Go(request);
     return MaskClock(capture.Finish());
   }
 
@@ -716,9 +720,9 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
     CNode* best = NthChild(root, 0);
     best->value = 50;
     best->optimistic = 60;
-    clockedSearcher = searcher_.get();
+    clockedSearcher = searcher_;
     timeUpAfterExpansions = row.timeUpAfter;
-    searcher_->clock = ExpansionClock;
+    engine_->SetClock(ExpansionClock);
 
     Search(kStartFen, 0, kFakeClockBudget);
 
@@ -731,9 +735,9 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
 TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition) {
   // In this ending the best line soon runs into a repetition after every
   // expansion; the clock would allow far more expansions than the cap.
-  clockedSearcher = searcher_.get();
+  clockedSearcher = searcher_;
   timeUpAfterExpansions = 50000;
-  searcher_->clock = ExpansionClock;
+  engine_->SetClock(ExpansionClock);
   const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, kFakeClockBudget);
   EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
   EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);

@@ -49,8 +49,8 @@ class CutExpansionTest : public ::testing::Test {
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CDefaultSearcher> defaultSearcher_ = std::make_unique<CDefaultSearcher>();
-  std::unique_ptr<CBoundSearcher> boundSearcher_ = std::make_unique<CBoundSearcher>();
+  std::unique_ptr<CDefaultDriver> defaultSearcher_ = std::make_unique<CDefaultDriver>();
+  std::unique_ptr<CBoundDriver> boundSearcher_ = std::make_unique<CBoundDriver>();
   const Driver drivers_[2] = {
       {"default driver", [this](CNode* node) { ExpandNode(*engine_, *defaultSearcher_, node); }},
       {"bound driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},

@@ -35,11 +35,13 @@ class DefaultDriverTest : public ::testing::Test {
 
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
-    searcher_->depthLimit = depthLimit;
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
-    searcher_->timeBudget = timeBudget;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.depthLimit = depthLimit;
+    request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    DefaultSearch(*engine_, *searcher_, fen);
+    engine_->Go(request);
     return capture.Finish();
   }
 
@@ -66,7 +68,8 @@ class DefaultDriverTest : public ::testing::Test {
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CDefaultSearcher> searcher_ = std::make_unique<CDefaultSearcher>();
+  // The engine's default driver, whose state each test reads after a search.
+  CDefaultDriver* const searcher_ = &engine_->DefaultDriver();
 };
 
 // Heavier searches for the slow suite.
@@ -213,7 +216,7 @@ TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents
 
 TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
   auto engine = std::make_unique<CEngine>();
-  CDefaultSearcher* searcher = &engine->defaultSearcher;
+  CDefaultDriver* searcher = &engine->DefaultDriver();
   struct Row {
     const char* name;
     int expansions;
@@ -247,7 +250,7 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
 
 TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   engine_->nodePool.ForgetTree();
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto searcher = std::make_unique<CDefaultDriver>();
   CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
   engine_->nodePool.currentRoot = root;
   CNode* node = root;
@@ -263,7 +266,7 @@ TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
-  PrintSearchInfo(engine_->nodePool.currentRoot, *searcher);
+  searcher->PrintProgress(engine_->nodePool.currentRoot);
   EXPECT_EQ(MaskClock(capture.Finish()),
             "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
   engine_->nodePool.ForgetTree();
@@ -457,8 +460,7 @@ struct SameOutputRow {
 
 // Searches each row with one, four and eight workers and compares the lines,
 // clock figures aside.
-void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& searcher,
-                                       const std::vector<SameOutputRow>& rows) {
+void ExpectSameOutputForAnyWorkerCount(CEngine& engine, const std::vector<SameOutputRow>& rows) {
   for (const SameOutputRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
                  std::to_string(row.probeDepth));
@@ -468,11 +470,12 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& search
     for (int i = 0; i < kRuns; ++i) {
       engine.workerPool.Start(counts[i]);
       engine.nodePool.ForgetTree();
-      searcher.depthLimit = row.depthLimit;
       engine.workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
-      searcher.timeBudget = 0;
+      CSearchRequest request;
+      request.rootFen = row.fen;
+      request.depthLimit = row.depthLimit;
       CStdoutCapture capture;
-      DefaultSearch(engine, searcher, row.fen);
+      engine.Go(request);
       outputs[i] = MaskClock(capture.Finish());
     }
     EXPECT_EQ(outputs[1], outputs[0]) << "four workers";
@@ -485,7 +488,7 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& search
 }  // namespace
 
 TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
-  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*engine_, {
                                                        {kStartFen, 4, 1},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
@@ -496,7 +499,7 @@ TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
 TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneFourAndEightWorkersOnBusyPositions) {
   const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
   const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
-  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*engine_, {
                                                        {kiwipete, 4, 1},
                                                        {kiwipete, 2, 2},
                                                        {italian, 8, 1},

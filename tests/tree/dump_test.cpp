@@ -14,7 +14,6 @@
 #include "../harness/harness_support.h"
 #include "harness/debug_commands.h"
 #include "tree/node.h"
-#include "tree/searchers.h"
 
 namespace {
 
@@ -198,8 +197,6 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
       "( {5})+( [a-h][1-8][a-h][1-8][nbrq]? -?[0-9]+)* -?[0-9]+ Opt -?[0-9]+ Pess -?[0-9]+ Prb -?[0-9]+\\.[0-9]{3} "
       "Fen [^\\n]+");
   auto engine = std::make_unique<CEngine>();
-  CDefaultSearcher& defaultSearcher = engine->defaultSearcher;
-  CBoundSearcher& boundSearcher = engine->boundSearcher;
   for (const bool defaultDriver : {true, false}) {
     SCOPED_TRACE(defaultDriver);
     TempWorkingDirectory directory;
@@ -207,13 +204,11 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
     for (int search = 0; search < 2; ++search) {
       {
         StdoutCapture quiet;
-        if (defaultDriver) {
-          defaultSearcher.depthLimit = 2;
-          DefaultSearch(*engine, defaultSearcher, rootFen.c_str());
-        } else {
-          boundSearcher.depthLimit = 2;
-          BoundSearch(*engine, boundSearcher, rootFen.c_str());
-        }
+        CSearchRequest request;
+        request.rootFen = rootFen.c_str();
+        request.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
+        request.depthLimit = 2;
+        engine->Go(request);
         StdoutCapture out;
         DebugDumpTree(engine->nodePool.currentRoot);
         EXPECT_EQ(out.Finish(), "");

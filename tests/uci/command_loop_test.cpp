@@ -337,7 +337,7 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
     EXPECT_EQ(Run(c.lines), c.printed);
     EXPECT_EQ(uci->engine.moveOverhead, c.overhead);
     Run({"go movetime 300 nodes 2"});
-    EXPECT_EQ(uci->engine.defaultSearcher.timeBudget, c.budget);
+    EXPECT_EQ(uci->engine.DefaultDriver().timeBudget, c.budget);
   }
 }
 
