@@ -96,7 +96,6 @@ void ResetEngineState(CUci& uci) {
   engine.workerPool.Start(1);
   engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
   engine.mctsAb = true;
-  engine.treeFromBoundDriver = false;
   engine.nodePool.ForgetTree();
   engine.gameHistory.clear();
   std::memcpy(ParamTable, defaultParams, sizeof defaultParams);

@@ -194,7 +194,7 @@ bool CEpd::TestPosition() {
   CSearchResult searched;
   if (driver == TreeDriverKind::kDefault) {
     // The runner's default driver keeps its one-ply probes whatever
-    // `probedepth` says; only the bound driver follows the option.
+    // `probedepth` says; only the bound-based driver follows the option.
     const ProbeDepth optionDepth = engine.workerPool.probeDepth;
     engine.workerPool.probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
     searched = engine.Go(request);

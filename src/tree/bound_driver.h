@@ -9,7 +9,7 @@
 #include "tree/node.h"
 #include "tree/tree_driver.h"
 
-// The bound driver (option mcts_ab off), with the state of its two phases.
+// The bound-based driver (option mcts_ab off), with the state of its two phases.
 class CBoundDriver final : public CTreeDriver {
  public:
   void BeginSearch() override;

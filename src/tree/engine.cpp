@@ -43,6 +43,15 @@ void CEngine::ForgetRestrictedTree() {
   treeRestricted_ = false;
 }
 
+void CEngine::GoStrong(const Position& root, const CStrongRequest& request) {
+  // A limited strength is always the strong search's own.
+  if (yardstickMode && !limitStrength) {
+    YardstickSearch(*this, root, request);
+  } else {
+    StrongSearch(*this, root, request);
+  }
+}
+
 CTreeDriver& CEngine::DriverOf(TreeDriverKind kind) {
   if (kind == TreeDriverKind::kBound) return boundDriver_;
   return defaultDriver_;
@@ -63,7 +72,9 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
 }
 
 CNode* CEngine::SettleRoot(CTreeDriver& driver, const char* rootFen) {
-  if (!ReuseOrCreateRoot(nodePool, rootFen, driver.ReusedRootNeedsChildren())) driver.Expand(*this, nodePool.currentRoot);
+  if (!ReuseOrCreateRoot(nodePool, rootFen, driver.ReusedRootNeedsChildren())) {
+    driver.Expand(*this, nodePool.currentRoot);
+  }
   return nodePool.currentRoot;
 }
 

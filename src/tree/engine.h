@@ -15,6 +15,7 @@
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/search_control.h"
+#include "tree/strong_driver.h"
 #include "tree/tree_driver.h"
 #include "tree/worker.h"
 
@@ -41,6 +42,10 @@ struct CEngine {
   // when it must, prints its last progress line and announces its move. The
   // probes' deadline is disarmed at the end.
   CSearchResult Go(const CSearchRequest& request);
+  // One search of Mode strong (or of the yardstick it is measured against)
+  // from `root`. It grows no tree, so it has no part in the frame above: its
+  // clock is a soft and a hard limit, its answer comes from its own line.
+  void GoStrong(const Position& root, const CStrongRequest& request);
 
   // The driver that option mcts_ab selects for `go` and the EPD runs.
   TreeDriverKind SelectedDriver() const { return mctsAb ? TreeDriverKind::kDefault : TreeDriverKind::kBound; }
@@ -62,7 +67,7 @@ struct CEngine {
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;
-  // Option mcts_ab: the default driver when set, the bound driver otherwise.
+  // Option mcts_ab: the default driver when set, the bound-based driver otherwise.
   bool mctsAb = true;
   // What the command reader tells the running search: stop, ponderhit, the end of input.
   CSearchControl searchControl;

@@ -14,7 +14,7 @@
 struct CEngine;
 
 // The two best-first drivers: the default driver (option mcts_ab on) and the
-// bound driver (option mcts_ab off).
+// bound-based driver (option mcts_ab off).
 enum class TreeDriverKind { kDefault, kBound };
 
 // Room for a move in coordinate text, or "0000", and its terminator.

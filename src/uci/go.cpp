@@ -202,11 +202,7 @@ void CUci::RunStrongGo(const GoParameters& parameters) {
     if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
   }
   BeginSearchFrame(parameters);
-  if (engine.yardstickMode && !engine.limitStrength) {
-    YardstickSearch(engine, frontEndBoard, request);
-  } else {
-    StrongSearch(engine, frontEndBoard, request);
-  }
+  engine.GoStrong(frontEndBoard, request);
   EndSearchFrame();
 }
 

@@ -48,7 +48,7 @@ class CUci {
   // The game position: set by `position`, searched by `go`, used by `debug`.
   Position frontEndBoard;
   // What lives for the whole process: options, tree, game history, workers
-  // and the drivers' searchers.
+  // and the two tree drivers.
   CEngine engine;
   // The input reader when the loop runs on standard input; null when lines
   // are handed in directly (then nobody can stop a search from outside).

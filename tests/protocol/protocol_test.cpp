@@ -317,7 +317,7 @@ struct SearchCase {
 };
 const SearchCase kDrivers[] = {
     {"default driver", ""},
-    {"bound driver", "setoption name MCTS_AB value false\n"},
+    {"bound-based driver", "setoption name MCTS_AB value false\n"},
 };
 
 // Checks one search's output: progress lines, then a legal best move.

@@ -201,7 +201,7 @@ TEST(ReaderThread, InfiniteSearchWaitsIdlyWhenItCanGrowNoMore) {
       {"mate at the root", {kMateInOne}, "bestmove a1a8"},
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, "bestmove 0000"},
       {"node pool full", {"setoption name Hash value 1", kMiddlegame}, nullptr},
-      {"node pool full, bound driver",
+      {"node pool full, bound-based driver",
        {"setoption name mcts_ab value false", "setoption name Hash value 1", kMiddlegame}, nullptr},
   };
   for (const Case& c : kCases) {

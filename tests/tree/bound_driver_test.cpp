@@ -76,7 +76,7 @@ class BoundTreeTest : public ::testing::Test {
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  // The engine's bound driver, whose state each test sets or reads.
+  // The engine's bound-based driver, whose state each test sets or reads.
   CBoundDriver* const searcher_ = &engine_->BoundDriver();
   CDescentMemo descentMemo_;
 };

@@ -53,7 +53,7 @@ class CutExpansionTest : public ::testing::Test {
   std::unique_ptr<CBoundDriver> boundSearcher_ = std::make_unique<CBoundDriver>();
   const Driver drivers_[2] = {
       {"default driver", [this](CNode* node) { ExpandNode(*engine_, *defaultSearcher_, node); }},
-      {"bound driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
+      {"bound-based driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
   };
 };
 

@@ -320,6 +320,48 @@ TEST_F(DefaultDriverTest, GivenBudgetKeepsAReserve) {
   }
 }
 
+namespace {
+
+// Clocks for the engine: one that never moves, and one that is past any budget
+// from its second reading on (the first is the search's start).
+int64_t FrozenClock() { return 0; }
+int clockReadings = 0;
+int64_t ClockPastTheBudgetAfterTheStart() { return clockReadings++ == 0 ? 0 : INT64_C(1000000000); }
+
+}  // namespace
+
+// The driver's budget runs on the engine's clock, not on the wall: with the
+// clock past the budget the search ends after the root's expansion and still
+// answers with a root move; with the clock frozen it runs to its
+// `go nodes` count. The budget is far beyond what the test takes on the wall,
+// so that the probes' own deadline never cuts.
+TEST_F(DefaultDriverTest, BudgetRunsOnTheEnginesClock) {
+  struct Row {
+    const char* name;
+    int64_t (*clock)();
+    int expansions;
+  };
+  const Row rows[] = {{"frozen", FrozenClock, 20}, {"past the budget", ClockPastTheBudgetAfterTheStart, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine_->nodePool.ForgetTree();
+    clockReadings = 0;
+    engine_->SetClock(row.clock);
+    CSearchRequest request;
+    request.rootFen = kStartFen;
+    request.timeBudget = 1000000;
+    request.limits.expansionLimit = 20;
+    CStdoutCapture capture;
+    const CSearchResult result = engine_->Go(request);
+    const std::vector<std::string> lines = SplitLines(capture.Finish());
+    engine_->SetClock(NowMillis);
+    EXPECT_EQ(result.expansions, row.expansions);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("bestmove ") + result.bestMoveText);
+    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, result.bestMoveText), nullptr);
+  }
+}
+
 TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   Search(kStartFen, 4);
   CNode* oldRoot = engine_->nodePool.currentRoot;
