@@ -138,8 +138,8 @@ void DebugSimetry(Position& board, const char* path) {
   std::printf("end of test\n");
 }
 
-void DebugDumpTree(const CNode* currentRoot) {
-  const CNode* root = currentRoot;
+void DebugDumpTree(const CNodePool& pool) {
+  const CNode* root = pool.currentRoot;
   if (root == nullptr || root->firstChild == nullptr) {
     LogMessage("info string no search tree\n");
     return;
@@ -149,16 +149,16 @@ void DebugDumpTree(const CNode* currentRoot) {
     LogMessage("info string cannot open tree.txt\n");
     return;
   }
-  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   {
     Position scratch;
-    scratch.SetupFromFen(root->position);
+    scratch.SetupFromFen(pool.RootText());
     scratch.Display(file);
   }
-  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
   std::fprintf(file, "\nRoot Node Value:");
-  DumpTree(file, root, nullptr);
+  DumpTree(file, pool, root, nullptr);
   std::fclose(file);
 }
 

@@ -163,7 +163,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -258,7 +258,7 @@ class CBoundRun {
 
  private:
   void PrintProgress() const {
-    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
+    PrintTreeProgress(root_, engine_.nodePool.RootText(), searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
                       searcher_.multiPv, searcher_.showWdl);
   }
 
@@ -463,7 +463,7 @@ class CBoundRun {
     engine_.searchControl.MarkAnswered();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
-    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText, engine_.ponder);
+    AnnounceBestMove(root_, searcher_.bestMoveText, engine_.ponder);
   }
 
   CEngine& engine_;
@@ -536,7 +536,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
 void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -546,7 +546,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
@@ -658,7 +658,7 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
     engine.searchControl.HoldUntilReleased();
     engine.searchControl.MarkAnswered();
   }
-  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+  if (!AnswerNoLegalMove(searcher.position, engine.nodePool.RootText(), root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText, searcher.showWdl)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
     searcher.alternativesLimit = limits.alternativesLimit;

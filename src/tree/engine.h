@@ -30,6 +30,10 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
+  CEngine() { workerPool.tree = &nodePool; }
+  CEngine(const CEngine&) = delete;
+  CEngine& operator=(const CEngine&) = delete;
+
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;

@@ -58,7 +58,7 @@ void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
   slot.jobNode = job.node;
   slot.jobMode = job.mode;
   slot.jobDepth = job.depth;
-  RunProbeJob(slot);
+  RunProbeJob(*tree, slot);
 }
 
 void CWorkerPool::GroupFinished(int group) {
@@ -177,7 +177,7 @@ void CWorkerPool::DispatchAll(CNode* const* nodes, int count, int mode, int grou
   auto jobFor = [&](CNode* node) {
     return CProbeJob{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
   };
-  auto probed = [](const CNode* node) { return node != nullptr && node->position[0] != '\0'; };
+  auto probed = [](const CNode* node) { return node != nullptr; };
   if (workerCount <= 1) {
     for (int i = 0; i < count; ++i)
       if (probed(nodes[i])) RunJobOnSlot(slots[kDispatcherSlot], jobFor(nodes[i]));
@@ -248,14 +248,14 @@ int CWorkerPool::WaitForGroup() {
   }
 }
 
-void RunProbeJob(CWorker& slot) {
+void RunProbeJob(const CNodePool& tree, CWorker& slot) {
   if (slot.jobNode == nullptr) return;
   // Past the deadline, or stopped: the job leaves the node as it found it, and
   // so does a probe that was cut while it ran.
   if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
   SearchContext& context = slot.context;
-  context.position.SetupFromFen(node.position);
+  RebuildNodePosition(tree, &node, context.position);
 
   if (node.probedValue == kNoValue) {
     context.nodes = 0;
