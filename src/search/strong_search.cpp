@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kInfinity = kMateScore + 1;
 // Scores beyond this are mates with their distance.
-constexpr int kMateBound = kMateScore - 2 * kStrongMaxPly;
+constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
 // The static evaluation of a side in check is not known.
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
@@ -60,13 +60,13 @@ int Reduction(int depth, int moveNumber) { return kReductions.r[std::min(depth, 
 // Mate scores carry their distance from the root; the table keeps them as a
 // distance from the node that stores them.
 int ValueToTable(int value, int ply) {
-  if (value >= kMateBound) return value + ply;
-  if (value <= -kMateBound) return value - ply;
+  if (value >= kStrongMateBound) return value + ply;
+  if (value <= -kStrongMateBound) return value - ply;
   return value;
 }
 int ValueFromTable(int value, int ply) {
-  if (value >= kMateBound) return value - ply;
-  if (value <= -kMateBound) return value + ply;
+  if (value >= kStrongMateBound) return value - ply;
+  if (value <= -kStrongMateBound) return value + ply;
   return value;
 }
 
@@ -264,7 +264,7 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
   // against a bare king, where the mate's distance is what the search weighs.
   if (!BareKingOnBoard(position))
     score = score * (200 - std::min(halfmoves, 100)) / 200;
-  return std::clamp(score, -kMateBound + 1, kMateBound - 1);
+  return std::clamp(score, -kStrongMateBound + 1, kStrongMateBound - 1);
 }
 
 bool CStrongSearch::MustStop() {
@@ -494,7 +494,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   const Move excluded = frame.excluded;
   if (!pvNode && !inCheck && excluded == kNoMove) {
     // The side to move is so far ahead that a shallow search will not undo it.
-    if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kMateBound) return eval;
+    if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kStrongMateBound) return eval;
     // Pass: if the opponent still cannot reach beta, the node fails high.
     // Not against a bare king, where the mate is a matter of tempo.
     if (depth >= 3 && ply > 0 && !frames_[ply - 1].nullMove && eval >= beta && frame.staticEval >= beta &&
@@ -511,7 +511,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       position_.sideToMove = side;
       position_.enPassantCell = savedEnPassant;
       if (stopped_) return 0;
-      if (score >= beta) return score >= kMateBound ? beta : score;
+      if (score >= beta) return score >= kStrongMateBound ? beta : score;
     }
   }
   // Without a move to try first, a cheaper search of this node is as good.
@@ -541,7 +541,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     // its value in a shallower search: it is searched one ply deeper.
     int singular = 0;
     if (!rootNode && move == ttMove && excluded == kNoMove && depth >= 8 && entry != nullptr &&
-        (ttBound & CStrongTable::kLower) && entry->depth >= depth - 3 && std::abs(ttValue) < kMateBound) {
+        (ttBound & CStrongTable::kLower) && entry->depth >= depth - 3 && std::abs(ttValue) < kStrongMateBound) {
       const int singularBeta = ttValue - 2 * depth;
       frame.excluded = move;
       const int value = Search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
@@ -557,7 +557,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     const bool goodOrdering = list.scores[i] >= kKillerScore - 2;
     const int quietScore = quiet && !goodOrdering ? list.scores[i] : 0;
     bool prune = false;
-    if (mayPrune && bestScore > -kMateBound) {
+    if (mayPrune && bestScore > -kStrongMateBound) {
       if (quiet) {
         prune = (!inCheck && depth <= 8 && searched >= lateMoveLimit) ||
                 (!inCheck && depth <= 8 && eval + 90 + 100 * depth <= alpha) ||
@@ -701,7 +701,7 @@ CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& l
     previous = score;
     firstIteration_ = false;
     if (stopped_ || MustStop()) break;
-    if (limits.mate > 0 && score >= kMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
+    if (limits.mate > 0 && score >= kStrongMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
     if (hook != nullptr && !hook(context, best, nodes_)) break;
   }
   return best;

@@ -57,8 +57,6 @@ bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
                                                     searcher.timeBudget, searcher.clock());
 }
 
-bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
-
 
 // A leaf closed as a repetition of an earlier position: a draw, exact.
 bool IsClosedRepetition(const CNode* node) { return node->value == 0 && node->optimistic == 0 && node->status == -1; }
@@ -222,7 +220,7 @@ DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* st
       // A reply already at the reach cannot end short of it: no need to follow it.
       if (level + 1 < reach) {
         const DescentEnd end = Descend(searcher, memo, reply, level + 1);
-        if (!IsExactMate(end.node->value) && end.level < reach) next = reply;
+        if (!IsMateScore(end.node->value) && end.level < reach) next = reply;
       }
     }
     node = next;
@@ -428,7 +426,7 @@ class CBoundRun {
       }
       if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
-      if (IsExactMate(leaf->value)) return Phase::kRestart;
+      if (IsMateScore(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
       if (leaf->firstChild != nullptr) {
         BackupToRoot(searcher_, DescendBestLine(searcher_, descentMemo_, leaf), kBestLineBackup);

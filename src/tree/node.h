@@ -12,14 +12,13 @@ constexpr int kNodePositionSize = 92;
 constexpr int kNodeMoveTextSize = 8;
 constexpr int kNodeBlockSize = 700000;
 
-// A tree value beyond this is a mate score: it ends the search at the root and
-// loses one point per ply as it is carried up.
-constexpr int kTreeMateBound = 31950;
 // Lowest tree value, below every score, as the start of a search over children.
 constexpr int kBelowEveryScore = -999999;
 
-// True for a tree value beyond kTreeMateBound on either side.
-inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+// True for a tree value beyond the mate bound on either side (a mate, or one of
+// the "no value" marks): a mate ends the search at the root and loses one
+// point per ply as it is carried up.
+inline bool IsTreeMateValue(int value) { return value > kMateBound || value < -kMateBound; }
 
 // A child's value (or bound) as its parent's mover sees it: negated, and a mate
 // one ply further away, so that a mate keeps its distance all the way up and a
@@ -27,8 +26,8 @@ inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value 
 // mate k plies below the node. The "no value" marks (999999) pass unchanged.
 inline int ParentValue(int childValue) {
   const int value = -childValue;
-  if (value > kTreeMateBound && value <= kMateScore) return value - 1;
-  if (value < -kTreeMateBound && value >= -kMateScore) return value + 1;
+  if (value > kMateBound && value <= kMateScore) return value - 1;
+  if (value < -kMateBound && value >= -kMateScore) return value + 1;
   return value;
 }
 

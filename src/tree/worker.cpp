@@ -42,8 +42,8 @@ int AutomaticProbeDepth(int parentLegalMoves) {
 }
 
 int CompressNullMoveBound(int score) {
-  if (score > kTreeMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
-  if (score < -kTreeMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
+  if (score > kMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
+  if (score < -kMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
   return score;
 }
 

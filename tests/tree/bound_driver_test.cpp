@@ -821,3 +821,16 @@ TEST_F(BoundRepeatSlowTest, LongerDepthSearchesOnBusyPositionsAreRepeatable) {
   };
   for (const RepeatRow& row : rows) ExpectRepeatable(row);
 }
+
+// A mate found with its distance is a mate to the best-line descent as much as
+// a mate on the board: counting only +-32000 as mates, this search ended a
+// ply shorter, at cp 54 depth 5.
+TEST_F(BoundSearchTest, MateWithADistanceIsAMateToTheDescent) {
+  engine_->workerPool.probeDepth = ProbeDepth::FromOption(2);
+  const std::string output = Search("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", 3);
+  engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
+  const std::vector<std::string> lines = SplitLines(output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("score cp 59 depth 6 nodes 163 "), std::string::npos) << output;
+  EXPECT_EQ(lines.back(), "bestmove a1d1");
+}

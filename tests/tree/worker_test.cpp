@@ -193,7 +193,7 @@ TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   CNode* threatened = AddRootAt(pool_, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
   threatened->probedValue = kNoValue;
   workers_.Dispatch(threatened, 1);
-  EXPECT_LT(threatened->value, kTreeMateBound);
+  EXPECT_LT(threatened->value, kMateBound);
   EXPECT_GE(threatened->optimistic, 5000);
   EXPECT_LE(threatened->optimistic, 8500);
   pool_.ForgetTree();
