@@ -165,6 +165,10 @@ class Position {
   // Its part for a mover that was not in check and did not take en passant,
   // given only its pinned men and the man that moved (on the move's arrival).
   inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const;
+  // The test of a man that was pinned: it stays legal on the ray from its
+  // king through its origin. Rare, so kept out of the loops that inline the
+  // test above (inline, its table lookups cost those loops a register).
+  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const;
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -192,11 +196,7 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
     // Only the king's own step needs the attack test; a king is never pinned.
     return KindOf(moved) != kKing || LastMoveWasLegal();
   }
-  // A pinned man stays legal on the ray from its king through its origin
-  // (a step that leaves it gives a different direction, or none).
-  const int king = KingCell(Opponent(sideToMove));
-  return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
-         kGeometry.direction[kDiffOffset + CellOfSquare(fromSquare) - king];
+  return PinnedManStaysOnItsLine(move);
 }
 
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
