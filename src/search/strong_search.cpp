@@ -418,15 +418,15 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     }
     const bool resets = IsCaptureMove(position_, move) || KindOf(position_.cells[FromCell(move)]) == kPawn;
     UndoInfo undo;
-    position_.MakeMove(move, undo);
+    DoMove(move, undo);
     if (!position_.LastMoveWasLegal(move, check)) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     ++legal;
     frames_[ply + 1].halfmoves = resets ? 0 : halfmoves + 1;
     const int score = -Quiesce(-beta, -alpha, ply + 1);
-    position_.UnmakeMove(move, undo);
+    UndoMove(move, undo);
     if (stopped_) return 0;
     if (score > bestScore) {
       bestScore = score;
@@ -500,16 +500,14 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (depth >= 3 && ply > 0 && !frames_[ply - 1].nullMove && eval >= beta && frame.staticEval >= beta &&
         NonPawnMen(position_, side) > 0 && !IsBareKing(position_, Opponent(side))) {
       const int reduction = 3 + depth / 4 + std::min((eval - beta) / 200, 3);
-      const int savedEnPassant = position_.enPassantCell;
-      position_.sideToMove = Opponent(side);
-      position_.enPassantCell = 0;
+      NullMoveUndo pass;
+      DoNullMove(pass);
       frame.nullMove = true;
       frame.move = kNoMove;
       frames_[ply + 1].halfmoves = halfmoves + 1;
       const int score = -Search(-beta, -beta + 1, depth - reduction, ply + 1, !cutNode);
       frame.nullMove = false;
-      position_.sideToMove = side;
-      position_.enPassantCell = savedEnPassant;
+      UndoNullMove(pass);
       if (stopped_) return 0;
       if (score >= beta) return score >= kStrongMateBound ? beta : score;
     }
@@ -567,22 +565,22 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       }
     }
     UndoInfo undo;
-    position_.MakeMove(move, undo);
+    DoMove(move, undo);
     if (!position_.LastMoveWasLegal(move, check)) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     const bool givesCheck = position_.InCheck();
     if (prune && !givesCheck) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     // A check extends the line unless the checking man is simply lost.
     bool extend = givesCheck;
     if (givesCheck) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       extend = search::ExchangeAtLeast(position_, move, 0);
-      position_.MakeMove(move, undo);
+      DoMove(move, undo);
     }
     ++searched;
     frame.move = move;
@@ -609,7 +607,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       if (score > alpha && reduction > 0) score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
       if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
     }
-    position_.UnmakeMove(move, undo);
+    UndoMove(move, undo);
     if (stopped_) return 0;
 
     if (score > bestScore) {

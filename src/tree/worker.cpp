@@ -22,14 +22,10 @@ constexpr int kDispatcherSlot = 0;
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
 int NullMoveProbe(SearchContext& context, int probeDepth) {
-  Position& board = context.position;
-  const Colour savedSide = board.sideToMove;
-  const int savedEnPassant = board.enPassantCell;
-  board.sideToMove = Opponent(savedSide);
-  board.enPassantCell = 0;
+  NullMoveUndo pass;
+  context.position.MakeNullMove(pass);
   const int score = -context.ProbeSearch(probeDepth);
-  board.sideToMove = savedSide;
-  board.enPassantCell = savedEnPassant;
+  context.position.UnmakeNullMove(pass);
   return score;
 }
 
