@@ -57,7 +57,6 @@ bool TimeIsUp(const CEngine& engine, const CBoundDriver& searcher) {
                                                     searcher.timeBudget, engine.Now());
 }
 
-bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
 // A leaf closed as a repetition of an earlier position: a draw, exact.
 bool IsClosedRepetition(const CNode* node) { return node->value == 0 && node->optimistic == 0 && node->status == -1; }
@@ -162,7 +161,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -221,7 +220,7 @@ DescentEnd Descend(const CBoundDriver& searcher, CDescentMemo& memo, CNode* star
       // A reply already at the reach cannot end short of it: no need to follow it.
       if (level + 1 < reach) {
         const DescentEnd end = Descend(searcher, memo, reply, level + 1);
-        if (!IsExactMate(end.node->value) && end.level < reach) next = reply;
+        if (!IsMateScore(end.node->value) && end.level < reach) next = reply;
       }
     }
     node = next;
@@ -256,7 +255,7 @@ class CBoundRun {
   }
 
  private:
-  void PrintProgress() const { searcher_.PrintProgress(root_); }
+  void PrintProgress() const { searcher_.PrintProgress(engine_.nodePool); }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
@@ -424,7 +423,7 @@ class CBoundRun {
       }
       if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
-      if (IsExactMate(leaf->value)) return Phase::kRestart;
+      if (IsMateScore(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
       if (leaf->firstChild != nullptr) {
         BackupToRoot(searcher_, DescendBestLine(searcher_, descentMemo_, leaf), kBestLineBackup);
@@ -518,7 +517,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
 void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -528,7 +527,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;

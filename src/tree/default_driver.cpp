@@ -30,7 +30,7 @@ constexpr int kVirtualLoss = 10;
 // one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -53,11 +53,11 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
 // once they are in.
 bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return false;
   }
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
@@ -87,7 +87,7 @@ void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(root);
+      searcher.PrintProgress(engine.nodePool);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
@@ -172,7 +172,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(root);
+      searcher.PrintProgress(engine.nodePool);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;

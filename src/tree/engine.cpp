@@ -82,14 +82,14 @@ void CEngine::Answer(CTreeDriver& driver, CNode* root) {
   // An analysis search answers only when told to; while it waits with a tree
   // that can grow no more, a search without a depth still reports each interval.
   if (driver.depthLimit == 0) {
-    while (!searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) driver.PrintProgress(root);
+    while (!searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) driver.PrintProgress(nodePool);
   } else {
     searchControl.HoldUntilReleased();
   }
   if (driver.bestRootChild == nullptr) driver.bestRootChild = BestChild(root);
-  driver.PrintProgress(root);
+  driver.PrintProgress(nodePool);
   searchControl.MarkAnswered();
-  AnnounceBestMove(driver.position, root, driver.bestMoveText, ponder);
+  AnnounceBestMove(root, driver.bestMoveText, ponder);
 }
 
 CSearchResult CEngine::Go(const CSearchRequest& request) {
@@ -107,8 +107,8 @@ CSearchResult CEngine::Go(const CSearchRequest& request) {
     searchControl.HoldUntilReleased();
     searchControl.MarkAnswered();
   }
-  if (!AnswerNoLegalMove(driver.position, root, driver.expansionCount, driver.startTime, driver.bestMoveText,
-                         driver.showWdl)) {
+  if (!AnswerNoLegalMove(driver.position, nodePool.RootText(), root, driver.expansionCount, driver.startTime,
+                         driver.bestMoveText, driver.showWdl)) {
     driver.Grow(*this, root);
     Answer(driver, root);
   }

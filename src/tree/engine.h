@@ -34,6 +34,10 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
+  CEngine() { workerPool.tree = &nodePool; }
+  CEngine(const CEngine&) = delete;
+  CEngine& operator=(const CEngine&) = delete;
+
   // One search of the tree from the request's root by the request's driver,
   // in the frame every such search shares: the clock starts and the budget
   // and the probes' deadline are set; the root is taken from the last tree or

@@ -71,9 +71,9 @@ class CTreeDriver {
   // must, prints the last progress line and announces the move.
   virtual void Grow(CEngine& engine, CNode* root) = 0;
 
-  // The progress line of the tree at `root`, scored by the best root child.
-  void PrintProgress(const CNode* root) const {
-    PrintTreeProgress(root, bestRootChild, expansionCount, startTime, multiPv, showWdl);
+  // The progress line of the pool's tree, scored by the best root child.
+  void PrintProgress(const CNodePool& pool) const {
+    PrintTreeProgress(pool.currentRoot, pool.RootText(), bestRootChild, expansionCount, startTime, multiPv, showWdl);
   }
 
   // --- the running search -------------------------------------------------------
