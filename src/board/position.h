@@ -168,7 +168,12 @@ class Position {
   // The test of a man that was pinned: it stays legal on the ray from its
   // king through its origin. Rare, so kept out of the loops that inline the
   // test above (inline, its table lookups cost those loops a register).
-  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const;
+  // A step that leaves the ray gives a different direction from the king, or none.
+  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const {
+    const int king = KingCell(Opponent(sideToMove));
+    return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
+           kGeometry.direction[kDiffOffset + FromCell(move) - king];
+  }
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
