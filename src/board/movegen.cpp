@@ -280,13 +280,6 @@ SquareSet Position::PinnedMen() const {
   return ScanKingLines(*this, cell, [](int) {});
 }
 
-// A step that leaves the ray gives a different direction from the king, or none.
-bool Position::PinnedManStaysOnItsLine(Move move) const {
-  const int king = KingCell(Opponent(sideToMove));
-  return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
-         kGeometry.direction[kDiffOffset + FromCell(move) - king];
-}
-
 bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   const Colour mover = Opponent(sideToMove);
   const Cell king = KingCell(mover);

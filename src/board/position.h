@@ -166,9 +166,14 @@ class Position {
   // given only its pinned men and the man that moved (on the move's arrival).
   inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const;
   // The test of a man that was pinned: it stays legal on the ray from its
-  // king through its origin. Rare, so kept out of the loops that inline the
-  // test above (inline, its table lookups cost those loops a register).
-  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const;
+  // king through its origin (a step off the ray gives another direction from
+  // the king, or none). Rare, so kept out of the loops that inline the test
+  // above: inlined, its table lookups cost those loops a register.
+  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const {
+    const int king = KingCell(Opponent(sideToMove));
+    return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
+           kGeometry.direction[kDiffOffset + FromCell(move) - king];
+  }
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
