@@ -148,14 +148,17 @@ void CUci::ReadSearchMoves(CRootMoves& moves) {
   }
 }
 
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity, RecycleCounts recycle) {
   CSearchLimits limits;
   limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
   limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
   if (parameters.depth != 0) return limits;
   const bool analysis = parameters.infinite || parameters.ponder;
   const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
-  if (parameters.timed || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  if (parameters.timed || analysis || countLimited) {
+    limits.expansionCap = nodeCapacity;
+    limits.recycle = recycle;
+  }
   // `go infinite` never runs out of time; nodes or mate alone have no clock.
   if (parameters.infinite || (!parameters.timed && !parameters.ponder && countLimited)) limits.timed = false;
   return limits;
@@ -186,7 +189,8 @@ void CUci::HandleGo() {
   }
   engine.rootMoves = parameters.searchMoves;
   engine.workerPool.PrepareProbeTables();
-  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
+  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity,
+                                        engine.mctsAb ? RecycleCounts::kSelections : RecycleCounts::kSubtreeSizes);
   limits.moveOverhead = engine.moveOverhead;
 
   BeginSearchFrame(parameters);
