@@ -155,6 +155,10 @@ void DebugDumpTree(const CNodePool& pool) {
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
+  // Only a search that filled the pool says how much of its tree it gave back.
+  if (pool.recycling.freedThisSearch > 0) {
+    std::fprintf(file, "\nRecycled %lld nodes\n", static_cast<long long>(pool.recycling.freedThisSearch));
+  }
   std::fprintf(file, "\nRoot Node Value:");
   DumpTree(file, pool, root, nullptr);
   std::fclose(file);

@@ -29,12 +29,13 @@ constexpr int64_t kMinimumRoomForReuse = 64 * kMaxChildren;
 // move. A closed leaf with a count (a repetition marked by the bound-based
 // driver) was never expanded.
 bool WasExpanded(const CNode* node) {
-  return node->visits != 0 && (node->firstChild != nullptr || node->status != -1);
+  return node->visits != 0 && node->recycled == 0 && (node->firstChild != nullptr || node->status != -1);
 }
 
 }  // namespace
 
 bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
+  pool.recycling.BeginSearch();
   CNode* found = FindNodeByPosition(pool, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = pool.currentRoot;
@@ -102,6 +103,7 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
     board.UnmakeMove(move, undo);
   }
   node->status = count;
+  node->recycled = 0;
   return count;
 }
 

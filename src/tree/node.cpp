@@ -48,6 +48,7 @@ void MakeFresh(CNode& node) {
   node.resolved = 0;
   node.inFlight = 0;
   node.expanding = 0;
+  node.recycled = 0;
 }
 
 // Nodes still waiting to be released, chained through their `parent` field

@@ -55,7 +55,33 @@ struct CNode {
   // below it (a virtual loss for the selection), and 1 while the node itself
   // is being expanded, its children still in the probes' hands.
   int16_t inFlight;
-  int16_t expanding;
+  int8_t expanding;
+  // 1 on a leaf whose subtree the pool took back to make room (see
+  // tree/recycle.h): it has legal moves, and may be expanded again.
+  int8_t recycled;
+};
+
+// What a node's visit count means to the driver that grows the tree:
+// selections through it (the default driver: a freed subtree leaves its
+// ancestors' counts as they are) or the size of its subtree (the bound-based
+// driver: the ancestors are counted again).
+enum class RecycleCounts : uint8_t { kNone, kSelections, kSubtreeSizes };
+
+// Where the sweep that frees subtrees stands (tree/recycle.h), kept by the
+// pool from one full pool to the next within a search.
+struct CRecycleState {
+  CNode* cursor = nullptr;
+  int32_t threshold = 1;
+  int64_t freedInSweep = 0;
+  int64_t freedThisSearch = 0;
+  int64_t freedInAll = 0;
+  // A new search: the sweep starts over from the root at the lowest threshold.
+  void BeginSearch() {
+    cursor = nullptr;
+    threshold = 1;
+    freedInSweep = 0;
+    freedThisSearch = 0;
+  }
 };
 
 // Most nodes the blocks may hold together unless a cap says otherwise.
@@ -114,6 +140,8 @@ class CNodePool {
 
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;
+  // The sweep of the searches that free subtrees to make room.
+  CRecycleState recycling;
 
  private:
   struct CNodeBlock;

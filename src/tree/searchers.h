@@ -48,4 +48,7 @@ struct CSearchLimits {
   bool timed = true;
   // Option Move Overhead: kept back from the budget with the output's reserve.
   int32_t moveOverhead = kDefaultMoveOverhead;
+  // A search without a depth frees subtrees once the pool is full (what the
+  // driver's visit counts mean); kNone stops growing the tree instead.
+  RecycleCounts recycle = RecycleCounts::kNone;
 };

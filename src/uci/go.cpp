@@ -148,14 +148,17 @@ void CUci::ReadSearchMoves(CRootMoves& moves) {
   }
 }
 
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity, RecycleCounts recycle) {
   CSearchLimits limits;
   limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
   limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
   if (parameters.depth != 0) return limits;
   const bool analysis = parameters.infinite || parameters.ponder;
   const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
-  if (parameters.timed || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  if (parameters.timed || analysis || countLimited) {
+    limits.expansionCap = nodeCapacity;
+    limits.recycle = recycle;
+  }
   // `go infinite` never runs out of time; nodes or mate alone have no clock.
   if (parameters.infinite || (!parameters.timed && !parameters.ponder && countLimited)) limits.timed = false;
   return limits;
@@ -183,7 +186,9 @@ void CUci::HandleGo() {
   request.depthLimit = parameters.depth;
   // A depth limit sets its own budget.
   if (parameters.depth == 0) request.timeBudget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
-  request.limits = GoSearchLimits(parameters, nodeCapacity);
+  request.limits = GoSearchLimits(parameters, nodeCapacity,
+                                  request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
+                                                                             : RecycleCounts::kSubtreeSizes);
   request.limits.moveOverhead = engine.moveOverhead;
   request.rootMoves = parameters.searchMoves;
   request.multiPv = engine.multiPv;

@@ -129,8 +129,11 @@ int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
 // `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
-// clock away. A plain `go` keeps every default.
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity);
+// clock away. A plain `go` keeps every default. The searches that lift the
+// cap free subtrees once the pool is full (`recycle`: what the driver's visit
+// counts mean) instead of ending there.
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
+                             RecycleCounts recycle = RecycleCounts::kNone);
 
 // The budget `go` hands to a driver: 0 (the drivers' default budget) only when
 // no time parameter was given; a clock that ran low gives the smallest timed
