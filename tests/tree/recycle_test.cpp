@@ -135,12 +135,19 @@ TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
   EXPECT_NE(output.find("bestmove "), std::string::npos);
 
   // The next search on a position of the tree takes over what is left of it:
-  // the first node of that position (a transposition may come first).
+  // two plies down, the first node of a position that kept its children (a
+  // transposition of it may come first in the tree).
   char text[kFenBufferSize];
-  WriteNodeText(pool, BestChild(BestChild(root)), text);
-  CNode* kept = FindNodeByPosition(pool, text);
+  CNode* kept = nullptr;
+  for (CNode* first = root->firstChild; first != nullptr && kept == nullptr; first = first->nextSibling) {
+    for (CNode* second = first->firstChild; second != nullptr && kept == nullptr; second = second->nextSibling) {
+      if (second->firstChild == nullptr) continue;
+      WriteNodeText(pool, second, text);
+      CNode* found = FindNodeByPosition(pool, text);
+      if (found->firstChild != nullptr) kept = found;
+    }
+  }
   ASSERT_NE(kept, nullptr);
-  ASSERT_NE(kept->firstChild, nullptr);
   RunDefault(RecycleCounts::kSelections, text);
   EXPECT_EQ(pool.currentRoot, kept);
 }
