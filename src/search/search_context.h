@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "eval/evaluator.h"
+#include "search/probe_setting.h"
 #include "search/transtable.h"
 
 // Number of keys the searches can record on their current line.
@@ -26,10 +27,9 @@ class SearchContext {
   // Allocated by the first iterative deepening; the shallower probes need none.
   std::unique_ptr<CTransTable> transTable;
 
-  // The probe of the position: the score of the side that moved into it
-  // (minus the side to move's). `probeDepth` -1 quiet evaluation, 0
-  // quiescence, 1-3 fixed-depth search, beyond that iterative deepening.
-  int ProbeSearch(int probeDepth);
+  // The probe `setting` of the position: the score of the side that moved
+  // into it (minus the side to move's).
+  int ProbeSearch(ProbeSetting setting);
   // Optimistic score of a side in check, from the side to move's point of view.
   int InCheckEstimate();
   int IterativeDeepening(int maxDepth);

@@ -114,9 +114,6 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
 
 namespace {
 
-// The probe-depth setting of a bare quiescence search.
-constexpr int kQuiescenceProbe = 0;
-
 bool HasLegalMove(Position& board) {
   bool found = false;
   ForEachLegalMove(board, [&found](Move) { found = true; });
@@ -128,7 +125,7 @@ bool HasLegalMove(Position& board) {
 int QuickChildValue(SearchContext& context, const CNode& child) {
   context.position.SetupFromFen(child.position);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
-  return context.ProbeSearch(kQuiescenceProbe);
+  return context.ProbeSearch(ProbeSetting::Quiescence());
 }
 
 }  // namespace

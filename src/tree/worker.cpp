@@ -21,13 +21,13 @@ constexpr int kDispatcherSlot = 0;
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(SearchContext& context, int probeDepth) {
+int NullMoveProbe(SearchContext& context, ProbeSetting setting) {
   Position& board = context.position;
   const Colour savedSide = board.sideToMove;
   const int savedEnPassant = board.enPassantCell;
   board.sideToMove = Opponent(savedSide);
   board.enPassantCell = 0;
-  const int score = -context.ProbeSearch(probeDepth);
+  const int score = -context.ProbeSearch(setting);
   board.sideToMove = savedSide;
   board.enPassantCell = savedEnPassant;
   return score;
@@ -47,11 +47,11 @@ int CompressNullMoveBound(int score) {
   return score;
 }
 
-int32_t ProbeDepth::SettingFor(const CNode& node) const {
+ProbeSetting ProbeDepth::SettingFor(const CNode& node) const {
   if (!automatic) return setting;
   // Without a parent the number of moves before the node is unknown: the
   // default one-ply probe is used.
-  return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
+  return node.parent != nullptr ? ProbeSetting(AutomaticProbeDepth(node.parent->status)) : kDefaultProbe;
 }
 
 void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
@@ -287,13 +287,13 @@ int64_t CWorkerPool::ProbeNodes() const {
 namespace {
 
 // The deepest probe setting a job can get: automatic depth stays within fixed-depth searches.
-int32_t DeepestSetting(const ProbeDepth& depth) { return depth.automatic ? 1 : depth.setting; }
+ProbeSetting DeepestSetting(const ProbeDepth& depth) { return depth.automatic ? ProbeDepth::kDefaultProbe : depth.setting; }
 
 }  // namespace
 
 int64_t CWorkerPool::ProbeTableBytes() const {
   const int inUse = workerCount > 1 ? workerCount : 1;
-  const bool deep = ProbeUsesTable(DeepestSetting(probeDepth));
+  const bool deep = DeepestSetting(probeDepth).UsesTable();
   int64_t bytes = 0;
   for (int i = 0; i < kWorkerSlots; ++i) {
     const CTransTable* table = slots[i].context.transTable.get();
@@ -307,7 +307,7 @@ int64_t CWorkerPool::ProbeTableBytes() const {
 }
 
 void CWorkerPool::PrepareProbeTables() {
-  if (!ProbeUsesTable(DeepestSetting(probeDepth))) return;
+  if (!DeepestSetting(probeDepth).UsesTable()) return;
   const int inUse = workerCount > 1 ? workerCount : 1;
   for (int i = 0; i < inUse; ++i) {
     SearchContext& context = slots[i].context;

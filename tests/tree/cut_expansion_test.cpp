@@ -45,7 +45,7 @@ class CutExpansionTest : public ::testing::Test {
   static int QuiescenceValue(const char* fen) {
     auto context = std::make_unique<SearchContext>();
     context->position.SetupFromFen(fen);
-    return context->ProbeSearch(0);
+    return context->ProbeSearch(ProbeSetting::Quiescence());
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();

@@ -125,11 +125,11 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     workers_.probeDepth = ProbeDepth::FromOption(row.optionValue);
     const int64_t nodesBefore = NodesSearched();
     workers_.Dispatch(child, 0);
-    EXPECT_EQ(workers_.slots[0].jobDepth, row.probeDepth);
+    EXPECT_EQ(workers_.slots[0].jobDepth.Code(), row.probeDepth);
     // The same probe run directly at the expected depth: same value, same nodes.
     context_->position.SetupFromFen(kStartFen);
     context_->nodes = 0;
-    EXPECT_EQ(child->probedValue, context_->ProbeSearch(row.probeDepth));
+    EXPECT_EQ(child->probedValue, context_->ProbeSearch(ProbeSetting(row.probeDepth)));
     EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);

@@ -75,7 +75,7 @@ TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(BoardText(), kStartText);
   EXPECT_TRUE(uci->engine.mctsAb);
   EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 1);
 }
 
 TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
@@ -296,11 +296,11 @@ TEST_F(CommandLoopTest, PartOfAnOptionNameIsNoOption) {
 TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
   Run({"setoption name ProbeDepth value 4"});
   EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 4);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 4);
   Run({"setoption name probedepth value -1"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
   Run({"setoption name probedepth value"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
   // 0 is the automatic depth, not quiescence.
   Run({"setoption name probedepth value 0"});
   EXPECT_TRUE(uci->engine.workerPool.probeDepth.automatic);
