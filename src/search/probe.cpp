@@ -26,7 +26,7 @@ int SearchContext::IterativeDeepening(int maxDepth) {
   transTable->NextGeneration();
   iterationDepth = 1;
   int score = Search(1, -kNoValue, kNoValue, 0);
-  for (iterationDepth = 2; iterationDepth <= maxDepth && iterationDepth <= kMaxIterations && !search::ProbeCut();
+  for (iterationDepth = 2; iterationDepth <= maxDepth && iterationDepth <= kMaxIterations && !stop->Stopped();
        ++iterationDepth) {
     ClearKeyHistory();
     score = Search(iterationDepth, -kNoValue, kNoValue, 0);

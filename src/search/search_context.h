@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "eval/evaluator.h"
 #include "search/probe_setting.h"
+#include "search/search_stop.h"
 #include "search/transtable.h"
 
 // Number of keys the searches can record on their current line.
@@ -19,6 +20,9 @@ class SearchContext {
  public:
   Position position;
   Evaluator evaluator;
+  // What ends the probes early: the engine's stop for the workers' contexts,
+  // a stop that is never raised for every other.
+  CSearchStop* stop = &NeverStop();
   // Nodes searched since the caller last set it to 0.
   int32_t nodes = 0;
   int32_t ply = 0;
@@ -41,4 +45,18 @@ class SearchContext {
   void ScoreCaptures(MoveList& list) const;
   static void SortMoves(MoveList& list);
   void ClearKeyHistory();  // ply := 0, recorded keys cleared
+};
+
+// While one lives, the probes of `context` are never cut, whatever its stop
+// says (the first iteration of a search that must have a move to play).
+class CUncutProbes {
+ public:
+  explicit CUncutProbes(SearchContext& context) : context_(context), saved_(context.stop) { context.stop = &NeverStop(); }
+  ~CUncutProbes() { context_.stop = saved_; }
+  CUncutProbes(const CUncutProbes&) = delete;
+  CUncutProbes& operator=(const CUncutProbes&) = delete;
+
+ private:
+  SearchContext& context_;
+  CSearchStop* saved_;
 };

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/invariant.h"
 #include "core/output.h"
-#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/game_history.h"
@@ -53,7 +53,7 @@ constexpr int32_t kDescentSlack = 2;
 
 // A stop (the probes' deadline passed, or a request) counts as time up.
 bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
-  return search::SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
+  return engine.searchControl.SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
                                                     searcher.timeBudget, searcher.clock());
 }
 
@@ -174,7 +174,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
     if (count < kMaxChildren) probed[count++] = child;
   }
   // The probes go out together, once every child has its starting bounds.
-  if (!search::SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
+  if (!engine.searchControl.SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
   engine.workerPool.WaitForIdle();
 }
 
@@ -183,7 +183,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
 void ProbeMissingBounds(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
+    if (engine.searchControl.SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
     engine.workerPool.Dispatch(child, kBoundProbe);
   }
   engine.workerPool.WaitForIdle();
@@ -266,7 +266,7 @@ class CBoundRun {
 
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
-    if (search::SearchStopped()) return true;
+    if (engine_.searchControl.SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(engine_, searcher_);
   }
 
@@ -275,7 +275,7 @@ class CBoundRun {
   // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
     if (searcher_.expansionCount == restartMark_ ||
-        GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) {
+        GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) {
       return Phase::kFinal;
     }
     restartMark_ = searcher_.expansionCount;
@@ -370,7 +370,7 @@ class CBoundRun {
         if (searcher_.bestRootChild->value > rivalValue) return Phase::kBestLine;
       }
 
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
@@ -386,7 +386,7 @@ class CBoundRun {
       searcher_.targetValue = (searcher_.bestRootChild->value + rivalOptimistic) / 2;
       RecomputePathProbabilities(last);
 
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) {
+      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) {
         return Phase::kFinal;
       }
       if (searcher_.phaseCount > searcher_.alternativesLimit) {
@@ -408,7 +408,7 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) return Phase::kFinal;
+    if (engine_.searchControl.SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) return Phase::kFinal;
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -426,7 +426,7 @@ class CBoundRun {
         PrintProgress();
         pacer_.Printed(searcher_.bestRootChild);
       }
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
       if (IsExactMate(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
@@ -437,7 +437,7 @@ class CBoundRun {
       }
 
       // A stopped search makes no further expansion: each would be cut at once.
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -569,6 +569,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
+  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
 }
 
 void UpdateSubtreeCounts(CNode* node) {
@@ -665,5 +666,5 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
     searcher.bestLineLimit = limits.bestLineLimit;
     CBoundRun(engine, searcher, root, limits).Run();
   }
-  search::DisarmSearchStop();
+  engine.searchControl.DisarmDeadline();
 }

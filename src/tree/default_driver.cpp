@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "core/invariant.h"
 #include "core/output.h"
-#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/limits.h"
@@ -38,7 +38,7 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  if (search::SearchStopped()) return;
+  if (engine.searchControl.SearchStopped()) return;
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
@@ -76,8 +76,8 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
-  node->value = ParentValue(BestChild(node)->value);
+  if (KeepExpansion(engine.nodePool, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
+  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
 }
 
 // An analysis search answers only when told to; while it waits with a tree
@@ -101,7 +101,7 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
-    if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
+    if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(engine, searcher, leaf);
@@ -193,7 +193,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
   for (;;) {
     while (!stopping && flightCount < maxFlights) {
       // The node pool must have room for every expansion begun.
-      if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) {
+      if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) {
         stopping = true;
         break;
       }
@@ -299,7 +299,7 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher) {
-  if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
+  if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
   if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) {
     return true;
   }
@@ -322,7 +322,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
                          searcher.bestMoveText, searcher.showWdl)) {
     const bool timeLeft =
         !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
-    if (timeLeft && !search::SearchStopped()) {
+    if (timeLeft && !engine.searchControl.SearchStopped()) {
       // A depth limit keeps the one-at-a-time loop, whose output does not
       // depend on the number of workers.
       if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
@@ -339,5 +339,5 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
     engine.searchControl.MarkAnswered();
     AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
   }
-  search::DisarmSearchStop();
+  engine.searchControl.DisarmDeadline();
 }

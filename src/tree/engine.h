@@ -30,6 +30,9 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
+  // The probes of the workers end on the control's stop.
+  CEngine();
+
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;

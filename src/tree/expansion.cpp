@@ -8,7 +8,6 @@
 
 #include "core/text.h"
 #include "search/search_context.h"
-#include "search/search_stop.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -131,8 +130,8 @@ int QuickChildValue(SearchContext& context, const CNode& child) {
 }  // namespace
 
 void ValueCutChildren(CNode* node) {
-  const search::CUncutProbes uncut;
-  // Rare (only a root expansion cut by the deadline), so a context of its own.
+  // Rare (only a root expansion cut by the deadline), so a context of its
+  // own, whose stop nothing raises.
   auto context = std::make_unique<SearchContext>();
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;

@@ -2,7 +2,6 @@
 #include "tree/limits.h"
 
 #include "core/output.h"
-#include "search/search_stop.h"
 
 int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead) {
   if (depthLimit != 0 || timeBudget == 0) return kDefaultTimeBudget;
@@ -23,8 +22,9 @@ bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits,
   return static_cast<int32_t>(now - control.BudgetStart(startTime)) >= timeBudget;
 }
 
-bool GrowthMustEnd(CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount) {
-  if (search::SearchStopped()) return true;
+bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearchLimits& limits,
+                   int64_t expansionCount) {
+  if (control.SearchStopped()) return true;
   if (expansionCount > limits.expansionCap) return true;
   if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
   // Room for the children of any position, so an expansion never runs dry.

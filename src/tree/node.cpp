@@ -184,6 +184,36 @@ void CNodePool::ReleaseTree(CNode* node) {
   }
 }
 
+bool CNodePool::CountsAgree() const {
+  int64_t blockNodes = 0;
+  for (const CNodeBlock* block = newestBlock_; block != nullptr; block = block->previous) blockNodes += block->size;
+  const int64_t untouched = untouchedEnd_ - untouched_;
+  return blockNodes == allocatedCount_ && allocatedCount_ <= capacity_ && untouched >= 0 && untouched <= freeCount_ &&
+         freeCount_ <= allocatedCount_ && (freeHead_ != nullptr || freeCount_ == untouched);
+}
+
+namespace {
+
+bool LinksHoldAt(const CNode* node) {
+  int64_t children = 0;
+  int64_t childVisits = 0;
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->parent != node || child->inFlight < 0 || ++children > kMaxChildren) return false;
+    childVisits += child->visits;
+  }
+  if (node->status > 0 && node->status != children) return false;
+  return children == 0 || childVisits < node->visits;
+}
+
+}  // namespace
+
+bool LinksHoldUpFrom(const CNode* node) {
+  for (; node != nullptr; node = node->parent) {
+    if (!LinksHoldAt(node)) return false;
+  }
+  return true;
+}
+
 CNode* FindNodeByPosition(CNode* root, const char* position) {
   if (root == nullptr) return nullptr;
   // Depth-first pre-order over the proper descendants, climbing back through

@@ -98,6 +98,10 @@ class CNodePool {
   }
   // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
+  // True when the counts agree with the blocks: the blocks hold the nodes
+  // counted as allocated, within the cap, and the free ones are among them.
+  // For the checked builds; it walks the blocks, not the nodes.
+  bool CountsAgree() const;
 
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;
@@ -123,4 +127,10 @@ class CNodePool {
 };
 
 CNode* FindNodeByPosition(CNode* root, const char* position);
+// True when the links around `node` and each of its ancestors hold: every
+// child names it as its parent, a node with N > 0 as its status has N
+// children (never more than kMaxChildren), the children's visits add up to
+// less than the node's own, and no count of expansions in flight is negative.
+// For the checked builds, at the end of an expansion.
+bool LinksHoldUpFrom(const CNode* node);
 CNode* BestChild(const CNode* node);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "board/types.h"
-#include "search/search_stop.h"
+#include "core/invariant.h"
 #include "search/transtable.h"
 
 namespace {
@@ -62,6 +62,7 @@ void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
 }
 
 void CWorkerPool::GroupFinished(int group) {
+  QUILLMARE_ASSERT(finishedCount_ < kProbeGroups);
   groupState_[group] = GroupState::kFinished;
   finishedGroups_[(finishedHead_ + finishedCount_) % kProbeGroups] = static_cast<int16_t>(group);
   ++finishedCount_;
@@ -70,6 +71,11 @@ void CWorkerPool::GroupFinished(int group) {
 // Books a finished job and wakes the dispatcher when it waits for what this
 // job completed.
 void CWorkerPool::FinishJob(const CProbeJob& job) {
+  // Every job is finished once, and only a job of an open or closed group counts toward it.
+  QUILLMARE_ASSERT(unfinished_ > 0);
+  QUILLMARE_ASSERT(job.group == kNoProbeGroup ||
+                   (groupRemaining_[job.group] > 0 && (groupState_[job.group] == GroupState::kOpen ||
+                                                       groupState_[job.group] == GroupState::kClosed)));
   --unfinished_;
   bool wake = unfinished_ == 0;
   if (job.group != kNoProbeGroup && --groupRemaining_[job.group] == 0 &&
@@ -93,6 +99,7 @@ void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
 void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
+  QUILLMARE_ASSERT(job.node != nullptr && (job.group == kNoProbeGroup || groupState_[job.group] == GroupState::kOpen));
   jobs_[tail_++ & (kJobQueueSize - 1)] = job;
   ++unfinished_;
   if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
@@ -103,6 +110,8 @@ void CWorkerPool::WakeSleepers(int wanted) {
     ++wakesPending_;
     jobWaiting_.notify_one();
   }
+  // No thread is woken twice, and none that does not sleep.
+  QUILLMARE_ASSERT(wakesPending_ >= 0 && wakesPending_ <= sleepers_ && sleepers_ <= threadsAlive_);
 }
 
 // The life of one pool thread: take queued jobs, sleep while there are none.
@@ -206,6 +215,8 @@ void CWorkerPool::HelpOrSleep(std::unique_lock<std::mutex>& held) {
 void CWorkerPool::WaitForIdle() {
   std::unique_lock<std::mutex> held(lock_);
   while (unfinished_ > 0) HelpOrSleep(held);
+  // Nothing handed out is left: the queue is empty and every group's probes are in.
+  QUILLMARE_ASSERT(unfinished_ == 0 && QueueEmpty());
 }
 
 int CWorkerPool::OpenGroup() {
@@ -252,7 +263,7 @@ void RunProbeJob(CWorker& slot) {
   if (slot.jobNode == nullptr) return;
   // Past the deadline, or stopped: the job leaves the node as it found it, and
   // so does a probe that was cut while it ran.
-  if (search::PollSearchDeadline()) return;
+  if (slot.context.stop->PollDeadline()) return;
   CNode& node = *slot.jobNode;
   SearchContext& context = slot.context;
   context.position.SetupFromFen(node.position);
@@ -261,7 +272,7 @@ void RunProbeJob(CWorker& slot) {
     context.nodes = 0;
     const int value = context.ProbeSearch(slot.jobDepth);
     slot.probeNodes += context.nodes;
-    if (search::SearchStopped()) return;
+    if (context.stop->Stopped()) return;
     node.value = value;
     node.probedValue = value;
   }
@@ -274,7 +285,7 @@ void RunProbeJob(CWorker& slot) {
     node.optimistic = context.InCheckEstimate();
   } else {
     const int bound = CompressNullMoveBound(NullMoveProbe(context, slot.jobDepth));
-    if (!search::SearchStopped()) node.optimistic = bound;
+    if (!context.stop->Stopped()) node.optimistic = bound;
   }
 }
 
@@ -304,6 +315,10 @@ int64_t CWorkerPool::ProbeTableBytes() const {
     }
   }
   return bytes;
+}
+
+void CWorkerPool::StopProbesBy(CSearchStop& stop) {
+  for (CWorker& slot : slots) slot.context.stop = &stop;
 }
 
 void CWorkerPool::PrepareProbeTables() {

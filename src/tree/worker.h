@@ -115,6 +115,9 @@ class CWorkerPool {
   // Bytes the probe tables of the slots' boards take, or will take once
   // probes at probeDepth have run on every slot in use.
   int64_t ProbeTableBytes() const;
+  // The probes of every slot end on `stop` (the engine's). A pool that is not
+  // told keeps a stop that is never raised.
+  void StopProbesBy(CSearchStop& stop);
   // Creates the tables the probes at probeDepth need on the slots in use,
   // before a search's clock starts, so that its first probes do not pay for
   // them; a table that cannot be had says so and the probes go on without one.

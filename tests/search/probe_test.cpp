@@ -161,14 +161,17 @@ TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
     ASSERT_GT(fullNodes, 2 * search::kStopPollNodes) << "a probe long enough to be cut";
 
     Setup(search_test::kKiwipeteFen);
-    search::ArmSearchStop(0);  // long past
+    CSearchStop stop;
+    board.stop = &stop;
+    stop.Arm(0);  // long past
     board.ProbeSearch(ProbeSetting(setting));
-    EXPECT_TRUE(search::SearchStopped());
+    EXPECT_TRUE(stop.Stopped());
+    EXPECT_FALSE(stop.Requested()) << "a passed deadline is no request";
     // The first look comes at node kStopPollNodes; unwinding then calls each
     // remaining move of the line once, and each call returns at once.
     EXPECT_LE(board.nodes, 2 * search::kStopPollNodes);
-    search::DisarmSearchStop();
     EXPECT_EQ(board.ply, 0);
+    board.stop = &NeverStop();
   }
 }
 

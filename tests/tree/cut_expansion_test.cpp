@@ -37,7 +37,7 @@ class CutExpansionTest : public ::testing::Test {
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
-    search::DisarmSearchStop();
+    engine_->searchControl.DisarmDeadline();
     engine_->nodePool.ForgetTree();
   }
 
@@ -70,9 +70,9 @@ TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
     const int visits = leaf->visits;
     const int64_t freeNodes = engine_->nodePool.FreeCount();
 
-    search::ArmSearchStop(kPastDeadline);
+    engine_->searchControl.Stop().Arm(kPastDeadline);
     driver.expand(leaf);
-    search::DisarmSearchStop();
+    engine_->searchControl.DisarmDeadline();
 
     EXPECT_EQ(leaf->firstChild, nullptr);
     EXPECT_EQ(leaf->status, 0);
@@ -89,9 +89,9 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
       engine_->nodePool.ForgetTree();
       CNode* root = AddNode(engine_->nodePool, nullptr, fen);
       engine_->nodePool.currentRoot = root;
-      search::ArmSearchStop(kPastDeadline);
+      engine_->searchControl.Stop().Arm(kPastDeadline);
       driver.expand(root);
-      search::DisarmSearchStop();
+      engine_->searchControl.DisarmDeadline();
 
       ASSERT_NE(root->firstChild, nullptr);
       for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {

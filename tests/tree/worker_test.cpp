@@ -109,6 +109,24 @@ TEST(WorkerRules, NullMoveMateScoresAreCompressedAboveOrdinaryScores) {
   }
 }
 
+// Every slot's probes end on the stop the pool was given: a raised stop
+// leaves each job's node as it was, whichever thread took it.
+TEST_F(WorkerTest, RaisedStopCutsTheProbesOfEverySlot) {
+  CSearchStop stop;
+  workers_.StopProbesBy(stop);
+  workers_.Start(4);
+  CNode* root = RootWithChildren(kItalianFen);
+  stop.Request();
+  for (const ProbeResult& result : ProbeAll(root, 1, 1)) {
+    EXPECT_EQ(result.probedValue, kNoValue);
+    EXPECT_EQ(result.optimistic, kNoValue);
+  }
+  stop.SetRequested(false);
+  stop.Disarm();
+  for (const ProbeResult& result : ProbeAll(root, 1, 1)) EXPECT_NE(result.probedValue, kNoValue);
+  workers_.StopProbesBy(NeverStop());
+}
+
 TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
   struct Row {
     int parentStatus;
