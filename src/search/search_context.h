@@ -51,7 +51,9 @@ class SearchContext {
 // says (the first iteration of a search that must have a move to play).
 class CUncutProbes {
  public:
-  explicit CUncutProbes(SearchContext& context) : context_(context), saved_(context.stop) { context.stop = &NeverStop(); }
+  explicit CUncutProbes(SearchContext& context) : context_(context), saved_(context.stop) {
+    context.stop = &NeverStop();
+  }
   ~CUncutProbes() { context_.stop = saved_; }
   CUncutProbes(const CUncutProbes&) = delete;
   CUncutProbes& operator=(const CUncutProbes&) = delete;

@@ -53,8 +53,9 @@ constexpr int32_t kDescentSlack = 2;
 
 // A stop (the probes' deadline passed, or a request) counts as time up.
 bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
-  return engine.searchControl.SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
-                                                    searcher.timeBudget, searcher.clock());
+  return engine.searchControl.SearchStopped() ||
+         TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget,
+                         searcher.clock());
 }
 
 bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
@@ -264,6 +265,11 @@ class CBoundRun {
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
+  // The tree must grow no further: stopped, the caps, or no room in the pool.
+  bool GrowthEnds() const {
+    return GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount);
+  }
+
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
     if (engine_.searchControl.SearchStopped()) return true;
@@ -274,8 +280,7 @@ class CBoundRun {
   // itself. The cap is checked here too: a best line that keeps running into the
   // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
-    if (searcher_.expansionCount == restartMark_ ||
-        GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) {
+    if (searcher_.expansionCount == restartMark_ || GrowthEnds()) {
       return Phase::kFinal;
     }
     restartMark_ = searcher_.expansionCount;
@@ -370,7 +375,7 @@ class CBoundRun {
         if (searcher_.bestRootChild->value > rivalValue) return Phase::kBestLine;
       }
 
-      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
@@ -386,7 +391,7 @@ class CBoundRun {
       searcher_.targetValue = (searcher_.bestRootChild->value + rivalOptimistic) / 2;
       RecomputePathProbabilities(last);
 
-      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) {
+      if (GrowthEnds() || DepthBudgetOrTimeUp()) {
         return Phase::kFinal;
       }
       if (searcher_.phaseCount > searcher_.alternativesLimit) {
@@ -408,7 +413,9 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (engine_.searchControl.SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) return Phase::kFinal;
+    if (engine_.searchControl.SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) {
+      return Phase::kFinal;
+    }
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -426,7 +433,7 @@ class CBoundRun {
         PrintProgress();
         pacer_.Printed(searcher_.bestRootChild);
       }
-      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
       if (IsExactMate(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
@@ -437,7 +444,7 @@ class CBoundRun {
       }
 
       // A stopped search makes no further expansion: each would be cut at once.
-      if (GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -667,4 +674,5 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
     CBoundRun(engine, searcher, root, limits).Run();
   }
   engine.searchControl.DisarmDeadline();
+  QUILLMARE_ASSERT(engine.nodePool.EveryNodeAccountedFor());
 }

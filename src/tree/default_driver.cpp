@@ -340,4 +340,5 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
     AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
   }
   engine.searchControl.DisarmDeadline();
+  QUILLMARE_ASSERT(engine.nodePool.EveryNodeAccountedFor());
 }

@@ -192,6 +192,30 @@ bool CNodePool::CountsAgree() const {
          freeCount_ <= allocatedCount_ && (freeHead_ != nullptr || freeCount_ == untouched);
 }
 
+bool CNodePool::EveryNodeAccountedFor() const {
+  if (!CountsAgree()) return false;
+  int64_t listed = 0;
+  for (const CNode* node = freeHead_; node != nullptr && listed <= freeCount_; node = node->nextSibling) ++listed;
+  const int64_t untouched = untouchedEnd_ - untouched_;
+  if (listed + untouched != freeCount_) return false;
+  // The tree in pre-order, climbing back through the parent links.
+  int64_t inTree = 0;
+  const CNode* node = currentRoot;
+  while (node != nullptr && inTree <= allocatedCount_) {
+    ++inTree;
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != currentRoot && node->nextSibling == nullptr) {
+      node = node->parent;
+      if (node == nullptr) return false;  // a parent link that does not lead back to the root
+    }
+    node = node == currentRoot ? nullptr : node->nextSibling;
+  }
+  return inTree + freeCount_ == allocatedCount_;
+}
+
 namespace {
 
 bool LinksHoldAt(const CNode* node) {

@@ -102,6 +102,10 @@ class CNodePool {
   // counted as allocated, within the cap, and the free ones are among them.
   // For the checked builds; it walks the blocks, not the nodes.
   bool CountsAgree() const;
+  // True when every node of the blocks is in the tree of currentRoot, on the
+  // free list or not handed out yet, each counted once: no node is lost. For
+  // the checked builds, at the end of a search; it walks every node in use.
+  bool EveryNodeAccountedFor() const;
 
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;

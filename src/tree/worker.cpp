@@ -99,7 +99,8 @@ void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
 void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
-  QUILLMARE_ASSERT(job.node != nullptr && (job.group == kNoProbeGroup || groupState_[job.group] == GroupState::kOpen));
+  QUILLMARE_ASSERT(job.node != nullptr &&
+                   (job.group == kNoProbeGroup || groupState_[job.group] == GroupState::kOpen));
   jobs_[tail_++ & (kJobQueueSize - 1)] = job;
   ++unfinished_;
   if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
@@ -298,7 +299,9 @@ int64_t CWorkerPool::ProbeNodes() const {
 namespace {
 
 // The deepest probe setting a job can get: automatic depth stays within fixed-depth searches.
-ProbeSetting DeepestSetting(const ProbeDepth& depth) { return depth.automatic ? ProbeDepth::kDefaultProbe : depth.setting; }
+ProbeSetting DeepestSetting(const ProbeDepth& depth) {
+  return depth.automatic ? ProbeDepth::kDefaultProbe : depth.setting;
+}
 
 }  // namespace
 

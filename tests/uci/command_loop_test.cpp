@@ -281,7 +281,8 @@ TEST_F(CommandLoopTest, PartOfAnOptionNameIsNoOption) {
     const char* line;
     const char* printed;
   } kCases[] = {
-      {"setoption name Move Over value 3", "info string token <Over>\ninfo string token <value>\ninfo string token <3>\n"},
+      {"setoption name Move Over value 3",
+       "info string token <Over>\ninfo string token <value>\ninfo string token <3>\n"},
       {"setoption name Clear", ""},
       {"setoption name clear cache", "info string token <cache>\n"},
       {"setoption name Move", ""},
