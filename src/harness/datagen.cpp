@@ -102,12 +102,13 @@ struct GameState {
 // Plays `move` on the board and records the new position in the game history
 // as the command loop does for the moves of `position`.
 void PlayMove(Position& board, Move move, GameState& state, GameHistory& history) {
-  state.fiftyMoveCount = ResetsFiftyMoveCount(board, move) ? 0 : state.fiftyMoveCount + 1;
+  const bool irreversible = ResetsFiftyMoveCount(board, move);
+  state.fiftyMoveCount = irreversible ? 0 : state.fiftyMoveCount + 1;
   UndoInfo undo;
   board.MakeMove(move, undo);
   char fen[kFenBufferSize];
   board.WriteFen(fen);
-  history.emplace_back(fen);
+  history.Add(StrongKey(board), fen, irreversible);
   ++state.plies;
 }
 
@@ -117,7 +118,7 @@ void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState
   Move legal[kMoveListCapacity];
   for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
     board.SetupFromFen(kStartFen);
-    history.clear();
+    history.Clear();
     state = GameState{};
     bool stuck = false;
     for (int ply = 0; ply < plies && !stuck; ++ply) {
@@ -132,11 +133,6 @@ void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState
   }
 }
 
-int CountInHistory(const GameHistory& history, const char* fen) {
-  int count = 0;
-  for (const std::string& entry : history) count += entry == fen ? 1 : 0;
-  return count;
-}
 
 // Tracks the searches' scores for the adjudications.
 class CAdjudication {
@@ -215,7 +211,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
     board->WriteFen(fen);
     if (state.plies >= options.maxPlies || state.fiftyMoveCount >= kFiftyMovePlies ||
-        CountInHistory(history, fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
+        history.Count(StrongKey(*board), fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
       game.result = GameResult::kDraw;
       break;
     }
@@ -250,7 +246,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   }
   game.plies = state.plies;
   engine.nodePool.ForgetTree();
-  history.clear();
+  history.Clear();
   return game;
 }
 

@@ -10,7 +10,7 @@
 void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control);
 void DebugTestPerft(Position& board, const CSearchControl& control);
 void DebugSimetry(Position& board, const char* path);
-void DebugDumpTree(const CNode* currentRoot);
+void DebugDumpTree(const CNodePool& pool);
 void DebugSel(const Position& board);
 void DebugOpt(Position& board);
 void DebugEval(const Position& board);

@@ -58,8 +58,6 @@ bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
                          searcher.clock());
 }
 
-bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
-
 
 // A leaf closed as a repetition of an earlier position: a draw, exact.
 bool IsClosedRepetition(const CNode* node) { return node->value == 0 && node->optimistic == 0 && node->status == -1; }
@@ -164,7 +162,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -223,7 +221,7 @@ DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* st
       // A reply already at the reach cannot end short of it: no need to follow it.
       if (level + 1 < reach) {
         const DescentEnd end = Descend(searcher, memo, reply, level + 1);
-        if (!IsExactMate(end.node->value) && end.level < reach) next = reply;
+        if (!IsMateScore(end.node->value) && end.level < reach) next = reply;
       }
     }
     node = next;
@@ -259,7 +257,7 @@ class CBoundRun {
 
  private:
   void PrintProgress() const {
-    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
+    PrintTreeProgress(root_, engine_.nodePool.RootText(), searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
                       searcher_.multiPv, searcher_.showWdl);
   }
 
@@ -435,7 +433,7 @@ class CBoundRun {
       }
       if (GrowthEnds()) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
-      if (IsExactMate(leaf->value)) return Phase::kRestart;
+      if (IsMateScore(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
       if (leaf->firstChild != nullptr) {
         BackupToRoot(searcher_, DescendBestLine(searcher_, descentMemo_, leaf), kBestLineBackup);
@@ -470,7 +468,7 @@ class CBoundRun {
     engine_.searchControl.MarkAnswered();
     if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
     PrintProgress();
-    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText, engine_.ponder);
+    AnnounceBestMove(root_, searcher_.bestMoveText, engine_.ponder);
   }
 
   CEngine& engine_;
@@ -543,7 +541,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
 void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -553,7 +551,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
@@ -666,7 +664,7 @@ void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen)
     engine.searchControl.HoldUntilReleased();
     engine.searchControl.MarkAnswered();
   }
-  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+  if (!AnswerNoLegalMove(searcher.position, engine.nodePool.RootText(), root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText, searcher.showWdl)) {
     const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
     searcher.alternativesLimit = limits.alternativesLimit;

@@ -30,7 +30,7 @@ constexpr int kVirtualLoss = 10;
 // one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -53,11 +53,11 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
 // once they are in.
 bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return false;
   }
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
@@ -82,12 +82,12 @@ void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
 
 // An analysis search answers only when told to; while it waits with a tree
 // that can grow no more, a search without a depth still reports each interval.
-void HoldAndReport(CEngine& engine, const CDefaultSearcher& searcher, const CNode* root, bool periodic) {
+void HoldAndReport(CEngine& engine, const CDefaultSearcher& searcher, bool periodic) {
   if (!periodic) {
     engine.searchControl.HoldUntilReleased();
     return;
   }
-  while (!engine.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintSearchInfo(root, searcher);
+  while (!engine.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintSearchInfo(engine.nodePool, searcher);
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
@@ -97,7 +97,7 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      PrintSearchInfo(root, searcher);
+      PrintSearchInfo(engine.nodePool, searcher);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
@@ -108,8 +108,8 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(engine, searcher)) break;
   }
-  HoldAndReport(engine, searcher, root, pacer.Periodic());
-  PrintSearchInfo(root, searcher);
+  HoldAndReport(engine, searcher, pacer.Periodic());
+  PrintSearchInfo(engine.nodePool, searcher);
 }
 
 // The selection while expansions are in flight: as SelectLeaf, but a child
@@ -184,7 +184,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      PrintSearchInfo(root, searcher);
+      PrintSearchInfo(engine.nodePool, searcher);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
@@ -232,8 +232,8 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     afterBackUp();
   }
   pool.WaitForIdle();
-  HoldAndReport(engine, searcher, root, pacer.Periodic());
-  PrintSearchInfo(root, searcher);
+  HoldAndReport(engine, searcher, pacer.Periodic());
+  PrintSearchInfo(engine.nodePool, searcher);
 }
 
 }  // namespace
@@ -288,9 +288,9 @@ void BackUpValues(CNode* leaf) {
   }
 }
 
-void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
-  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv,
-                    searcher.showWdl);
+void PrintSearchInfo(const CNodePool& pool, const CDefaultSearcher& searcher) {
+  PrintTreeProgress(pool.currentRoot, pool.RootText(), searcher.bestRootChild, searcher.expansionCount,
+                    searcher.startTime, searcher.multiPv, searcher.showWdl);
 }
 
 int64_t DepthExpansionBudget(int32_t depthLimit) {
@@ -318,7 +318,7 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
     engine.searchControl.HoldUntilReleased();
     engine.searchControl.MarkAnswered();
   }
-  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
+  if (!AnswerNoLegalMove(searcher.position, engine.nodePool.RootText(), root, searcher.expansionCount, searcher.startTime,
                          searcher.bestMoveText, searcher.showWdl)) {
     const bool timeLeft =
         !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
@@ -334,10 +334,10 @@ void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* root
       // The root's expansion spent the budget: its best child is still reported.
       engine.searchControl.HoldUntilReleased();
       searcher.bestRootChild = BestChild(root);
-      PrintSearchInfo(root, searcher);
+      PrintSearchInfo(engine.nodePool, searcher);
     }
     engine.searchControl.MarkAnswered();
-    AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
+    AnnounceBestMove(root, searcher.bestMoveText, engine.ponder);
   }
   engine.searchControl.DisarmDeadline();
   QUILLMARE_ASSERT(engine.nodePool.EveryNodeAccountedFor());

@@ -26,7 +26,7 @@ void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node);
 void BackUpValues(CNode* leaf);
 
 // The progress line of the tree at `root`, scored by the searcher's best root child.
-void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher);
+void PrintSearchInfo(const CNodePool& pool, const CDefaultSearcher& searcher);
 
 // Expansions a depth limit allows: the search stops once its count passes it.
 int64_t DepthExpansionBudget(int32_t depthLimit);

@@ -4,8 +4,6 @@
 
 #include "search/transtable.h"
 
-CEngine::CEngine() { workerPool.StopProbesBy(searchControl.Stop()); }
-
 int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes) {
   int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - workers.ProbeTableBytes();
   if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "search/search_context.h"
+#include "search/strong_search.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -33,31 +34,37 @@ bool WasExpanded(const CNode* node) {
 }  // namespace
 
 bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
-  CNode* found = FindNodeByPosition(pool.currentRoot, rootFen);
+  CNode* found = FindNodeByPosition(pool, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = pool.currentRoot;
     pool.currentRoot = found;
     pool.ReleaseTree(oldRoot);
+    pool.SetRoot(found, rootFen);
     // A kept subtree that leaves the pool no room to grow is given up.
     if (pool.EnsureFree(kMinimumRoomForReuse)) return true;
   }
   pool.ReleaseTree(pool.currentRoot);
   pool.EnsureFree(kMaxChildren + 1);
-  CNode* root = pool.Acquire();
-  CopyText(root->position, rootFen, kNodePositionSize);
-  pool.currentRoot = root;
+  pool.SetRoot(pool.Acquire(), rootFen);
   return false;
 }
 
-bool IsRepetition(const CNode* node, const GameHistory& history) {
-  const std::string_view position(node->position);
+bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history) {
+  // Keys first; a position is confirmed by its text only when a key matches.
+  char text[kFenBufferSize] = "";
+  auto sameText = [&](const char* other) {
+    if (text[0] == '\0') WriteNodeText(pool, node, text);
+    return Equals(text, other);
+  };
+  char other[kFenBufferSize];
   for (const CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-    if (position == ancestor->position) return true;
+    if (ancestor->key != node->key) continue;
+    WriteNodeText(pool, ancestor, other);
+    if (sameText(other)) return true;
   }
-  for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
-    if (position == *entry) return true;
-  }
-  return false;
+  if (!history.HasKey(node->key)) return false;
+  if (text[0] == '\0') WriteNodeText(pool, node, text);
+  return history.Count(node->key, text) > 0;
 }
 
 int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
@@ -77,12 +84,12 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
       CNode* child = pool.Acquire();
       child->parent = node;
       child->sideToMove = board.sideToMove;
+      child->key = StrongKey(board);
       child->move = move;
       child->optimistic = kNoValue;
       child->pessimistic = node->optimistic;
       child->resolved = 0;
       CopyText(child->moveText, text, kNodeMoveTextSize);
-      board.WriteFen(child->position);
       if (last == nullptr) {
         node->firstChild = child;
       } else {
@@ -121,21 +128,21 @@ bool HasLegalMove(Position& board) {
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
-int QuickChildValue(SearchContext& context, const CNode& child) {
-  context.position.SetupFromFen(child.position);
+int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
+  RebuildNodePosition(pool, &child, context.position);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
   return context.ProbeSearch(ProbeSetting::Quiescence());
 }
 
 }  // namespace
 
-void ValueCutChildren(CNode* node) {
+void ValueCutChildren(const CNodePool& pool, CNode* node) {
   // Rare (only a root expansion cut by the deadline), so a context of its
   // own, whose stop nothing raises.
   auto context = std::make_unique<SearchContext>();
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
-    child->value = QuickChildValue(*context, *child);
+    child->value = QuickChildValue(pool, *context, *child);
     child->probedValue = child->value;
   }
 }
@@ -146,6 +153,6 @@ bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore) {
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(node);
+  ValueCutChildren(pool, node);
   return true;
 }

@@ -79,10 +79,10 @@ void CUci::HandleDebug() {
     const Argument path = ReadArgument(*this);
     DebugSimetry(frontEndBoard, path.Get());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
-    DebugDumpTree(engine.nodePool.currentRoot);
+    DebugDumpTree(engine.nodePool);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
-    DebugDrawTree(engine.nodePool.currentRoot, count.Get(), engine.treeFromBoundDriver);
+    DebugDrawTree(engine.nodePool, count.Get(), engine.treeFromBoundDriver);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard);
   } else if (EqualsIgnoreCase(name, "opt")) {

@@ -372,7 +372,7 @@ void CUci::HandlePosition() {
   }
   // Without a FEN the moves are played on the board as it is, so a refusal
   // still in force stays in force.
-  engine.gameHistory.clear();
+  engine.gameHistory.Clear();
 
   if (token == nullptr) token = NextToken();
   if (token == nullptr || !Equals(token, "moves")) return;
@@ -393,10 +393,11 @@ void CUci::HandlePosition() {
       return;
     }
     frontEndBoard.WriteFen(positionText);
-    engine.gameHistory.emplace_back(positionText);
     // A capture or a pawn move can never be undone: no position before it can recur.
-    if ((frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
-        CountSquares(frontEndBoard.occupiedSquares) != menBefore) {
+    const bool irreversible = (frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
+                              CountSquares(frontEndBoard.occupiedSquares) != menBefore;
+    engine.gameHistory.Add(StrongKey(frontEndBoard), positionText, irreversible);
+    if (irreversible) {
       engine.gameKeys.clear();
       engine.halfmoveClock = 0;
     } else {

@@ -71,7 +71,7 @@ class DrawCommandTest : public InTempDirectory {
   }
   std::string Draw(const char* countToken, bool boundDriver) {
     StdoutCapture out;
-    DebugDrawTree(engine_->nodePool.currentRoot, countToken, boundDriver);
+    DebugDrawTree(engine_->nodePool, countToken, boundDriver);
     return out.Finish();
   }
 
@@ -80,9 +80,8 @@ class DrawCommandTest : public InTempDirectory {
 
 TEST_F(DrawCommandTest, NoTreeGetsTheAnswerOfTheTreeDump) {
   EXPECT_EQ(Draw(nullptr, false), "info string no search tree\n");
-  CNode* root = engine_->nodePool.Acquire();  // a root without children is no tree either
-  std::strcpy(root->position, kStartFen);
-  engine_->nodePool.currentRoot = root;
+  // A root without children is no tree either.
+  engine_->nodePool.SetRoot(engine_->nodePool.Acquire(), kStartFen);
   EXPECT_EQ(Draw("10", true), "info string no search tree\n");
   EXPECT_FALSE(std::filesystem::exists("tree.dot"));
 }

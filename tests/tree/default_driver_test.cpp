@@ -19,18 +19,20 @@
 namespace {
 
 constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+// Two plies before the start position: both king's knights out.
+constexpr char kKnightsOutFen[] = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - ";
 
 class DefaultDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_->workerPool.Start(1);
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
   }
   void TearDown() override {
     engine_->workerPool.Start(1);
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
   }
 
   // Runs one search and returns what it printed.
@@ -53,7 +55,7 @@ class DefaultDriverTest : public ::testing::Test {
     for (const char* move : moves) {
       board.ApplyMoveText(move);
       board.WriteFen(text);
-      engine_->gameHistory.emplace_back(text);
+      engine_->gameHistory.Add(StrongKey(board), text, false);
     }
     return text;
   }
@@ -263,7 +265,7 @@ TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
-  PrintSearchInfo(engine_->nodePool.currentRoot, *searcher);
+  PrintSearchInfo(engine_->nodePool, *searcher);
   EXPECT_EQ(MaskClock(capture.Finish()),
             "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
   engine_->nodePool.ForgetTree();
@@ -338,11 +340,16 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
     childVisits.push_back(child->visits);
   }
   const int keptVisits = kept->visits;
-  engine_->gameHistory = {reply->position, kept->position};
+  char replyText[kFenBufferSize];
+  char keptText[kFenBufferSize];
+  WriteNodeText(engine_->nodePool, reply, replyText);
+  WriteNodeText(engine_->nodePool, kept, keptText);
+  engine_->gameHistory.Add(reply->key, replyText, false);
+  engine_->gameHistory.Add(kept->key, keptText, false);
 
   // Depth 3 allows a single expansion in the main loop; reuse means the root
   // is not expanded again.
-  const std::string output = Search(std::string(kept->position).c_str(), 3);
+  const std::string output = Search(keptText, 3);
   EXPECT_EQ(engine_->nodePool.currentRoot, kept);
   EXPECT_EQ(kept->parent, nullptr);
   EXPECT_EQ(searcher_->expansionCount, 1);
@@ -360,11 +367,10 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
 TEST_F(DefaultDriverTest, ClosedLeafWithACountIsNotReused) {
   // The bound-based driver counts a repetition leaf in its subtree sizes; such
   // a node was never expanded and must not become a root without children.
-  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
-  CNode* repeated = AddNode(engine_->nodePool, AddNode(engine_->nodePool, oldRoot, "after its first move"), kStartFen, 0);
+  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
+  CNode* repeated = AddMoveNode(engine_->nodePool, AddMoveNode(engine_->nodePool, oldRoot, "f3g1"), "f6g8", 0);
   repeated->visits = 1;
   repeated->status = -1;
-  engine_->nodePool.currentRoot = oldRoot;
   const std::string output = Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "a new root, expanded";
   EXPECT_EQ(engine_->nodePool.currentRoot->status, 20);
@@ -417,12 +423,11 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
 TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   // A tree left by an earlier search: the start position two plies down,
   // expanded, with both of its children closed.
-  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
-  CNode* reply = AddNode(engine_->nodePool, oldRoot, "after its first move");
-  CNode* start = AddNode(engine_->nodePool, reply, kStartFen, 0);
+  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
+  CNode* reply = AddMoveNode(engine_->nodePool, oldRoot, "f3g1");
+  CNode* start = AddMoveNode(engine_->nodePool, reply, "f6g8", 0);
   start->visits = 3;
   reply->visits = 1;
-  engine_->nodePool.currentRoot = oldRoot;
   Position board;
   board.SetupFromFen(kStartFen);
   MoveList list;
@@ -515,19 +520,19 @@ namespace {
 // expanded node valued by negamax over its children (mate scores aside,
 // which lose a point per ply above the node expanded).
 void ExpectCompleteTree(const CNode* node, int* expanded) {
-  EXPECT_EQ(node->inFlight, 0) << node->position;
-  EXPECT_EQ(node->expanding, 0) << node->position;
+  EXPECT_EQ(node->inFlight, 0) << node->moveText;
+  EXPECT_EQ(node->expanding, 0) << node->moveText;
   if (node->firstChild == nullptr) return;
   ++*expanded;
   for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status != -1) {
-      EXPECT_NE(child->probedValue, kNoValue) << child->position;
+      EXPECT_NE(child->probedValue, kNoValue) << child->moveText;
     }
     ExpectCompleteTree(child, expanded);
   }
   const int best = BestChild(node)->value;
   if (!IsTreeMateValue(best)) {
-    EXPECT_EQ(node->value, -best) << node->position;
+    EXPECT_EQ(node->value, -best) << node->moveText;
   }
 }
 
