@@ -33,7 +33,7 @@ class CSearchControl {
   // while it still ponders), none otherwise. A stop that came before stays.
   void ArmDeadline(bool timed, int32_t timeBudget, int64_t now);
   // The driver has answered: the probes' deadline is gone and nothing cuts
-  // them, so that the debug commands and the EPD runner's next steps run
+  // them, so that probes run after it (the debug commands, the tests) run
   // whole; a stop request stays until End.
   void DisarmDeadline() { stop_.Disarm(); }
 
