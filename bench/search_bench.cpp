@@ -33,14 +33,14 @@ void RunProbes(benchmark::State& state, int setting) {
   SelectEvalLevel(2);
   // A first probe creates the table of the deep probes outside the timing.
   context.position.SetupFromFen(fens[0].c_str());
-  context.ProbeSearch(setting);
+  context.ProbeSearch(ProbeSetting(setting));
 
   int64_t nodes = 0;
   for (auto _ : state) {
     for (const std::string& fen : fens) {
       context.position.SetupFromFen(fen.c_str());
       context.nodes = 0;
-      benchmark::DoNotOptimize(context.ProbeSearch(setting));
+      benchmark::DoNotOptimize(context.ProbeSearch(ProbeSetting(setting)));
       nodes += context.nodes;
     }
   }

@@ -4,6 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstring>
+
+#include "core/invariant.h"
 #include "eval/eval_internal.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
@@ -96,6 +99,20 @@ inline void SpreadFileBits(int bits, int32_t (&flags)[kFiles]) {
 #endif
 }
 
+// For the checked builds: the pawn term and the file flags in place are the
+// ones the structure gives when computed afresh; a term kept from another
+// structure or from other weights would differ.
+bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
+  const ScorePair kept = evaluator.pawns;
+  int32_t keptFlags[3][kFiles];
+  std::memcpy(keptFlags, evaluator.filePawnFlags, sizeof keptFlags);
+  const uint32_t keptGeneration = evaluator.lastPawnGeneration;
+  evaluator.EvalPawnsUncached(position);
+  evaluator.lastPawnGeneration = keptGeneration;
+  return evaluator.pawns.mg == kept.mg && evaluator.pawns.eg == kept.eg &&
+         std::memcmp(keptFlags, evaluator.filePawnFlags, sizeof keptFlags) == 0;
+}
+
 }  // namespace
 
 // The term and the flags depend only on the two pawn sets (and the weights),
@@ -107,6 +124,7 @@ void Evaluator::EvalPawns(const Position& position) {
   // piece): the term and the flags are still in place.
   if (white == lastPawnSets[0] && black == lastPawnSets[1] && generation == lastPawnGeneration) {
     pawns = lastPawnTerm;
+    QUILLMARE_ASSERT(PawnTermIsFresh(*this, position));
     return;
   }
   ScoreStructure(position, white, black, generation);
@@ -121,6 +139,7 @@ void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_
   if (CPawnCache::Holds(entry, white, black)) {
     pawns = {entry.mg, entry.eg};
     for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) SpreadFileBits(entry.fileFlags[flag], filePawnFlags[flag]);
+    QUILLMARE_ASSERT(PawnTermIsFresh(*this, position));
     return;
   }
   EvalPawnsUncached(position);

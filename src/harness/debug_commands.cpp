@@ -43,7 +43,7 @@ void RunEpdFile(CEpd& epd, const char* path, int value) {
 void PrintProbe(const Position& position) {
   SearchContext context;
   context.position = position;
-  const int score = context.ProbeSearch(1);
+  const int score = context.ProbeSearch(ProbeSetting(1));
   std::printf("Score %d Nodes %d\n", score, context.nodes);
 }
 

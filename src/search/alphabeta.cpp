@@ -40,7 +40,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
   // A cut search unwinds at once and stores nothing on its way out.
-  if (search::ProbeMustStop(nodes)) return 0;
+  if (stop->MustStop(nodes)) return 0;
 
   // No line from here can beat a mate already found nearer the root.
   const int matedScore = ply - (kMateScore - 2);
@@ -98,7 +98,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     DoNullMove(pass);
     const int score = -Search(std::max(effectiveDepth - kNullMoveReduction, 0), -beta, -beta + 1, 0);
     UndoNullMove(pass);
-    if (search::ProbeCut()) return 0;
+    if (stop->Stopped()) return 0;
     if (score >= beta) {
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
       return beta;
@@ -108,7 +108,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   if (effectiveDepth > kIidMinDepth && hashMove == 0) {
     // Internal iterative deepening, only for the move it leaves in the table.
     Search(effectiveDepth / 2, -beta, -beta + 1, 0);
-    if (search::ProbeCut()) return 0;
+    if (stop->Stopped()) return 0;
     uint32_t iidData = 0, iidMove = 0;
     table.Probe(key, iidData, iidMove);
     hashMove = iidMove;
@@ -168,7 +168,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     }
     if (++legal == 1) bestMove = move;
     UndoMove(move, undo);
-    if (search::ProbeCut()) {
+    if (stop->Stopped()) {
       search::LeaveNode(*this);
       return 0;
     }

@@ -7,7 +7,7 @@
 int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   if (ply >= search::kFixedDepthMaxPly) return Quiesce(alpha, beta);
   ++nodes;
-  if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
+  if (stop->MustStop(nodes)) return 0;  // cut: the caller drops the result
   // Recorded for the repetition tests of the quiescence below.
   search::EnterNode(*this, search::LookupKey(*this));
 

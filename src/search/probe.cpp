@@ -9,9 +9,6 @@
 
 namespace {
 constexpr int kMaxIterations = 65;
-// Probe-depth settings that pick a probe other than the fixed-depth search.
-constexpr int kQuietEvalSetting = -1;
-constexpr int kQuiesceSetting = 0;
 // Bonus of a side in check: few replies mean the check may be less dangerous than it looks.
 constexpr int kFewRepliesBonus = 2600, kManyRepliesBonus = 2000;
 constexpr int kFewReplies = 2;
@@ -29,7 +26,7 @@ int SearchContext::IterativeDeepening(int maxDepth) {
   transTable->NextGeneration();
   iterationDepth = 1;
   int score = Search(1, -kNoValue, kNoValue, 0);
-  for (iterationDepth = 2; iterationDepth <= maxDepth && iterationDepth <= kMaxIterations && !search::ProbeCut();
+  for (iterationDepth = 2; iterationDepth <= maxDepth && iterationDepth <= kMaxIterations && !stop->Stopped();
        ++iterationDepth) {
     ClearKeyHistory();
     score = Search(iterationDepth, -kNoValue, kNoValue, 0);
@@ -37,12 +34,12 @@ int SearchContext::IterativeDeepening(int maxDepth) {
   return -score;
 }
 
-int SearchContext::ProbeSearch(int probeDepth) {
+int SearchContext::ProbeSearch(ProbeSetting setting) {
   ClearKeyHistory();
-  if (ProbeUsesTable(probeDepth)) return IterativeDeepening(probeDepth);
-  if (probeDepth == kQuietEvalSetting) return -QuietEval();
-  if (probeDepth == kQuiesceSetting) return -Quiesce(-search::kProbeInfinity, search::kProbeInfinity);
-  return -FixedDepthSearch(probeDepth, -search::kProbeInfinity, search::kProbeInfinity);
+  if (setting.UsesTable()) return IterativeDeepening(setting.Code());
+  if (setting.IsQuietEvaluation()) return -QuietEval();
+  if (setting.IsQuiescence()) return -Quiesce(-search::kProbeInfinity, search::kProbeInfinity);
+  return -FixedDepthSearch(setting.Code(), -search::kProbeInfinity, search::kProbeInfinity);
 }
 
 int SearchContext::InCheckEstimate() {

@@ -116,7 +116,7 @@ void search::GenerateScoredCaptures(const Position& board, const SliderReach& re
 int SearchContext::Quiesce(int alpha, int beta) {
   if (beta <= alpha) return alpha;
   ++nodes;
-  if (search::ProbeMustStop(nodes)) return 0;  // cut: the caller drops the result
+  if (stop->MustStop(nodes)) return 0;  // cut: the caller drops the result
   // The sliders' attack sets serve the check test, the evaluation and the captures.
   const SliderReach reach(position);
   const CheckState check = position.Checks(reach);

@@ -9,6 +9,8 @@
 
 #include "board/position.h"
 #include "eval/evaluator.h"
+#include "search/probe_setting.h"
+#include "search/search_stop.h"
 #include "search/transtable.h"
 
 // Number of keys the searches can record on their current line.
@@ -18,6 +20,9 @@ class SearchContext {
  public:
   Position position;
   Evaluator evaluator;
+  // What ends the probes early: the engine's stop for the workers' contexts,
+  // a stop that is never raised for every other.
+  CSearchStop* stop = &NeverStop();
   // Nodes searched since the caller last set it to 0.
   int32_t nodes = 0;
   int32_t ply = 0;
@@ -26,10 +31,9 @@ class SearchContext {
   // Allocated by the first iterative deepening; the shallower probes need none.
   std::unique_ptr<CTransTable> transTable;
 
-  // The probe of the position: the score of the side that moved into it
-  // (minus the side to move's). `probeDepth` -1 quiet evaluation, 0
-  // quiescence, 1-3 fixed-depth search, beyond that iterative deepening.
-  int ProbeSearch(int probeDepth);
+  // The probe `setting` of the position: the score of the side that moved
+  // into it (minus the side to move's).
+  int ProbeSearch(ProbeSetting setting);
   // Optimistic score of a side in check, from the side to move's point of view.
   int InCheckEstimate();
   int IterativeDeepening(int maxDepth);
@@ -48,4 +52,20 @@ class SearchContext {
   inline void UndoMove(Move move, const UndoInfo& undo);
   inline void DoNullMove(NullMoveUndo& undo);
   inline void UndoNullMove(const NullMoveUndo& undo);
+};
+
+// While one lives, the probes of `context` are never cut, whatever its stop
+// says (the first iteration of a search that must have a move to play).
+class CUncutProbes {
+ public:
+  explicit CUncutProbes(SearchContext& context) : context_(context), saved_(context.stop) {
+    context.stop = &NeverStop();
+  }
+  ~CUncutProbes() { context_.stop = saved_; }
+  CUncutProbes(const CUncutProbes&) = delete;
+  CUncutProbes& operator=(const CUncutProbes&) = delete;
+
+ private:
+  SearchContext& context_;
+  CSearchStop* saved_;
 };

@@ -1,7 +1,8 @@
-// Ending the probe searches early. A tree search arms a deadline on the
-// monotonic clock before its probes run, and any thread may ask for the search
-// to end at once (a "stop"). The probe searches look at the stop flag at every
-// node and at the clock every kStopPollNodes nodes; once it is raised they
+// Ending the searches early. One stop object per engine holds what ends a
+// search: a stop asked for from outside (`stop`, `quit`, the end of input) and
+// the probes' deadline on the monotonic clock. Every probe reaches it through
+// its search context: the searches look at its flag at every node (one relaxed
+// load) and at the clock every kStopPollNodes nodes; once it is raised they
 // unwind at once, storing nothing, and the probe job drops the cut result.
 #pragma once
 
@@ -17,56 +18,55 @@ constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
 constexpr int32_t kStopPollNodes = 2048;
 static_assert((kStopPollNodes & (kStopPollNodes - 1)) == 0, "the node test is a mask");
 
-namespace stop_detail {
-inline std::atomic<bool> stopRaised{false};
-inline std::atomic<int64_t> deadlineMillis{kNoDeadline};
-inline thread_local bool uncutProbes = false;
-}  // namespace stop_detail
+}  // namespace search
 
-// Starts a search: clears any earlier stop; the probes end once NowMillis
-// (the monotonic clock of core/) reaches `deadlineMillis` (kNoDeadline for none).
-void ArmSearchStop(int64_t deadlineMillis);
-
-// Ends a search: no deadline and no stop, so probes run outside a tree search
-// (the debug commands, the tests) are never cut.
-void DisarmSearchStop();
-
-// Moves the deadline of the running search (a ponderhit starts its clock),
-// keeping any stop already raised. Safe from any thread.
-inline void SetSearchDeadline(int64_t deadlineMillis) {
-  stop_detail::deadlineMillis.store(deadlineMillis, std::memory_order_relaxed);
-}
-
-// Asks every running probe, and the driver, to end now. Safe from any thread.
-inline void RequestSearchStop() { stop_detail::stopRaised.store(true, std::memory_order_relaxed); }
-
-// True once a stop was requested or the deadline was seen to pass; reads no clock.
-inline bool SearchStopped() { return stop_detail::stopRaised.load(std::memory_order_relaxed); }
-
-// Reads the clock and raises the stop once the deadline has passed. Returns
-// SearchStopped().
-bool PollSearchDeadline();
-
-// While one lives on a thread, the probes that thread runs are never cut. For
-// the driver's quick valuation of root moves whose probes were cut, which only
-// runs quiescence searches.
-class CUncutProbes {
+class CSearchStop {
  public:
-  CUncutProbes() { stop_detail::uncutProbes = true; }
-  ~CUncutProbes() { stop_detail::uncutProbes = false; }
-  CUncutProbes(const CUncutProbes&) = delete;
-  CUncutProbes& operator=(const CUncutProbes&) = delete;
+  // --- what the searches read ---
+
+  // True once a stop was requested or the deadline was seen to pass; reads no clock.
+  bool Stopped() const { return raised_.load(std::memory_order_relaxed); }
+  // The test the probe searches make at every node they count: true when the
+  // search must end now. `nodes` is the context's node counter.
+  bool MustStop(int32_t nodes) {
+    return Stopped() || ((nodes & (search::kStopPollNodes - 1)) == 0 && PollDeadline());
+  }
+  // Reads the clock and raises the stop once the deadline has passed. Returns Stopped().
+  bool PollDeadline();
+
+  // --- what the search's frame sets ---
+
+  // A search starts its clock: the probes end once NowMillis (the monotonic
+  // clock of core/) reaches `deadlineMillis` (kNoDeadline for none). A stop
+  // raised for an earlier search is cleared; one requested for this search stays.
+  void Arm(int64_t deadlineMillis);
+  // The search has answered: no deadline and nothing raised, so that probes
+  // run after it (the debug commands, the tests) are not cut. A request stays
+  // until the next Begin or End.
+  void Disarm();
+  // Moves the deadline of the running search (a ponderhit starts its clock),
+  // keeping any stop already raised. Safe from any thread.
+  void SetDeadline(int64_t deadlineMillis) { deadline_.store(deadlineMillis, std::memory_order_relaxed); }
+
+  // --- what the command reader asks for ---
+
+  // `stop`, `quit` or the end of input: every running probe and the driver
+  // end now. Safe from any thread.
+  void Request();
+  // True once a stop was requested for this search (a passed deadline is no request).
+  bool Requested() const { return requested_.load(std::memory_order_acquire); }
+  // A new search begins, stopped at once when `requested` (nobody could stop
+  // it later); or, with false, a search has ended and the request is forgotten.
+  void SetRequested(bool requested) { requested_.store(requested, std::memory_order_release); }
+
+ private:
+  // Arm and Request may meet from two threads: each writes its own flag before
+  // it reads the other's (sequentially consistent), so a request is never lost.
+  std::atomic<bool> raised_{false};
+  std::atomic<bool> requested_{false};
+  std::atomic<int64_t> deadline_{search::kNoDeadline};
 };
 
-// The test the probe searches make at every node they count: true when the
-// search must end now. `nodes` is the board's node counter.
-inline bool ProbeMustStop(int32_t nodes) {
-  if (stop_detail::uncutProbes) return false;
-  return SearchStopped() || ((nodes & (kStopPollNodes - 1)) == 0 && PollSearchDeadline());
-}
-
-// The test after a child's search has returned: true when the search was cut
-// and must unwind, storing nothing.
-inline bool ProbeCut() { return SearchStopped() && !stop_detail::uncutProbes; }
-
-}  // namespace search
+// The stop of searches that nothing cuts: the debug commands, the tools, the
+// tests, and the root's quick valuation of cut children. No deadline, never raised.
+CSearchStop& NeverStop();

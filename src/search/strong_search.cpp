@@ -273,10 +273,10 @@ bool CStrongSearch::MustStop() {
   if (firstIteration_) return false;
   if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
   if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
-    search::PollSearchDeadline();
+    stop->PollDeadline();
     if (clockHook != nullptr) clockHook(clockContext, nodes_);
   }
-  return stopped_ = search::SearchStopped();
+  return stopped_ = stop->Stopped();
 }
 
 bool CStrongSearch::IsDraw(int ply, uint64_t key) const {

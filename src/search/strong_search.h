@@ -15,6 +15,7 @@
 #include "board/position.h"
 #include "board/slider_reach.h"
 #include "eval/evaluator.h"
+#include "search/search_stop.h"
 
 // Deepest iteration and longest line the search handles.
 constexpr int kStrongMaxDepth = 100;
@@ -92,6 +93,9 @@ class CStrongSearch {
   using ClockHook = void (*)(void* context, int64_t nodes);
   ClockHook clockHook = nullptr;
   void* clockContext = nullptr;
+  // What ends the search early besides its limits: the engine's stop when
+  // the engine runs it, a stop that is never raised otherwise.
+  CSearchStop* stop = &NeverStop();
 
   // Searches `root` by iterative deepening until the limits, the stop or the
   // hook end it; returns the last completed iteration (depth 0 only when the

@@ -6,10 +6,6 @@
 
 #include <cstdint>
 
-// Probe depths above this run iterative deepening, which needs a table.
-constexpr int kDeepestTablelessProbe = 3;
-inline bool ProbeUsesTable(int probeDepth) { return probeDepth > kDeepestTablelessProbe; }
-
 class CTransTable {
  public:
   struct Entry {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/invariant.h"
 #include "core/output.h"
-#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/game_history.h"
@@ -53,7 +53,7 @@ constexpr int32_t kDescentSlack = 2;
 
 // A stop (the probes' deadline passed, or a request) counts as time up.
 bool TimeIsUp(const CEngine& engine, const CBoundDriver& searcher) {
-  return search::SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
+  return engine.searchControl.SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
                                                     searcher.timeBudget, engine.Now());
 }
 
@@ -172,7 +172,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
     if (count < kMaxChildren) probed[count++] = child;
   }
   // The probes go out together, once every child has its starting bounds.
-  if (!search::SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
+  if (!engine.searchControl.SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
   engine.workerPool.WaitForIdle();
 }
 
@@ -181,7 +181,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
 void ProbeMissingBounds(CEngine& engine, const CBoundDriver& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
+    if (engine.searchControl.SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
     engine.workerPool.Dispatch(child, kBoundProbe);
   }
   engine.workerPool.WaitForIdle();
@@ -259,9 +259,14 @@ class CBoundRun {
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
+  // The tree must grow no further: stopped, the caps, or no room in the pool.
+  bool GrowthEnds() const {
+    return GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount);
+  }
+
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
-    if (search::SearchStopped()) return true;
+    if (engine_.searchControl.SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(engine_, searcher_);
   }
 
@@ -269,8 +274,7 @@ class CBoundRun {
   // itself. The cap is checked here too: a best line that keeps running into the
   // same repetition restarts after every expansion without reaching the limits.
   Phase Restart() {
-    if (searcher_.expansionCount == restartMark_ ||
-        GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) {
+    if (searcher_.expansionCount == restartMark_ || GrowthEnds()) {
       return Phase::kFinal;
     }
     restartMark_ = searcher_.expansionCount;
@@ -365,7 +369,7 @@ class CBoundRun {
         if (searcher_.bestRootChild->value > rivalValue) return Phase::kBestLine;
       }
 
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       CNode* start = ScoutingStart();
       CNode* leaf = ExpansionWalk(start);
       if (leaf->status != 0) return Phase::kBestLine;
@@ -381,7 +385,7 @@ class CBoundRun {
       searcher_.targetValue = (searcher_.bestRootChild->value + rivalOptimistic) / 2;
       RecomputePathProbabilities(last);
 
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount) || DepthBudgetOrTimeUp()) {
+      if (GrowthEnds() || DepthBudgetOrTimeUp()) {
         return Phase::kFinal;
       }
       if (searcher_.phaseCount > searcher_.alternativesLimit) {
@@ -403,7 +407,9 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (search::SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) return Phase::kFinal;
+    if (engine_.searchControl.SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) {
+      return Phase::kFinal;
+    }
 
     CNode* best = BestChild(root_);
     searcher_.bestRootChild = best;
@@ -421,7 +427,7 @@ class CBoundRun {
         PrintProgress();
         pacer_.Printed(searcher_.bestRootChild);
       }
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
       if (IsMateScore(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
@@ -432,7 +438,7 @@ class CBoundRun {
       }
 
       // A stopped search makes no further expansion: each would be cut at once.
-      if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
+      if (GrowthEnds()) return Phase::kFinal;
       if (searcher_.depthLimit != 0) {
         if (ExpansionBudgetPassed()) return Phase::kFinal;
       } else {
@@ -550,6 +556,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
+  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
 }
 
 void UpdateSubtreeCounts(CNode* node) {

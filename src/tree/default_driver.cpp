@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "core/invariant.h"
 #include "core/output.h"
-#include "search/search_stop.h"
 #include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree/limits.h"
@@ -38,7 +38,7 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  if (search::SearchStopped()) return;
+  if (engine.searchControl.SearchStopped()) return;
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
@@ -76,8 +76,8 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
-  node->value = ParentValue(BestChild(node)->value);
+  if (KeepExpansion(engine.nodePool, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
+  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
@@ -91,7 +91,7 @@ void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
-    if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) break;
+    if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(engine, searcher, leaf);
@@ -181,7 +181,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
   for (;;) {
     while (!stopping && flightCount < maxFlights) {
       // The node pool must have room for every expansion begun.
-      if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) {
+      if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) {
         stopping = true;
         break;
       }
@@ -280,7 +280,7 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(CEngine& engine, const CDefaultDriver& searcher) {
-  if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
+  if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
   if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
     return true;
   }
@@ -291,7 +291,7 @@ void CDefaultDriver::Expand(CEngine& engine, CNode* node) { ExpandNode(engine, *
 
 void CDefaultDriver::Grow(CEngine& engine, CNode* root) {
   // The root's expansion may have spent the budget: its best child is still reported.
-  if (TimeBudgetSpent(engine.searchControl, limits, startTime, timeBudget, engine.Now()) || search::SearchStopped()) {
+  if (TimeBudgetSpent(engine.searchControl, limits, startTime, timeBudget, engine.Now()) || engine.searchControl.SearchStopped()) {
     return;
   }
   // A depth limit keeps the one-at-a-time loop, whose output does not depend

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/invariant.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
 #include "tree/expansion.h"
@@ -112,7 +113,8 @@ CSearchResult CEngine::Go(const CSearchRequest& request) {
     driver.Grow(*this, root);
     Answer(driver, root);
   }
-  search::DisarmSearchStop();
+  searchControl.DisarmDeadline();
+  QUILLMARE_ASSERT(nodePool.EveryNodeAccountedFor());
 
   CSearchResult result;
   std::memcpy(result.bestMoveText, driver.bestMoveText, sizeof result.bestMoveText);

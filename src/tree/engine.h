@@ -34,7 +34,11 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
-  CEngine() { workerPool.tree = &nodePool; }
+  // The workers probe the engine's tree and end on the control's stop.
+  CEngine() {
+    workerPool.tree = &nodePool;
+    workerPool.StopProbesBy(searchControl.Stop());
+  }
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;
 

@@ -8,7 +8,6 @@
 
 #include "core/text.h"
 #include "search/search_context.h"
-#include "search/search_stop.h"
 #include "search/strong_search.h"
 #include "tree/game_history.h"
 
@@ -123,9 +122,6 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
 
 namespace {
 
-// The probe-depth setting of a bare quiescence search.
-constexpr int kQuiescenceProbe = 0;
-
 bool HasLegalMove(Position& board) {
   bool found = false;
   ForEachLegalMove(board, [&found](Move) { found = true; });
@@ -137,14 +133,14 @@ bool HasLegalMove(Position& board) {
 int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
   RebuildNodePosition(pool, &child, context.position);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
-  return context.ProbeSearch(kQuiescenceProbe);
+  return context.ProbeSearch(ProbeSetting::Quiescence());
 }
 
 }  // namespace
 
 void ValueCutChildren(const CNodePool& pool, CNode* node) {
-  const search::CUncutProbes uncut;
-  // Rare (only a root expansion cut by the deadline), so a context of its own.
+  // Rare (only a root expansion cut by the deadline), so a context of its
+  // own, whose stop nothing raises.
   auto context = std::make_unique<SearchContext>();
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;

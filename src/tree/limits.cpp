@@ -4,7 +4,6 @@
 #include "tree/recycle.h"
 
 #include "core/output.h"
-#include "search/search_stop.h"
 
 int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead) {
   if (depthLimit != 0 || timeBudget == 0) return kDefaultTimeBudget;
@@ -25,14 +24,15 @@ bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits,
   return static_cast<int32_t>(now - control.BudgetStart(startTime)) >= timeBudget;
 }
 
-bool GrowthMustEnd(CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount) {
-  if (search::SearchStopped()) return true;
+bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearchLimits& limits,
+                   int64_t expansionCount) {
+  if (control.SearchStopped()) return true;
   // A tree that recycles itself is not bounded by its memory's node count.
   if (expansionCount > limits.expansionCap && limits.recycle == RecycleCounts::kNone) return true;
   if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
   // Room for the children of any position, so an expansion never runs dry.
   if (pool.EnsureFree(kMaxChildren)) return false;
-  return !MakeRoom(pool, limits.recycle, RecycleTarget(pool));
+  return !MakeRoom(control, pool, limits.recycle, RecycleTarget(pool));
 }
 
 bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root) {

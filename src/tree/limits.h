@@ -42,7 +42,7 @@ bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits,
 // request, or the probes' deadline passed), the expansion cap or the
 // `go nodes` limit is passed, or the node pool has no room for another
 // expansion.
-bool GrowthMustEnd(CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount);
+bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount);
 
 // True when the mate the root's value shows ends the search: every mate does,
 // except that `go mate N` looks on for a shorter mate while the one its side

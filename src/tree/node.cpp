@@ -187,6 +187,38 @@ void CNodePool::ReleaseTree(CNode* node) {
   }
 }
 
+bool CNodePool::CountsAgree() const {
+  int64_t blockNodes = 0;
+  for (const CNodeBlock* block = newestBlock_; block != nullptr; block = block->previous) blockNodes += block->size;
+  const int64_t untouched = untouchedEnd_ - untouched_;
+  return blockNodes == allocatedCount_ && allocatedCount_ <= capacity_ && untouched >= 0 && untouched <= freeCount_ &&
+         freeCount_ <= allocatedCount_ && (freeHead_ != nullptr || freeCount_ == untouched);
+}
+
+bool CNodePool::EveryNodeAccountedFor() const {
+  if (!CountsAgree()) return false;
+  int64_t listed = 0;
+  for (const CNode* node = freeHead_; node != nullptr && listed <= freeCount_; node = node->nextSibling) ++listed;
+  const int64_t untouched = untouchedEnd_ - untouched_;
+  if (listed + untouched != freeCount_) return false;
+  // The tree in pre-order, climbing back through the parent links.
+  int64_t inTree = 0;
+  const CNode* node = currentRoot;
+  while (node != nullptr && inTree <= allocatedCount_) {
+    ++inTree;
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != currentRoot && node->nextSibling == nullptr) {
+      node = node->parent;
+      if (node == nullptr) return false;  // a parent link that does not lead back to the root
+    }
+    node = node == currentRoot ? nullptr : node->nextSibling;
+  }
+  return inTree + freeCount_ == allocatedCount_;
+}
+
 void CNodePool::SetRoot(CNode* root, const char* text) {
   CopyText(rootText_, text, kNodePositionSize);
   rootPosition_.SetupFromFen(rootText_);
@@ -195,6 +227,17 @@ void CNodePool::SetRoot(CNode* root, const char* text) {
 }
 
 namespace {
+
+bool LinksHoldAt(const CNode* node) {
+  int64_t children = 0;
+  int64_t childVisits = 0;
+  for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->parent != node || child->inFlight < 0 || ++children > kMaxChildren) return false;
+    childVisits += child->visits;
+  }
+  if (node->status > 0 && node->status != children) return false;
+  return children == 0 || childVisits < node->visits;
+}
 
 // Moves held on the stack for the walk from a node up to the root; a deeper
 // node (never met in practice) takes its path from the heap.
@@ -224,6 +267,13 @@ void PlayPathTo(const CNode* node, int depth, Position& board) {
 }
 
 }  // namespace
+
+bool LinksHoldUpFrom(const CNode* node) {
+  for (; node != nullptr; node = node->parent) {
+    if (!LinksHoldAt(node)) return false;
+  }
+  return true;
+}
 
 void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board) {
   if (node->parent == nullptr) {

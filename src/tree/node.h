@@ -129,6 +129,14 @@ class CNodePool {
   }
   // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
+  // True when the counts agree with the blocks: the blocks hold the nodes
+  // counted as allocated, within the cap, and the free ones are among them.
+  // For the checked builds; it walks the blocks, not the nodes.
+  bool CountsAgree() const;
+  // True when every node of the blocks is in the tree of currentRoot, on the
+  // free list or not handed out yet, each counted once: no node is lost. For
+  // the checked builds, at the end of a search; it walks every node in use.
+  bool EveryNodeAccountedFor() const;
 
   // Makes `root` the root of the tree, its position the one `text` names (the
   // text is kept as it was given, cut to kNodePositionSize - 1 characters).
@@ -177,4 +185,10 @@ void WriteNodeText(const CNodePool& pool, const CNode* node, char* text);
 // The first node below the root, in depth-first order, whose position is the
 // one named by `text` (same key, then the same text).
 CNode* FindNodeByPosition(const CNodePool& pool, const char* text);
+// True when the links around `node` and each of its ancestors hold: every
+// child names it as its parent, a node with N > 0 as its status has N
+// children (never more than kMaxChildren), the children's visits add up to
+// less than the node's own, and no count of expansions in flight is negative.
+// For the checked builds, at the end of an expansion.
+bool LinksHoldUpFrom(const CNode* node);
 CNode* BestChild(const CNode* node);

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/output.h"
-#include "search/search_stop.h"
 #include "tree/bound_driver.h"
 
 namespace {
@@ -89,7 +88,7 @@ bool SweepStep(CNodePool& pool, RecycleCounts counts, int64_t wanted, const CPri
 
 int64_t RecycleTarget(const CNodePool& pool) { return std::max<int64_t>(4 * kMaxChildren, pool.Capacity() / 64); }
 
-bool MakeRoom(CNodePool& pool, RecycleCounts counts, int64_t wanted) {
+bool MakeRoom(const CSearchControl& control, CNodePool& pool, RecycleCounts counts, int64_t wanted) {
   CNode* root = pool.currentRoot;
   if (root == nullptr || counts == RecycleCounts::kNone) return false;
   CRecycleState& state = pool.recycling;
@@ -99,7 +98,7 @@ bool MakeRoom(CNodePool& pool, RecycleCounts counts, int64_t wanted) {
   }
   const CPrincipalLine line(root);
   while (pool.FreeCount() < wanted) {
-    if (search::SearchStopped()) return pool.FreeCount() >= kMaxChildren;
+    if (control.SearchStopped()) return pool.FreeCount() >= kMaxChildren;
     if (!SweepStep(pool, counts, wanted, line)) continue;
     // A whole sweep without room enough: the next one takes more.
     if (state.threshold > root->visits && state.freedInSweep == 0) return pool.FreeCount() >= kMaxChildren;

@@ -16,13 +16,15 @@
 #include <cstdint>
 
 #include "tree/node.h"
+#include "tree/search_control.h"
 
 // Free nodes MakeRoom leaves when it runs: enough for a run of expansions, so
 // that the sweep runs now and then and not before every expansion.
 int64_t RecycleTarget(const CNodePool& pool);
 
 // Frees subtrees of the pool's current tree until `wanted` nodes are free, in
-// steps of a bounded number of nodes looked at; false when the whole tree was
+// steps of a bounded number of nodes looked at (a stop of `control` ends it
+// between two steps); false when the whole tree was
 // swept at every threshold without room enough (all that is left is
 // protected). `counts` says what the visit counts mean to the driver.
-bool MakeRoom(CNodePool& pool, RecycleCounts counts, int64_t wanted);
+bool MakeRoom(const CSearchControl& control, CNodePool& pool, RecycleCounts counts, int64_t wanted);

@@ -1,8 +1,6 @@
 // The control of the running search.
 #include "tree/search_control.h"
 
-#include "search/search_stop.h"
-
 void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   std::lock_guard<std::mutex> guard(lock_);
   ponderHitAt_.store(-1, std::memory_order_relaxed);
@@ -11,7 +9,7 @@ void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   infinite_.store(mode == SearchMode::kInfinite, std::memory_order_relaxed);
   pondering_.store(mode == SearchMode::kPonder, std::memory_order_relaxed);
   // Without input nobody can release an analysis search: it ends at once.
-  stop_.store(mode != SearchMode::kNormal && !inputOpen, std::memory_order_release);
+  stop_.SetRequested(mode != SearchMode::kNormal && !inputOpen);
 }
 
 void CSearchControl::ArmDeadline(bool timed, int32_t timeBudget, int64_t now) {
@@ -21,8 +19,7 @@ void CSearchControl::ArmDeadline(bool timed, int32_t timeBudget, int64_t now) {
   int64_t deadline = search::kNoDeadline;
   if (timed && !pondering_.load(std::memory_order_relaxed)) deadline = BudgetStart(now) + timeBudget;
   // Arming clears the stop of an earlier search; one meant for this search stays.
-  search::ArmSearchStop(deadline);
-  if (stop_.load(std::memory_order_relaxed)) search::RequestSearchStop();
+  stop_.Arm(deadline);
 }
 
 void CSearchControl::End() {
@@ -31,17 +28,16 @@ void CSearchControl::End() {
   pondering_.store(false, std::memory_order_relaxed);
   ponderHitAt_.store(-1, std::memory_order_relaxed);
   armedBudget_ = -1;
-  stop_.store(false, std::memory_order_release);
+  stop_.SetRequested(false);
   // A stop that came after the driver had finished must not cut the probes of
   // the debug commands that may follow.
-  search::DisarmSearchStop();
+  stop_.Disarm();
 }
 
 void CSearchControl::RequestStop() {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    stop_.store(true, std::memory_order_release);
-    search::RequestSearchStop();
+    stop_.Request();
   }
   released_.notify_all();
 }
@@ -50,8 +46,7 @@ bool CSearchControl::StopUnlessAnswered() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (answered_) return false;
-    stop_.store(true, std::memory_order_release);
-    search::RequestSearchStop();
+    stop_.Request();
   }
   released_.notify_all();
   return true;
@@ -74,7 +69,7 @@ void CSearchControl::PonderHit(int64_t now) {
     ponderHitAt_.store(now, std::memory_order_relaxed);
     pondering_.store(false, std::memory_order_release);
     // The clock runs from now: the probes are cut once the budget is spent.
-    if (armedBudget_ >= 0) search::SetSearchDeadline(now + armedBudget_);
+    if (armedBudget_ >= 0) stop_.SetDeadline(now + armedBudget_);
   }
   released_.notify_all();
 }
@@ -83,8 +78,7 @@ void CSearchControl::InputEnded() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (!infinite_.load(std::memory_order_relaxed) && !pondering_.load(std::memory_order_relaxed)) return;
-    stop_.store(true, std::memory_order_release);
-    search::RequestSearchStop();
+    stop_.Request();
   }
   released_.notify_all();
 }
@@ -95,7 +89,7 @@ int64_t CSearchControl::BudgetStart(int64_t searchStart) const {
 }
 
 bool CSearchControl::MustHold() const {
-  return !stop_.load(std::memory_order_acquire) &&
+  return !stop_.Requested() &&
          (infinite_.load(std::memory_order_acquire) || pondering_.load(std::memory_order_acquire));
 }
 

@@ -2,7 +2,8 @@
 // pondered move was played, the input has ended. The command reader sets these
 // from its own thread while the driver searches; the driver reads them between
 // expansions and, when an analysis search has nothing left to grow, sleeps on
-// them until it may answer.
+// them until it may answer. The control owns the engine's one stop, which the
+// probes of every search reach through their contexts.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "search/search_stop.h"
 
 // How a search may end. A normal search ends on its own limits; an infinite
 // one only on `stop`; a pondering one on `stop`, or continues on its clock
@@ -29,6 +32,10 @@ class CSearchControl {
   // `now` when `timed` (from the ponderhit for a search that pondered; none
   // while it still ponders), none otherwise. A stop that came before stays.
   void ArmDeadline(bool timed, int32_t timeBudget, int64_t now);
+  // The driver has answered: the probes' deadline is gone and nothing cuts
+  // them, so that probes run after it (the debug commands, the tests) run
+  // whole; a stop request stays until End.
+  void DisarmDeadline() { stop_.Disarm(); }
 
   // `stop`, `quit` or the end of input: the search ends as soon as it can,
   // its probes cut.
@@ -48,7 +55,11 @@ class CSearchControl {
   // The input has ended: an infinite or pondering search would wait forever.
   void InputEnded();
 
-  bool StopRequested() const { return stop_.load(std::memory_order_acquire); }
+  bool StopRequested() const { return stop_.Requested(); }
+  // True once the search must end: a stop request, or its deadline seen to pass.
+  bool SearchStopped() const { return stop_.Stopped(); }
+  // The stop the probes of the engine's searches read.
+  CSearchStop& Stop() { return stop_; }
   // True while the search still ponders (no ponderhit yet).
   bool Pondering() const { return pondering_.load(std::memory_order_acquire); }
   // When the time budget started: the ponderhit for a search that pondered,
@@ -65,7 +76,7 @@ class CSearchControl {
  private:
   bool MustHold() const;
 
-  std::atomic<bool> stop_{false};
+  CSearchStop stop_;
   std::atomic<bool> pondering_{false};
   std::atomic<bool> infinite_{false};
   std::atomic<int64_t> ponderHitAt_{-1};

@@ -163,6 +163,7 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
   search.table.Resize(std::min(engine.hashMegabytes, kStrongTableMaxMegabytes));
   search.gameKeys = engine.gameKeys;
   search.rootHalfmoves = engine.halfmoveClock;
+  search.stop = &engine.searchControl.Stop();
 
   CStrongRun run{&engine, &root, &request, engine.Now()};
   run.lastLine = run.start;
@@ -191,7 +192,7 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
       LogMessage("bestmove %s\n", best.c_str());
     }
   }
-  search::DisarmSearchStop();
+  engine.searchControl.DisarmDeadline();
 }
 
 namespace {
@@ -229,6 +230,7 @@ void TableLine(SearchContext& context, CStrongIteration& iteration) {
 void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
   if (!engine.yardstick) engine.yardstick = std::make_unique<SearchContext>();
   SearchContext& context = *engine.yardstick;
+  context.stop = &engine.searchControl.Stop();
   if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   context.position = root;
   context.nodes = 0;
@@ -249,13 +251,13 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
     // The first iteration is never cut, so there is a move to play.
     int score;
     if (depth == 1) {
-      search::CUncutProbes uncut;
+      CUncutProbes uncut(context);
       score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
     } else {
       score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
     }
     nodes += context.nodes;
-    if (depth > 1 && search::ProbeCut()) break;
+    if (depth > 1 && context.stop->Stopped()) break;
     CStrongIteration iteration;
     iteration.depth = depth;
     iteration.selDepth = depth;
@@ -274,5 +276,5 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
   } else {
     LogMessage("bestmove %s\n", LineText(root, best, 1).c_str());
   }
-  search::DisarmSearchStop();
+  engine.searchControl.DisarmDeadline();
 }

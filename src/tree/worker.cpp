@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "board/types.h"
-#include "search/search_stop.h"
+#include "core/invariant.h"
 #include "search/transtable.h"
 
 namespace {
@@ -21,10 +21,10 @@ constexpr int kDispatcherSlot = 0;
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(SearchContext& context, int probeDepth) {
+int NullMoveProbe(SearchContext& context, ProbeSetting setting) {
   NullMoveUndo pass;
   context.position.MakeNullMove(pass);
-  const int score = -context.ProbeSearch(probeDepth);
+  const int score = -context.ProbeSearch(setting);
   context.position.UnmakeNullMove(pass);
   return score;
 }
@@ -43,11 +43,11 @@ int CompressNullMoveBound(int score) {
   return score;
 }
 
-int32_t ProbeDepth::SettingFor(const CNode& node) const {
+ProbeSetting ProbeDepth::SettingFor(const CNode& node) const {
   if (!automatic) return setting;
   // Without a parent the number of moves before the node is unknown: the
   // default one-ply probe is used.
-  return node.parent != nullptr ? AutomaticProbeDepth(node.parent->status) : 1;
+  return node.parent != nullptr ? ProbeSetting(AutomaticProbeDepth(node.parent->status)) : kDefaultProbe;
 }
 
 void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
@@ -58,6 +58,7 @@ void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
 }
 
 void CWorkerPool::GroupFinished(int group) {
+  QUILLMARE_ASSERT(finishedCount_ < kProbeGroups);
   groupState_[group] = GroupState::kFinished;
   finishedGroups_[(finishedHead_ + finishedCount_) % kProbeGroups] = static_cast<int16_t>(group);
   ++finishedCount_;
@@ -66,6 +67,11 @@ void CWorkerPool::GroupFinished(int group) {
 // Books a finished job and wakes the dispatcher when it waits for what this
 // job completed.
 void CWorkerPool::FinishJob(const CProbeJob& job) {
+  // Every job is finished once, and only a job of an open or closed group counts toward it.
+  QUILLMARE_ASSERT(unfinished_ > 0);
+  QUILLMARE_ASSERT(job.group == kNoProbeGroup ||
+                   (groupRemaining_[job.group] > 0 && (groupState_[job.group] == GroupState::kOpen ||
+                                                       groupState_[job.group] == GroupState::kClosed)));
   --unfinished_;
   bool wake = unfinished_ == 0;
   if (job.group != kNoProbeGroup && --groupRemaining_[job.group] == 0 &&
@@ -89,6 +95,8 @@ void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
 void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
+  QUILLMARE_ASSERT(job.node != nullptr &&
+                   (job.group == kNoProbeGroup || groupState_[job.group] == GroupState::kOpen));
   jobs_[tail_++ & (kJobQueueSize - 1)] = job;
   ++unfinished_;
   if (job.group != kNoProbeGroup) ++groupRemaining_[job.group];
@@ -99,6 +107,8 @@ void CWorkerPool::WakeSleepers(int wanted) {
     ++wakesPending_;
     jobWaiting_.notify_one();
   }
+  // No thread is woken twice, and none that does not sleep.
+  QUILLMARE_ASSERT(wakesPending_ >= 0 && wakesPending_ <= sleepers_ && sleepers_ <= threadsAlive_);
 }
 
 // The life of one pool thread: take queued jobs, sleep while there are none.
@@ -202,6 +212,8 @@ void CWorkerPool::HelpOrSleep(std::unique_lock<std::mutex>& held) {
 void CWorkerPool::WaitForIdle() {
   std::unique_lock<std::mutex> held(lock_);
   while (unfinished_ > 0) HelpOrSleep(held);
+  // Nothing handed out is left: the queue is empty and every group's probes are in.
+  QUILLMARE_ASSERT(unfinished_ == 0 && QueueEmpty());
 }
 
 int CWorkerPool::OpenGroup() {
@@ -248,7 +260,7 @@ void RunProbeJob(const CNodePool& tree, CWorker& slot) {
   if (slot.jobNode == nullptr) return;
   // Past the deadline, or stopped: the job leaves the node as it found it, and
   // so does a probe that was cut while it ran.
-  if (search::PollSearchDeadline()) return;
+  if (slot.context.stop->PollDeadline()) return;
   CNode& node = *slot.jobNode;
   SearchContext& context = slot.context;
   RebuildNodePosition(tree, &node, context.position);
@@ -257,7 +269,7 @@ void RunProbeJob(const CNodePool& tree, CWorker& slot) {
     context.nodes = 0;
     const int value = context.ProbeSearch(slot.jobDepth);
     slot.probeNodes += context.nodes;
-    if (search::SearchStopped()) return;
+    if (context.stop->Stopped()) return;
     node.value = value;
     node.probedValue = value;
   }
@@ -270,7 +282,7 @@ void RunProbeJob(const CNodePool& tree, CWorker& slot) {
     node.optimistic = context.InCheckEstimate();
   } else {
     const int bound = CompressNullMoveBound(NullMoveProbe(context, slot.jobDepth));
-    if (!search::SearchStopped()) node.optimistic = bound;
+    if (!context.stop->Stopped()) node.optimistic = bound;
   }
 }
 
@@ -283,13 +295,15 @@ int64_t CWorkerPool::ProbeNodes() const {
 namespace {
 
 // The deepest probe setting a job can get: automatic depth stays within fixed-depth searches.
-int32_t DeepestSetting(const ProbeDepth& depth) { return depth.automatic ? 1 : depth.setting; }
+ProbeSetting DeepestSetting(const ProbeDepth& depth) {
+  return depth.automatic ? ProbeDepth::kDefaultProbe : depth.setting;
+}
 
 }  // namespace
 
 int64_t CWorkerPool::ProbeTableBytes() const {
   const int inUse = workerCount > 1 ? workerCount : 1;
-  const bool deep = ProbeUsesTable(DeepestSetting(probeDepth));
+  const bool deep = DeepestSetting(probeDepth).UsesTable();
   int64_t bytes = 0;
   for (int i = 0; i < kWorkerSlots; ++i) {
     const CTransTable* table = slots[i].context.transTable.get();
@@ -302,8 +316,12 @@ int64_t CWorkerPool::ProbeTableBytes() const {
   return bytes;
 }
 
+void CWorkerPool::StopProbesBy(CSearchStop& stop) {
+  for (CWorker& slot : slots) slot.context.stop = &stop;
+}
+
 void CWorkerPool::PrepareProbeTables() {
-  if (!ProbeUsesTable(DeepestSetting(probeDepth))) return;
+  if (!DeepestSetting(probeDepth).UsesTable()) return;
   const int inUse = workerCount > 1 ? workerCount : 1;
   for (int i = 0; i < inUse; ++i) {
     SearchContext& context = slots[i].context;

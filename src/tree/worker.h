@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "search/probe_setting.h"
 #include "search/search_context.h"
 #include "tree/node.h"
 
@@ -18,21 +19,24 @@ constexpr int kProbeGroups = 64;
 // Marks a probe that belongs to no group: WaitForIdle waits for it.
 constexpr int kNoProbeGroup = -1;
 
-// How deep every leaf probe goes, as the `probedepth` option sets it: a fixed
-// probe setting (-1 the quiet evaluation, 0 quiescence, 1 to 3 plies of
-// fixed-depth search, 4 and more iterative deepening), or automatic.
+// How deep every leaf probe goes, as the `probedepth` option sets it: one
+// probe setting for every probe, or automatic.
 struct ProbeDepth {
   // The option value that selects the automatic depth: 1 to 3 plies chosen
-  // from the move count of the probed node's parent.
+  // from the move count of the probed node's parent. Every other value is
+  // the number of a fixed probe setting.
   static constexpr int32_t kAutomaticOption = 0;
   bool automatic = false;
-  int32_t setting = 1;  // the probe setting when not automatic
+  ProbeSetting setting = kDefaultProbe;  // the probe setting when not automatic
+
+  // The one-ply fixed-depth search, the start-up setting.
+  static constexpr ProbeSetting kDefaultProbe = ProbeSetting(1);
 
   static ProbeDepth FromOption(int32_t value) {
-    return value == kAutomaticOption ? ProbeDepth{true, 1} : ProbeDepth{false, value};
+    return value == kAutomaticOption ? ProbeDepth{true, kDefaultProbe} : ProbeDepth{false, ProbeSetting(value)};
   }
   // The probe setting for a probe of `node`.
-  int32_t SettingFor(const CNode& node) const;
+  ProbeSetting SettingFor(const CNode& node) const;
 };
 
 // Probe setting of a child under automatic depth: deeper when its parent has
@@ -53,7 +57,7 @@ class CWorkerPool;
 struct alignas(64) CWorker {
   CNode* jobNode = nullptr;
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
-  int32_t jobDepth = 1;  // the probe setting of the job
+  ProbeSetting jobDepth = ProbeDepth::kDefaultProbe;  // the probe setting of the job
   SearchContext context;
   // Probe nodes searched on this slot since start-up (the bench signature).
   int64_t probeNodes = 0;
@@ -111,6 +115,9 @@ class CWorkerPool {
   // Bytes the probe tables of the slots' boards take, or will take once
   // probes at probeDepth have run on every slot in use.
   int64_t ProbeTableBytes() const;
+  // The probes of every slot end on `stop` (the engine's). A pool that is not
+  // told keeps a stop that is never raised.
+  void StopProbesBy(CSearchStop& stop);
   // Creates the tables the probes at probeDepth need on the slots in use,
   // before a search's clock starts, so that its first probes do not pay for
   // them; a table that cannot be had says so and the probes go on without one.
@@ -132,7 +139,7 @@ class CWorkerPool {
 
   struct CProbeJob {
     CNode* node;
-    int32_t depth;
+    ProbeSetting depth = ProbeDepth::kDefaultProbe;
     uint8_t mode;
     int16_t group;
   };

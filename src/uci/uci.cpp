@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "board/validate.h"
 #include "core/output.h"
@@ -53,7 +54,116 @@ int32_t HalfmoveField(const std::string& fen) {
   return value > 0 && value < 1000 ? value : 0;
 }
 
+// A check option's value: "false" and "0" (any case) mean off, anything else on.
+bool IsOn(const char* value) { return !(EqualsIgnoreCase(value, "false") || Equals(value, "0")); }
+
+// --- what applying each option does -------------------------------------------
+
+void ApplyWorkers(CUci& uci, const OptionValue& value) { uci.engine.workerPool.Start(value.number); }
+void ApplyLevel(CUci&, const OptionValue& value) { SelectEvalLevel(value.number); }
+void ApplyMctsAb(CUci& uci, const OptionValue& value) { uci.engine.mctsAb = value.on; }
+void ApplyProbeDepth(CUci& uci, const OptionValue& value) {
+  uci.engine.workerPool.probeDepth = ProbeDepth::FromOption(value.number);
+}
+void ApplyHash(CUci& uci, const OptionValue& value) {
+  uci.engine.hashMegabytes = value.number;
+  // Between searches: a smaller cap gives memory back now, a larger one lets
+  // the tree grow at the next search.
+  ApplyMemoryCap(uci.engine);
+}
+void ApplyPonder(CUci& uci, const OptionValue& value) { uci.engine.ponder = value.on; }
+void ApplyClearHash(CUci& uci, const OptionValue&) { ClearHash(uci.engine); }
+void ApplyMoveOverhead(CUci& uci, const OptionValue& value) { uci.engine.moveOverhead = value.number; }
+void ApplyParamFile(CUci&, const OptionValue& value) {
+  const std::string path = value.text;
+  if (path != kNoParamFile) LoadParamFile(path.c_str());
+}
+void ApplyMultiPv(CUci& uci, const OptionValue& value) { uci.engine.multiPv = value.number; }
+
+void ApplyMode(CUci& uci, const OptionValue& value) {
+  CEngine& engine = uci.engine;
+  // "yardstick" is accepted beside the advertised values, for measuring Mode strong.
+  if (EqualsIgnoreCase(value.text, "exact") || EqualsIgnoreCase(value.text, "strong") ||
+      EqualsIgnoreCase(value.text, "yardstick")) {
+    const bool before = UsesStrongWeights(engine);
+    engine.strongMode = EqualsIgnoreCase(value.text, "strong");
+    engine.yardstickMode = EqualsIgnoreCase(value.text, "yardstick");
+    FollowWeightSet(engine, before);
+  } else {
+    LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value.text,
+               engine.strongMode ? "strong" : engine.yardstickMode ? "yardstick" : "exact");
+  }
+}
+
+void ApplyLimitStrength(CUci& uci, const OptionValue& value) {
+  const bool before = UsesStrongWeights(uci.engine);
+  uci.engine.limitStrength = value.on;
+  FollowWeightSet(uci.engine, before);
+}
+void ApplyElo(CUci& uci, const OptionValue& value) { uci.engine.limitedElo = value.number; }
+void ApplyShowWdl(CUci& uci, const OptionValue& value) { uci.engine.showWdl = value.on; }
+
+// --- the options, in the order `uci` lists them ----------------------------------
+
+constexpr int32_t kWorkerOptionMin = 0;
+constexpr int32_t kLevelOptionDefault = 1, kLevelOptionMin = 0, kLevelOptionMax = 1;
+constexpr int32_t kProbeDepthOptionMin = -1, kProbeDepthOptionMax = 10;
+constexpr int32_t kMultiPvMin = 1;
+
+// The first options keep the ranges they always advertised without holding a
+// value to them (cpus and threads are held to the slots by the pool itself);
+// the later ones clamp a value outside their range and say so.
+constexpr UciOption kUciOptions[] = {
+    {"cpus", OptionType::kSpin, 1, kWorkerOptionMin, kWorkerSlots, false, nullptr, {}, ApplyWorkers},
+    {"threads", OptionType::kSpin, 1, kWorkerOptionMin, kWorkerSlots, false, nullptr, {}, ApplyWorkers},
+    {"klevel", OptionType::kSpin, kLevelOptionDefault, kLevelOptionMin, kLevelOptionMax, false, nullptr, {},
+     ApplyLevel},
+    {"mcts_ab", OptionType::kCheck, 1, 0, 0, false, nullptr, {}, ApplyMctsAb},
+    {"probedepth", OptionType::kSpin, 1, kProbeDepthOptionMin, kProbeDepthOptionMax, false, nullptr, {},
+     ApplyProbeDepth},
+    {"Hash", OptionType::kSpin, kDefaultHashMegabytes, kMinHashMegabytes, kMaxHashMegabytes, true, nullptr, {},
+     ApplyHash},
+    {"Ponder", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyPonder},
+    {"Clear Hash", OptionType::kButton, 0, 0, 0, false, nullptr, {}, ApplyClearHash},
+    {"Move Overhead", OptionType::kSpin, kDefaultMoveOverhead, 0, kMaxMoveOverhead, true, nullptr, {},
+     ApplyMoveOverhead},
+    {"paramfile", OptionType::kString, 0, 0, 0, false, kNoParamFile, {}, ApplyParamFile},
+    {"MultiPV", OptionType::kSpin, kDefaultMultiPv, kMultiPvMin, kMaxMultiPv, true, nullptr, {}, ApplyMultiPv},
+    {"Mode", OptionType::kCombo, 0, 0, 0, false, "exact", {"exact", "strong"}, ApplyMode},
+    {"UCI_LimitStrength", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyLimitStrength},
+    {"UCI_Elo", OptionType::kSpin, kDefaultLimitedElo, kMinLimitedElo, kMaxLimitedElo, true, nullptr, {}, ApplyElo},
+    {"UCI_ShowWDL", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyShowWdl},
+};
+
+void PrintOptionLine(const UciOption& option) {
+  switch (option.type) {
+    case OptionType::kSpin:
+      LogMessage("option name %s type spin default %d min %d max %d\n", option.name, option.defaultNumber, option.min,
+                 option.max);
+      break;
+    case OptionType::kCheck:
+      LogMessage("option name %s type check default %s\n", option.name, option.defaultNumber != 0 ? "true" : "false");
+      break;
+    case OptionType::kButton:
+      LogMessage("option name %s type button\n", option.name);
+      break;
+    case OptionType::kString:
+      LogMessage("option name %s type string default %s\n", option.name, option.defaultText);
+      break;
+    case OptionType::kCombo: {
+      std::string line = std::string("option name ") + option.name + " type combo default " + option.defaultText;
+      for (const char* choice : option.choices) {
+        if (choice != nullptr) line = line + " var " + choice;
+      }
+      LogMessage("%s\n", line.c_str());
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+std::span<const UciOption> UciOptions() { return kUciOptions; }
 
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.
@@ -129,23 +239,7 @@ void CUci::Dispatch(const char* token) {
 
 void CUci::HandleUci() {
   LogMessage("id name %s\nid author %s\n", kEngineName, kEngineAuthor);
-  LogMessage("option name cpus type spin default 1 min 0 max 256\n");
-  LogMessage("option name threads type spin default 1 min 0 max 256\n");
-  LogMessage("option name klevel type spin default 1 min 0 max 1\n");
-  LogMessage("option name mcts_ab type check default true\n");
-  LogMessage("option name probedepth type spin default 1 min -1 max 10\n");
-  LogMessage("option name Hash type spin default %d min %d max %d\n", kDefaultHashMegabytes, kMinHashMegabytes,
-             kMaxHashMegabytes);
-  LogMessage("option name Ponder type check default false\n");
-  LogMessage("option name Clear Hash type button\n");
-  LogMessage("option name Move Overhead type spin default %d min 0 max %d\n", kDefaultMoveOverhead, kMaxMoveOverhead);
-  LogMessage("option name paramfile type string default %s\n", kNoParamFile);
-  LogMessage("option name MultiPV type spin default %d min 1 max %d\n", kDefaultMultiPv, kMaxMultiPv);
-  LogMessage("option name Mode type combo default exact var exact var strong\n");
-  LogMessage("option name UCI_LimitStrength type check default false\n");
-  LogMessage("option name UCI_Elo type spin default %d min %d max %d\n", kDefaultLimitedElo, kMinLimitedElo,
-             kMaxLimitedElo);
-  LogMessage("option name UCI_ShowWDL type check default false\n");
+  for (const UciOption& option : kUciOptions) PrintOptionLine(option);
   LogMessage("uciok\n");
 }
 
@@ -180,109 +274,51 @@ void CUci::HandleStop() {
 void CUci::HandleSetOption() {
   const char* token = NextToken();
   if (token == nullptr || !EqualsIgnoreCase(token, "name")) return;
-  const char* nameToken = NextToken();
-  if (nameToken == nullptr) return;
-
-  enum class Option {
-    kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead, kMultiPv, kMode,
-    kLimitStrength, kElo, kShowWdl
-  };
-  Option option;
-  if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
-    option = Option::kMctsAb;
-  } else if (EqualsIgnoreCase(nameToken, "klevel")) {
-    option = Option::kLevel;
-  } else if (EqualsIgnoreCase(nameToken, "cpus") || EqualsIgnoreCase(nameToken, "threads")) {
-    option = Option::kWorkers;
-  } else if (EqualsIgnoreCase(nameToken, "probedepth")) {
-    option = Option::kProbeDepth;
-  } else if (EqualsIgnoreCase(nameToken, "paramfile")) {
-    option = Option::kParamFile;
-  } else if (EqualsIgnoreCase(nameToken, "Hash")) {
-    option = Option::kHash;
-  } else if (EqualsIgnoreCase(nameToken, "Ponder")) {
-    option = Option::kPonder;
-  } else if (EqualsIgnoreCase(nameToken, "Mode")) {
-    option = Option::kMode;
-  } else if (EqualsIgnoreCase(nameToken, "UCI_LimitStrength")) {
-    option = Option::kLimitStrength;
-  } else if (EqualsIgnoreCase(nameToken, "UCI_Elo")) {
-    option = Option::kElo;
-  } else if (EqualsIgnoreCase(nameToken, "UCI_ShowWDL")) {
-    option = Option::kShowWdl;
-  } else if (EqualsIgnoreCase(nameToken, "MultiPV")) {
-    option = Option::kMultiPv;
-  } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
-    // A button: it acts on its name alone.
-    ClearHash(engine);
-    return;
-  } else if (EqualsIgnoreCase(nameToken, "Move") && NextTokenIs("Overhead")) {
-    option = Option::kMoveOverhead;
-  } else {
-    // Options we do not have: the loop reads the rest of the line.
-    return;
-  }
-
-  token = NextToken();
-  if (token == nullptr || !EqualsIgnoreCase(token, "value")) return;
-  const char* value = NextToken();
-  if (value == nullptr) return;
-
-  switch (option) {
-    case Option::kMctsAb:
-      engine.mctsAb = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
-      break;
-    case Option::kLevel:
-      SelectEvalLevel(ParseDecimal(value));
-      break;
-    case Option::kWorkers:
-      engine.workerPool.Start(ParseDecimal(value));
-      break;
-    case Option::kProbeDepth:
-      engine.workerPool.probeDepth = ProbeDepth::FromOption(ParseDecimal(value));
-      break;
-    case Option::kParamFile: {
-      const std::string path = value;
-      if (path != kNoParamFile) LoadParamFile(path.c_str());
-      break;
+  const UciOption* option = ReadOptionName();
+  // Options we do not have: the loop reads the rest of the line.
+  if (option == nullptr) return;
+  OptionValue value;
+  if (option->type != OptionType::kButton) {
+    // A button acts on its name alone; every other option needs "value X".
+    token = NextToken();
+    if (token == nullptr || !EqualsIgnoreCase(token, "value")) return;
+    value.text = NextToken();
+    if (value.text == nullptr) return;
+    value.number = ParseDecimal(value.text);
+    value.on = IsOn(value.text);
+    if (option->type == OptionType::kSpin && option->clamped) {
+      value.number = ClampedOption(option->name, value.number, option->min, option->max);
     }
-    case Option::kHash:
-      SetHash(ParseDecimal(value));
-      break;
-    case Option::kPonder:
-      engine.ponder = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
-      break;
-    case Option::kMode:
-      if (EqualsIgnoreCase(value, "exact") || EqualsIgnoreCase(value, "strong") ||
-          EqualsIgnoreCase(value, "yardstick")) {
-        const bool before = UsesStrongWeights(engine);
-        engine.strongMode = EqualsIgnoreCase(value, "strong");
-        engine.yardstickMode = EqualsIgnoreCase(value, "yardstick");
-        FollowWeightSet(engine, before);
-      } else {
-        LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value,
-                   engine.strongMode ? "strong" : engine.yardstickMode ? "yardstick" : "exact");
-      }
-      break;
-    case Option::kLimitStrength: {
-      const bool before = UsesStrongWeights(engine);
-      engine.limitStrength = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
-      FollowWeightSet(engine, before);
-      break;
-    }
-    case Option::kElo:
-      engine.limitedElo = ClampedOption("UCI_Elo", ParseDecimal(value), kMinLimitedElo, kMaxLimitedElo);
-      break;
-    case Option::kMoveOverhead:
-      SetMoveOverhead(ParseDecimal(value));
-      break;
-    case Option::kMultiPv:
-      engine.multiPv = ClampedOption("MultiPV", ParseDecimal(value), 1, kMaxMultiPv);
-      break;
-    case Option::kShowWdl:
-      engine.showWdl = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
-      break;
   }
+  option->apply(*this, value);
+}
+
+const UciOption* CUci::ReadOptionName() {
+  const char* first = NextToken();
+  if (first == nullptr) return nullptr;
+  const std::string firstWord = first;
+  for (const UciOption& option : kUciOptions) {
+    if (NameMatches(option, firstWord)) return &option;
+  }
+  return nullptr;
+}
+
+bool CUci::NameMatches(const UciOption& option, const std::string& firstWord) {
+  // Names of several words ("Clear Hash", "Move Overhead") are read word by
+  // word; a name that does not go on as the option's leaves the line as it was.
+  const std::string name = option.name;
+  std::size_t end = name.find(' ');
+  if (!EqualsIgnoreCase(firstWord.c_str(), name.substr(0, end).c_str())) return false;
+  const std::size_t cursor = tokenCursor_;
+  while (end != std::string::npos) {
+    const std::size_t start = end + 1;
+    end = name.find(' ', start);
+    if (!NextTokenIs(name.substr(start, end - start).c_str())) {
+      tokenCursor_ = cursor;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CUci::NextTokenIs(const char* word) {
@@ -291,17 +327,6 @@ bool CUci::NextTokenIs(const char* word) {
   if (token != nullptr && EqualsIgnoreCase(token, word)) return true;
   tokenCursor_ = cursor;
   return false;
-}
-
-void CUci::SetMoveOverhead(int32_t milliseconds) {
-  engine.moveOverhead = ClampedOption("Move Overhead", milliseconds, 0, kMaxMoveOverhead);
-}
-
-void CUci::SetHash(int32_t megabytes) {
-  engine.hashMegabytes = ClampedOption("Hash", megabytes, kMinHashMegabytes, kMaxHashMegabytes);
-  // Between searches: a smaller cap gives memory back now, a larger one lets
-  // the tree grow at the next search.
-  ApplyMemoryCap(engine);
 }
 
 void CUci::HandlePosition() {

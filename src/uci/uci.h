@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "board/position.h"
@@ -38,6 +39,42 @@ struct GoParameters {
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
 };
+
+class CUci;
+
+// The kinds of UCI option, as `uci` names them.
+enum class OptionType { kSpin, kCheck, kCombo, kButton, kString };
+
+// The value of a `setoption` command read for its option: the value token,
+// its number (held to the range when the option clamps) and whether it means
+// on ("false" and "0", any case, mean off).
+struct OptionValue {
+  const char* text = nullptr;
+  int32_t number = 0;
+  bool on = false;
+};
+
+constexpr int kMaxComboChoices = 4;
+
+// One UCI option: how `uci` advertises it and what `setoption` does with it.
+struct UciOption {
+  // Matched ignoring case, word by word for a name of several words.
+  const char* name;
+  OptionType type;
+  // The default of a spin (a check: 1 true, 0 false) and a spin's range.
+  int32_t defaultNumber;
+  int32_t min;
+  int32_t max;
+  // A spin value outside the range is clamped, saying so; otherwise it is used as given.
+  bool clamped;
+  // The default of a string or combo, and a combo's advertised choices.
+  const char* defaultText;
+  const char* choices[kMaxComboChoices];
+  void (*apply)(CUci& uci, const OptionValue& value);
+};
+
+// Every option, in the order `uci` lists them.
+std::span<const UciOption> UciOptions();
 
 class CUci {
  public:
@@ -90,10 +127,6 @@ class CUci {
   // The moves after `searchmoves`: every following token that names a legal
   // move of the board; the first that does not is left for the next read.
   void ReadSearchMoves(CRootMoves& moves);
-  // Option `Hash`: clamps to the range (saying so) and applies the cap.
-  void SetHash(int32_t megabytes);
-  // Option Move Overhead: clamps to the range (saying so) and keeps it for `go`.
-  void SetMoveOverhead(int32_t milliseconds);
   void HandleDebug();
   // A command the input reader can stop (a search, a long debug command)
   // begins and ends: stop and quit reach it while it runs.
@@ -106,6 +139,12 @@ class CUci {
   // True, with the token read, when the next token of the line is `word`
   // (any case); otherwise the line is left where it was.
   bool NextTokenIs(const char* word);
+  // The option whose name the next tokens give, or null (the line then
+  // continues after the first of them).
+  const UciOption* ReadOptionName();
+  // True, with the rest of the name read, when `firstWord` and the tokens
+  // after it spell the option's name; otherwise the line is left as it was.
+  bool NameMatches(const UciOption& option, const std::string& firstWord);
 
   // Where NextToken continues: an index into the line buffer.
   std::size_t tokenCursor_ = 0;

@@ -267,7 +267,7 @@ TEST_F(EpdTest, OnlyTheBoundDriverFollowsTheProbeDepthOption) {
       epd.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
       Run(epd, suite, 2);
       nodes[i] = engine_->workerPool.ProbeNodes() - before;
-      EXPECT_EQ(engine_->workerPool.probeDepth.setting, i == 0 ? 1 : 2);
+      EXPECT_EQ(engine_->workerPool.probeDepth.setting.Code(), i == 0 ? 1 : 2);
     }
     if (defaultDriver) {
       EXPECT_EQ(nodes[0], nodes[1]);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "search/search_stop.h"
 #include "search/transtable.h"
@@ -89,6 +90,10 @@ TEST_F(ProbeTest, MateScoresThroughIterativeDeepening) {
   }
 }
 
+// A number is no probe setting by itself: the option value that asks for the
+// automatic depth (0) must not be taken for quiescence where a setting is meant.
+static_assert(!std::is_convertible_v<int, ProbeSetting>);
+
 // Each setting runs its own probe and returns minus its side-to-move value.
 TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
   const int settings[] = {-1, 0, 1, 2, 3, 5};
@@ -97,7 +102,7 @@ TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
       SCOPED_TRACE(std::string(fen) + " setting " + std::to_string(setting));
       SearchContext& board = Setup(fen);
       board.ply = 9;  // the dispatch starts every probe from an empty line
-      const int probe = board.ProbeSearch(setting);
+      const int probe = board.ProbeSearch(ProbeSetting(setting));
       EXPECT_EQ(board.ply, 0);
 
       SearchContext& direct = Reference(fen);
@@ -124,12 +129,12 @@ TEST_F(ProbeTest, OnlyDeepProbesResetTheNodeCounter) {
     SCOPED_TRACE(setting);
     SearchContext& board = Setup(kMiddleGameFen);
     board.nodes = kEarlier;
-    board.ProbeSearch(setting);
+    board.ProbeSearch(ProbeSetting(setting));
     EXPECT_GE(board.nodes, kEarlier);
   }
   SearchContext& board = Setup(kMiddleGameFen);
   board.nodes = kEarlier;
-  board.ProbeSearch(4);
+  board.ProbeSearch(ProbeSetting(4));
   EXPECT_GT(board.nodes, 0);
   EXPECT_LT(board.nodes, kEarlier / 10);
 }
@@ -140,7 +145,7 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
   for (const auto& [setting, expected] : rows) {
     SCOPED_TRACE(setting);
     SearchContext& board = Setup(search_test::kCheckmatedFen);
-    EXPECT_EQ(board.ProbeSearch(setting), expected);
+    EXPECT_EQ(board.ProbeSearch(ProbeSetting(setting)), expected);
   }
 }
 
@@ -151,19 +156,22 @@ TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
   for (int setting : {3, 5}) {
     SCOPED_TRACE(setting);
     SearchContext& board = Setup(search_test::kKiwipeteFen);
-    board.ProbeSearch(setting);
+    board.ProbeSearch(ProbeSetting(setting));
     const int32_t fullNodes = board.nodes;
     ASSERT_GT(fullNodes, 2 * search::kStopPollNodes) << "a probe long enough to be cut";
 
     Setup(search_test::kKiwipeteFen);
-    search::ArmSearchStop(0);  // long past
-    board.ProbeSearch(setting);
-    EXPECT_TRUE(search::SearchStopped());
+    CSearchStop stop;
+    board.stop = &stop;
+    stop.Arm(0);  // long past
+    board.ProbeSearch(ProbeSetting(setting));
+    EXPECT_TRUE(stop.Stopped());
+    EXPECT_FALSE(stop.Requested()) << "a passed deadline is no request";
     // The first look comes at node kStopPollNodes; unwinding then calls each
     // remaining move of the line once, and each call returns at once.
     EXPECT_LE(board.nodes, 2 * search::kStopPollNodes);
-    search::DisarmSearchStop();
     EXPECT_EQ(board.ply, 0);
+    board.stop = &NeverStop();
   }
 }
 
@@ -233,7 +241,7 @@ void ProbeEveryPosition(SearchContext& board, int setting) {
     SCOPED_TRACE(fen);
     ASSERT_TRUE(board.position.SetupFromFen(fen.c_str()));
     CTransTable* table = board.transTable.get();
-    const int score = board.ProbeSearch(setting);
+    const int score = board.ProbeSearch(ProbeSetting(setting));
     EXPECT_EQ(board.ply, 0);
     EXPECT_LE(score, kMateScore);
     EXPECT_GE(score, -kMateScore);

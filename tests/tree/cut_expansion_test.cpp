@@ -37,7 +37,7 @@ class CutExpansionTest : public ::testing::Test {
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
-    search::DisarmSearchStop();
+    engine_->searchControl.DisarmDeadline();
     engine_->nodePool.ForgetTree();
   }
 
@@ -45,7 +45,7 @@ class CutExpansionTest : public ::testing::Test {
   int QuiescenceValue(const CNode* node) const {
     auto context = std::make_unique<SearchContext>();
     RebuildNodePosition(engine_->nodePool, node, context->position);
-    return context->ProbeSearch(0);
+    return context->ProbeSearch(ProbeSetting::Quiescence());
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
@@ -69,9 +69,9 @@ TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
     const int visits = leaf->visits;
     const int64_t freeNodes = engine_->nodePool.FreeCount();
 
-    search::ArmSearchStop(kPastDeadline);
+    engine_->searchControl.Stop().Arm(kPastDeadline);
     driver.expand(leaf);
-    search::DisarmSearchStop();
+    engine_->searchControl.DisarmDeadline();
 
     EXPECT_EQ(leaf->firstChild, nullptr);
     EXPECT_EQ(leaf->status, 0);
@@ -87,9 +87,9 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
       SCOPED_TRACE(std::string(driver.name) + " " + fen);
       engine_->nodePool.ForgetTree();
       CNode* root = AddRootAt(engine_->nodePool, fen);
-      search::ArmSearchStop(kPastDeadline);
+      engine_->searchControl.Stop().Arm(kPastDeadline);
       driver.expand(root);
-      search::DisarmSearchStop();
+      engine_->searchControl.DisarmDeadline();
 
       ASSERT_NE(root->firstChild, nullptr);
       for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {

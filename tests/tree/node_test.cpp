@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -298,3 +299,52 @@ TEST(NodePoolCap, BlocksStayWithinTheCapAndALowerCapStartsOver) {
 }
 
 }  // namespace
+
+// The link test of the checked builds passes a sound tree and finds each kind
+// of broken link, whichever node up the line it is at.
+TEST_F(NodePoolTest, LinkTestFindsEveryKindOfBrokenLink) {
+  CNode* root = AddNode(pool_, nullptr, "root");
+  CNode* first = AddNode(pool_, root, "first");
+  CNode* second = AddNode(pool_, root, "second");
+  CNode* leaf = AddNode(pool_, first, "leaf");
+  root->visits = 3;
+  first->visits = 1;
+  second->visits = 1;
+  ASSERT_TRUE(LinksHoldUpFrom(leaf));
+  ASSERT_TRUE(pool_.CountsAgree());
+
+  const struct {
+    const char* broken;
+    std::function<void()> breakIt;
+    std::function<void()> repair;
+  } kCases[] = {
+      {"a child naming another parent", [&] { second->parent = first; }, [&] { second->parent = root; }},
+      {"a status that is not the child count", [&] { root->status = 3; }, [&] { root->status = 2; }},
+      {"children with as many visits as their parent", [&] { root->visits = 2; }, [&] { root->visits = 3; }},
+      {"a negative count in flight", [&] { second->inFlight = -1; }, [&] { second->inFlight = 0; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.broken);
+    c.breakIt();
+    EXPECT_FALSE(LinksHoldUpFrom(leaf));
+    c.repair();
+    EXPECT_TRUE(LinksHoldUpFrom(leaf));
+  }
+  pool_.ReleaseTree(root);
+  EXPECT_TRUE(pool_.CountsAgree());
+}
+
+// Every node of the blocks is in the tree of the current root or free; one
+// taken and never linked is found missing.
+TEST_F(NodePoolTest, EveryNodeIsInTheTreeOrFree) {
+  pool_.currentRoot = AddNode(pool_, nullptr, "root");
+  AddNode(pool_, AddNode(pool_, pool_.currentRoot, "a"), "b");
+  AddNode(pool_, pool_.currentRoot, "c");
+  EXPECT_TRUE(pool_.EveryNodeAccountedFor());
+  CNode* lost = pool_.Acquire();
+  EXPECT_FALSE(pool_.EveryNodeAccountedFor());
+  pool_.ReleaseTree(lost);
+  EXPECT_TRUE(pool_.EveryNodeAccountedFor());
+  pool_.ForgetTree();
+  EXPECT_TRUE(pool_.EveryNodeAccountedFor());
+}

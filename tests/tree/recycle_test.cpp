@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, RecyclingDriverTest, ::testing::Values(1, 8));
 // root's children, the principal line and a node with an expansion in flight
 // below it stay.
 TEST(TreeRecycler, FreesTheLeastVisitedUnprotectedSubtreeFirst) {
+  const CSearchControl control;
   CNodePool pool;
   pool.SetCapacity(2 * kMaxChildren + 40);
   CNode* root = AddRootAt(pool, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
@@ -199,7 +200,7 @@ TEST(TreeRecycler, FreesTheLeastVisitedUnprotectedSubtreeFirst) {
   often->firstChild->visits = 1000;
 
   CStdoutCapture capture;
-  EXPECT_TRUE(MakeRoom(pool, RecycleCounts::kSelections, 1));
+  EXPECT_TRUE(MakeRoom(control, pool, RecycleCounts::kSelections, 1));
   EXPECT_EQ(rare->firstChild, nullptr) << "one visit: freed first";
   EXPECT_EQ(rare->recycled, 1);
   EXPECT_EQ(rare->status, 0);
@@ -211,7 +212,7 @@ TEST(TreeRecycler, FreesTheLeastVisitedUnprotectedSubtreeFirst) {
 
   // Asking for more raises the threshold until the rest that may go has gone:
   // room for an expansion, not for all that was asked.
-  EXPECT_TRUE(MakeRoom(pool, RecycleCounts::kSelections, pool.Capacity()));
+  EXPECT_TRUE(MakeRoom(control, pool, RecycleCounts::kSelections, pool.Capacity()));
   EXPECT_LT(pool.FreeCount(), pool.Capacity());
   EXPECT_EQ(often->firstChild, nullptr);
   EXPECT_EQ(quiet->firstChild, nullptr) << "a root child's own subtree may go";

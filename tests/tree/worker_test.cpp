@@ -112,6 +112,24 @@ TEST(WorkerRules, NullMoveMateScoresAreCompressedAboveOrdinaryScores) {
   }
 }
 
+// Every slot's probes end on the stop the pool was given: a raised stop
+// leaves each job's node as it was, whichever thread took it.
+TEST_F(WorkerTest, RaisedStopCutsTheProbesOfEverySlot) {
+  CSearchStop stop;
+  workers_.StopProbesBy(stop);
+  workers_.Start(4);
+  CNode* root = RootWithChildren(kItalianFen);
+  stop.Request();
+  for (const ProbeResult& result : ProbeAll(root, 1, 1)) {
+    EXPECT_EQ(result.probedValue, kNoValue);
+    EXPECT_EQ(result.optimistic, kNoValue);
+  }
+  stop.SetRequested(false);
+  stop.Disarm();
+  for (const ProbeResult& result : ProbeAll(root, 1, 1)) EXPECT_NE(result.probedValue, kNoValue);
+  workers_.StopProbesBy(NeverStop());
+}
+
 TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
   struct Row {
     int parentStatus;
@@ -128,11 +146,11 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     workers_.probeDepth = ProbeDepth::FromOption(row.optionValue);
     const int64_t nodesBefore = NodesSearched();
     workers_.Dispatch(child, 0);
-    EXPECT_EQ(workers_.slots[0].jobDepth, row.probeDepth);
+    EXPECT_EQ(workers_.slots[0].jobDepth.Code(), row.probeDepth);
     // The same probe run directly at the expected depth: same value, same nodes.
     context_->position.SetupFromFen(kAfterNf3Fen);
     context_->nodes = 0;
-    EXPECT_EQ(child->probedValue, context_->ProbeSearch(row.probeDepth));
+    EXPECT_EQ(child->probedValue, context_->ProbeSearch(ProbeSetting(row.probeDepth)));
     EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);

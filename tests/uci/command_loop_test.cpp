@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,7 +77,7 @@ TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(BoardText(), kStartText);
   EXPECT_TRUE(uci->engine.mctsAb);
   EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 1);
 }
 
 // The history holds the positions since the last capture or pawn move: no
@@ -257,14 +258,55 @@ TEST_F(CommandLoopTest, SetOptionRules) {
   }
 }
 
+// Every advertised option takes its own default (a button its name alone), in
+// any case, silently and without leaving a word of its name for the loop.
+// Hash is left out: its default cap would set aside a first block of nodes.
+TEST_F(CommandLoopTest, EveryOptionTakesItsAdvertisedDefault) {
+  for (const UciOption& option : UciOptions()) {
+    if (std::string(option.name) == "Hash") continue;
+    std::string name = option.name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string line = "setoption name " + name;
+    if (option.type == OptionType::kSpin) line += " value " + std::to_string(option.defaultNumber);
+    if (option.type == OptionType::kCheck) line += option.defaultNumber != 0 ? " value true" : " value false";
+    if (option.type == OptionType::kString || option.type == OptionType::kCombo)
+      line += std::string(" value ") + option.defaultText;
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run({line + " isready"}), "readyok\n");
+  }
+  EXPECT_TRUE(uci->engine.mctsAb);
+  EXPECT_EQ(uci->engine.multiPv, 1);
+  EXPECT_EQ(uci->engine.limitedElo, kDefaultLimitedElo);
+}
+
+// A name that begins like one of several words but does not go on as it is no
+// option: its words are read as commands from the first that differs.
+TEST_F(CommandLoopTest, PartOfAnOptionNameIsNoOption) {
+  const struct {
+    const char* line;
+    const char* printed;
+  } kCases[] = {
+      {"setoption name Move Over value 3",
+       "info string token <Over>\ninfo string token <value>\ninfo string token <3>\n"},
+      {"setoption name Clear", ""},
+      {"setoption name clear cache", "info string token <cache>\n"},
+      {"setoption name Move", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run({c.line}), c.printed);
+  }
+  EXPECT_EQ(uci->engine.moveOverhead, kDefaultMoveOverhead);
+}
+
 TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
   Run({"setoption name ProbeDepth value 4"});
   EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 4);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 4);
   Run({"setoption name probedepth value -1"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
   Run({"setoption name probedepth value"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, -1);
+  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
   // 0 is the automatic depth, not quiescence.
   Run({"setoption name probedepth value 0"});
   EXPECT_TRUE(uci->engine.workerPool.probeDepth.automatic);
