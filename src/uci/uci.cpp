@@ -148,6 +148,7 @@ void CUci::HandleUci() {
   LogMessage("option name UCI_Elo type spin default %d min %d max %d\n", kDefaultLimitedElo, kMinLimitedElo,
              kMaxLimitedElo);
   LogMessage("option name UCI_ShowWDL type check default false\n");
+  LogMessage("option name UCI_Chess960 type check default false\n");
   LogMessage("uciok\n");
 }
 
@@ -187,7 +188,7 @@ void CUci::HandleSetOption() {
 
   enum class Option {
     kMctsAb, kLevel, kWorkers, kProbeDepth, kParamFile, kHash, kPonder, kMoveOverhead, kMultiPv, kMode,
-    kLimitStrength, kElo, kShowWdl
+    kLimitStrength, kElo, kShowWdl, kChess960
   };
   Option option;
   if (EqualsIgnoreCase(nameToken, "MCTS_AB")) {
@@ -212,6 +213,8 @@ void CUci::HandleSetOption() {
     option = Option::kElo;
   } else if (EqualsIgnoreCase(nameToken, "UCI_ShowWDL")) {
     option = Option::kShowWdl;
+  } else if (EqualsIgnoreCase(nameToken, "UCI_Chess960")) {
+    option = Option::kChess960;
   } else if (EqualsIgnoreCase(nameToken, "MultiPV")) {
     option = Option::kMultiPv;
   } else if (EqualsIgnoreCase(nameToken, "Clear") && NextTokenIs("Hash")) {
@@ -284,6 +287,14 @@ void CUci::HandleSetOption() {
     case Option::kShowWdl:
       engine.showWdl = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
+    case Option::kChess960: {
+      // Castling is sent and read as the king taking its rook; the tree's
+      // moves were written the other way and are forgotten with it.
+      const bool on = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
+      if (on != Chess960MoveText()) engine.nodePool.ForgetTree();
+      SetChess960MoveText(on);
+      break;
+    }
   }
 }
 
