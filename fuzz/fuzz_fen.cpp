@@ -1,6 +1,8 @@
 // Fuzz target: FEN set-up. Any text must set up without a fault; a text that
 // passes the searchability check must survive generation, make and unmake of
-// every move unchanged, and its written FEN must read back to the same position.
+// every move unchanged, and its written FEN must read back to the same position,
+// castling rooks and castling notation (KQkq or the rooks' files) included.
+// Every legal move's text, in either castling style, must name that move again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,9 @@ struct Snapshot {
   int32_t side, rights, enPassant, mg, eg;
   uint64_t key;
   int32_t counts[10];
+  int32_t rookCells[kCastlingRights];  // of the rights held, else 0
+  uint64_t castlingKey;
+  bool shredder;
 };
 
 void Take(const Position& b, Snapshot& s) {
@@ -27,12 +32,17 @@ void Take(const Position& b, Snapshot& s) {
   s.mg = b.mgTotal;
   s.eg = b.egTotal;
   s.key = b.positionKey;
+  for (int right = 0; right < kCastlingRights; ++right)
+    s.rookCells[right] = (b.castlingRights & (1 << right)) ? b.castlingRookCell[right] : 0;
+  s.castlingKey = b.CastlingKey();
+  s.shredder = b.shredderCastling;
 }
 
 bool Same(const Snapshot& a, const Snapshot& b) {
   return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && std::memcmp(a.counts, b.counts, sizeof a.counts) == 0 &&
          a.side == b.side && a.rights == b.rights && a.enPassant == b.enPassant && a.mg == b.mg && a.eg == b.eg &&
-         a.key == b.key;
+         a.key == b.key && std::memcmp(a.rookCells, b.rookCells, sizeof a.rookCells) == 0 &&
+         a.castlingKey == b.castlingKey && a.shredder == b.shredder;
 }
 
 Position board, reread;
@@ -53,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < list.count; ++i) {
     char moveText[8];
     board.MoveToText(list.moves[i], moveText);
+    for (bool chess960 : {false, true}) {
+      SetChess960MoveText(chess960);
+      char text[8];
+      board.MoveToText(list.moves[i], text);
+      const Move named = board.LegalMoveOfText(text);
+      if (named != kNoMove && named != list.moves[i]) std::abort();  // the text names another move
+    }
+    SetChess960MoveText(false);
     UndoInfo undo;
     board.MakeMove(list.moves[i], undo);
     if (board.LastMoveWasLegal()) {

@@ -142,10 +142,18 @@ void ReadCastlingField(Position& board, const char* begin, const char* end, bool
     board.castlingRights |= 1 << right;
     rookColumns[right] = column;
   }
+  // A side without rights keeps the standard geometry, so that most set-ups
+  // find the tables as they are and need not build them again.
+  constexpr int kWhiteRights = kWhiteKingSideRight | kWhiteQueenSideRight;
+  constexpr int kBlackRights = kBlackKingSideRight | kBlackQueenSideRight;
+  const bool holds[2] = {(board.castlingRights & kBlackRights) != 0, (board.castlingRights & kWhiteRights) != 0};
   const Cell kingCells[2] = {
-      kingColumns[0] < 0 ? kStandardKingCells[0] : CellAt(BackRow(kBlack), kingColumns[0]),
-      kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
-  board.SetCastling(rookColumns, kingCells);
+      !holds[0] || kingColumns[0] < 0 ? kStandardKingCells[0] : CellAt(BackRow(kBlack), kingColumns[0]),
+      !holds[1] || kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
+  bool same = board.castlingKingCell[0] == kingCells[0] && board.castlingKingCell[1] == kingCells[1];
+  for (int right = 0; right < kCastlingRights; ++right)
+    same = same && board.castlingRookCell[right] == CellAt(right < 2 ? 0 : 7, rookColumns[right]);
+  if (!same) board.SetCastling(rookColumns, kingCells);
   board.shredderCastling = fileLetters && !cornerLetters;
 }
 

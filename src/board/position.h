@@ -33,6 +33,18 @@ class Position {
   // List counts: Black pawns ... queens, then White pawns ... queens.
   int32_t listCounts[10];
   int32_t CastleMask[kCellCount];
+  // Running piece-square totals of every man on the board, White minus Black.
+  int32_t mgTotal = 0;
+  int32_t egTotal = 0;
+  // The placement again as sets of squares, kept with the cells by set-up and
+  // make/unmake: every non-empty cell, each colour's pieces and each colour's
+  // listed pawns, [0] Black and [1] White as the piece lists.
+  SquareSet occupiedSquares = 0;
+  SquareSet colourSquares[2] = {0, 0};
+  SquareSet pawnSquares[2] = {0, 0};
+  // What the running key differs by from the key of the placement: the men a
+  // mirrored set-up leaves out of the key, and the side key an empty key takes.
+  uint64_t keyBias = 0;
   // Castling as the set-up found it, for each right (index 0 White king side,
   // 1 White queen side, 2 Black king side, 3 Black queen side): the cell its
   // rook starts on, the squares that must be empty (king and rook aside) and
@@ -46,18 +58,6 @@ class Position {
   uint64_t castlingKeys[kCastlingRightSets];
   // The castling field is written as the rooks' files (HAha) instead of KQkq.
   bool shredderCastling = false;
-  // Running piece-square totals of every man on the board, White minus Black.
-  int32_t mgTotal = 0;
-  int32_t egTotal = 0;
-  // The placement again as sets of squares, kept with the cells by set-up and
-  // make/unmake: every non-empty cell, each colour's pieces and each colour's
-  // listed pawns, [0] Black and [1] White as the piece lists.
-  SquareSet occupiedSquares = 0;
-  SquareSet colourSquares[2] = {0, 0};
-  SquareSet pawnSquares[2] = {0, 0};
-  // What the running key differs by from the key of the placement: the men a
-  // mirrored set-up leaves out of the key, and the side key an empty key takes.
-  uint64_t keyBias = 0;
 
   Position();
 
