@@ -152,7 +152,7 @@ void ReadCastlingField(Position& board, const char* begin, const char* end, bool
       !holds[1] || kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
   bool same = board.castlingKingCell[0] == kingCells[0] && board.castlingKingCell[1] == kingCells[1];
   for (int right = 0; right < kCastlingRights; ++right)
-    same = same && board.castlingRookCell[right] == CellAt(right < 2 ? 0 : 7, rookColumns[right]);
+    same = same && board.castlingRookCell[right] == CellAt(BackRow(ColourOfRight(right)), rookColumns[right]);
   if (!same) board.SetCastling(rookColumns, kingCells);
   board.shredderCastling = fileLetters && !cornerLetters;
 }
@@ -215,8 +215,8 @@ bool ReadFen(Position& board, const char* text, bool mirrored) {
 // The castling field's letter of one right: its rook's file, or in X-FEN
 // K, Q, k, q where the rook is the outermost one on its side of the king.
 char CastlingLetter(const Position& board, int right) {
-  const Colour side = right < 2 ? kWhite : kBlack;
-  const bool kingSide = (right & 1) == 0;
+  const Colour side = ColourOfRight(right);
+  const bool kingSide = IsKingSideRight(right);
   const int column = ColumnOfCell(board.castlingRookCell[right]);
   bool outermost = true;
   for (int c = kingSide ? column + 1 : 0; c < (kingSide ? 8 : column); ++c)

@@ -39,8 +39,8 @@ void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell ki
   castlingKingCell[0] = kingCells[0];
   castlingKingCell[1] = kingCells[1];
   for (int right = 0; right < kCastlingRights; ++right) {
-    const Colour side = right < 2 ? kWhite : kBlack;
-    const bool kingSide = (right & 1) == 0;
+    const Colour side = ColourOfRight(right);
+    const bool kingSide = IsKingSideRight(right);
     const int row = BackRow(side);
     const Cell king = kingCells[side & 1];
     const int kingColumn = ColumnOfCell(king), rookColumn = rookColumns[right] & 7;

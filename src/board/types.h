@@ -119,6 +119,8 @@ constexpr int kCastlingRookStartColumn[kCastlingRights] = {7, 0, 7, 0};  // the 
 constexpr int kStandardKingColumn = 4;                                    // e
 constexpr int CastlingRightIndex(Colour side, bool kingSide) { return (side == kWhite ? 0 : 2) + (kingSide ? 0 : 1); }
 constexpr int BackRow(Colour side) { return side == kWhite ? 0 : 7; }
+constexpr Colour ColourOfRight(int right) { return right < 2 ? kWhite : kBlack; }
+constexpr bool IsKingSideRight(int right) { return (right & 1) == 0; }
 
 constexpr Cell kStandardKingCells[2] = {kCellE8, kCellE1};  // [colour & 1]
 
