@@ -1,7 +1,9 @@
 // Fuzz target: FEN set-up. Any text must set up without a fault; a text that
 // passes the searchability check must survive generation, make and unmake of
 // every move unchanged, and its written FEN must read back to the same position,
-// castling rooks and castling notation (KQkq or the rooks' files) included.
+// castling rooks and castling notation (KQkq or the rooks' files) included;
+// only a field of file letters alone, which both notations write for rooks
+// that KQkq cannot name, is read back as the rooks' files whichever it was.
 // Every legal move's text, in either castling style, must name that move again.
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +45,15 @@ bool Same(const Snapshot& a, const Snapshot& b) {
          a.side == b.side && a.rights == b.rights && a.enPassant == b.enPassant && a.mg == b.mg && a.eg == b.eg &&
          a.key == b.key && std::memcmp(a.rookCells, b.rookCells, sizeof a.rookCells) == 0 &&
          a.castlingKey == b.castlingKey && a.shredder == b.shredder;
+}
+
+// True unless the written castling field holds file letters alone.
+bool CastlingFieldNamesItsNotation(const char* fen) {
+  const char* field = std::strchr(fen, ' ');
+  if (field == nullptr || (field = std::strchr(field + 1, ' ')) == nullptr) return true;
+  for (const char* p = field + 1; *p != ' ' && *p != '\0'; ++p)
+    if (std::strchr("KQkq-", *p) != nullptr) return true;
+  return false;
 }
 
 Position board, reread;
@@ -88,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reread.SetupFromFen(written);
   reread.WriteFen(rewritten);
   Take(reread, after);
+  if (!CastlingFieldNamesItsNotation(written)) after.shredder = before.shredder;
   if (std::strcmp(written, rewritten) != 0 || !Same(before, after)) std::abort();
   return 0;
 }

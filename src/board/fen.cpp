@@ -213,16 +213,17 @@ bool ReadFen(Position& board, const char* text, bool mirrored) {
 }
 
 // The castling field's letter of one right: its rook's file, or in X-FEN
-// K, Q, k, q where the rook is the outermost one on its side of the king.
+// K, Q, k, q where reading that letter back finds this same rook (the
+// outermost one on its side of the king).
 char CastlingLetter(const Position& board, int right) {
   const Colour side = ColourOfRight(right);
   const bool kingSide = IsKingSideRight(right);
   const int column = ColumnOfCell(board.castlingRookCell[right]);
-  bool outermost = true;
-  for (int c = kingSide ? column + 1 : 0; c < (kingSide ? 8 : column); ++c)
-    if (board.cells[CellAt(BackRow(side), c)] == (kRook | side)) outermost = false;
+  const int kingColumn = BackRowKingColumn(board, side);
+  const int wingLetterColumn =
+      kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
   char letter;
-  if (board.shredderCastling || !outermost)
+  if (board.shredderCastling || column != wingLetterColumn)
     letter = static_cast<char>('a' + column);
   else
     letter = kingSide ? 'k' : 'q';

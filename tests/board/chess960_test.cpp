@@ -85,6 +85,9 @@ TEST(Chess960Fen, CastlingFieldsReadAndWrittenBackInTheirNotation) {
       {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "rk5r/8/8/8/8/8/8/RK5R b HAha - ", 15, {7, 0, 7, 0}},
       {"rk5r/8/8/8/8/8/8/RK5R b Hha - 0 1", "rk5r/8/8/8/8/8/8/RK5R b Hha - ", 1 | 4 | 8, {7, -1, 7, 0}},
       {"4k3/8/8/8/8/8/8/4K3 w KQkq -", "4k3/8/8/8/8/8/8/4K3 w KQkq - ", 15, {7, 0, 7, 0}},
+      // The king off its back row: KQ name the corners, so other rooks keep their files.
+      {"4k3/8/8/8/8/1R2K1R1/8/8 w Gq - 0 1", "4k3/8/8/8/8/1R2K1R1/8/8 w Gq - ", 1 | 8, {6, -1, -1, 0}},
+      {"4k3/8/8/8/8/8/4K3/8 w KCkq - 0 1", "4k3/8/8/8/8/8/4K3/8 w KCkq - ", 15, {7, 2, 7, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
