@@ -1,6 +1,10 @@
 // Fuzz target: FEN set-up. Any text must set up without a fault; a text that
 // passes the searchability check must survive generation, make and unmake of
-// every move unchanged, and its written FEN must read back to the same position.
+// every move unchanged, and its written FEN must read back to the same position,
+// castling rooks and castling notation (KQkq or the rooks' files) included;
+// only a field of file letters alone, which both notations write for rooks
+// that KQkq cannot name, is read back as the rooks' files whichever it was.
+// Every legal move's text, in either castling style, must name that move again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,9 @@ struct Snapshot {
   int32_t side, rights, enPassant, mg, eg;
   uint64_t key;
   int32_t counts[10];
+  int32_t rookCells[kCastlingRights];  // of the rights held, else 0
+  uint64_t castlingKey;
+  bool shredder;
 };
 
 void Take(const Position& b, Snapshot& s) {
@@ -27,12 +34,26 @@ void Take(const Position& b, Snapshot& s) {
   s.mg = b.mgTotal;
   s.eg = b.egTotal;
   s.key = b.positionKey;
+  for (int right = 0; right < kCastlingRights; ++right)
+    s.rookCells[right] = (b.castlingRights & (1 << right)) ? b.castlingRookCell[right] : 0;
+  s.castlingKey = b.CastlingKey();
+  s.shredder = b.shredderCastling;
 }
 
 bool Same(const Snapshot& a, const Snapshot& b) {
   return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && std::memcmp(a.counts, b.counts, sizeof a.counts) == 0 &&
          a.side == b.side && a.rights == b.rights && a.enPassant == b.enPassant && a.mg == b.mg && a.eg == b.eg &&
-         a.key == b.key;
+         a.key == b.key && std::memcmp(a.rookCells, b.rookCells, sizeof a.rookCells) == 0 &&
+         a.castlingKey == b.castlingKey && a.shredder == b.shredder;
+}
+
+// True unless the written castling field holds file letters alone.
+bool CastlingFieldNamesItsNotation(const char* fen) {
+  const char* field = std::strchr(fen, ' ');
+  if (field == nullptr || (field = std::strchr(field + 1, ' ')) == nullptr) return true;
+  for (const char* p = field + 1; *p != ' ' && *p != '\0'; ++p)
+    if (std::strchr("KQkq-", *p) != nullptr) return true;
+  return false;
 }
 
 Position board, reread;
@@ -53,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < list.count; ++i) {
     char moveText[8];
     board.MoveToText(list.moves[i], moveText);
+    for (bool chess960 : {false, true}) {
+      SetChess960MoveText(chess960);
+      char text[8];
+      board.MoveToText(list.moves[i], text);
+      const Move named = board.LegalMoveOfText(text);
+      if (named != kNoMove && named != list.moves[i]) std::abort();  // the text names another move
+    }
+    SetChess960MoveText(false);
     UndoInfo undo;
     board.MakeMove(list.moves[i], undo);
     if (board.LastMoveWasLegal()) {
@@ -70,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reread.SetupFromFen(written);
   reread.WriteFen(rewritten);
   Take(reread, after);
+  if (!CastlingFieldNamesItsNotation(written)) after.shredder = before.shredder;
   if (std::strcmp(written, rewritten) != 0 || !Same(before, after)) std::abort();
   return 0;
 }

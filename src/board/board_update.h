@@ -58,20 +58,6 @@ struct KeyAndTotals {
   }
 };
 
-// The rook's journey for a castling king arriving on `kingTo`.
-struct RookJourney {
-  Cell from;
-  Cell to;
-};
-inline RookJourney CastlingRook(Cell kingTo) {
-  switch (kingTo) {
-    case kCellG1: return {kCellH1, kCellF1};
-    case kCellC1: return {kCellA1, kCellD1};
-    case kCellG8: return {kCellH8, kCellF8};
-    default: return {kCellA8, kCellD8};
-  }
-}
-
 // The square sets follow every piece that moves, leaves or arrives.
 inline void ToggleSquares(Position& b, int code, SquareSet squares) {
   b.occupiedSquares ^= squares;

@@ -10,7 +10,6 @@ namespace {
 constexpr int kFirstSquareOfFen = 56;  // placement starts on a8
 constexpr int kFenRankDrop = 16;       // from past h-file back to the a-file one rank lower
 constexpr int kMirrorRanks = 56;       // square XOR 56 mirrors the rank
-constexpr int kWhiteKingSide = 1, kWhiteQueenSide = 2, kBlackKingSide = 4, kBlackQueenSide = 8;
 
 int CodeOfFenLetter(char c) {
   switch (c) {
@@ -39,16 +38,6 @@ char FenLetterOfCode(int code) {
   if (index < 0 || (ColourOf(code) != kWhite && ColourOf(code) != kBlack)) return '?';
   const char letter = kWhiteLetters[index];
   return ColourOf(code) == kWhite ? letter : static_cast<char>(letter - 'A' + 'a');
-}
-
-int CastlingBitOfLetter(char c, bool mirrored) {
-  switch (c) {
-    case 'K': return mirrored ? kBlackKingSide : kWhiteKingSide;
-    case 'Q': return mirrored ? kBlackQueenSide : kWhiteQueenSide;
-    case 'k': return mirrored ? kWhiteKingSide : kBlackKingSide;
-    case 'q': return mirrored ? kWhiteQueenSide : kBlackQueenSide;
-    default: return 0;
-  }
 }
 
 // Puts one piece read from the placement on the board, with its key (unless
@@ -99,8 +88,80 @@ const char* SkipSpaces(const char* p) {
   return p;
 }
 
+// The column of `side`'s king on its back row, or -1 when it stands elsewhere.
+int BackRowKingColumn(const Position& board, Colour side) {
+  for (int column = 0; column < 8; ++column)
+    if (board.cells[CellAt(BackRow(side), column)] == (kKing | side)) return column;
+  return -1;
+}
+
+// The outermost rook of `side` on its back row beyond the king towards one
+// wing, or that wing's corner when there is none.
+int OutermostRookColumn(const Position& board, Colour side, bool kingSide, int kingColumn) {
+  const int rook = kRook | side;
+  if (kingSide) {
+    for (int column = 7; column > kingColumn; --column)
+      if (board.cells[CellAt(BackRow(side), column)] == rook) return column;
+    return 7;
+  }
+  for (int column = 0; column < kingColumn; ++column)
+    if (board.cells[CellAt(BackRow(side), column)] == rook) return column;
+  return 0;
+}
+
+// The castling field between `begin` and `end`: KQkq for the outermost rooks
+// (X-FEN), a rook's file letter (Shredder-FEN, and X-FEN where KQkq would be
+// ambiguous), upper case for White; anything else is ignored. Sets the rights,
+// the castling geometry and the notation to write the field back in.
+void ReadCastlingField(Position& board, const char* begin, const char* end, bool mirrored) {
+  int rookColumns[kCastlingRights];
+  for (int right = 0; right < kCastlingRights; ++right) rookColumns[right] = kCastlingRookStartColumn[right];
+  const int kingColumns[2] = {BackRowKingColumn(board, kBlack), BackRowKingColumn(board, kWhite)};
+  bool cornerLetters = false, fileLetters = false;
+  for (const char* p = begin; p < end; ++p) {
+    const char c = *p;
+    const bool upper = c >= 'A' && c <= 'Z';
+    const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+    const Colour side = (upper != mirrored) ? kWhite : kBlack;
+    const int kingColumn = kingColumns[side & 1];
+    const int kingFile = kingColumn < 0 ? kStandardKingColumn : kingColumn;
+    int right, column;
+    if (lower == 'k' || lower == 'q') {
+      const bool kingSide = lower == 'k';
+      right = CastlingRightIndex(side, kingSide);
+      column = kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
+      cornerLetters = true;
+    } else if (lower >= 'a' && lower <= 'h') {
+      column = lower - 'a';
+      if (column == kingFile) continue;
+      right = CastlingRightIndex(side, column > kingFile);
+      fileLetters = true;
+    } else {
+      continue;
+    }
+    board.castlingRights |= 1 << right;
+    rookColumns[right] = column;
+  }
+  // A side without rights keeps the standard geometry, so that most set-ups
+  // find the tables as they are and need not build them again.
+  constexpr int kWhiteRights = kWhiteKingSideRight | kWhiteQueenSideRight;
+  constexpr int kBlackRights = kBlackKingSideRight | kBlackQueenSideRight;
+  const bool holds[2] = {(board.castlingRights & kBlackRights) != 0, (board.castlingRights & kWhiteRights) != 0};
+  const Cell kingCells[2] = {
+      !holds[0] || kingColumns[0] < 0 ? kStandardKingCells[0] : CellAt(BackRow(kBlack), kingColumns[0]),
+      !holds[1] || kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
+  bool same = board.castlingKingCell[0] == kingCells[0] && board.castlingKingCell[1] == kingCells[1];
+  for (int right = 0; right < kCastlingRights; ++right)
+    same = same && board.castlingRookCell[right] == CellAt(BackRow(ColourOfRight(right)), rookColumns[right]);
+  if (!same) board.SetCastling(rookColumns, kingCells);
+  board.shredderCastling = fileLetters && !cornerLetters;
+}
+
 // Reads side, castling and en passant; stops quietly wherever the text ends.
-void ReadFenFields(Position& board, const char* p, bool mirrored) {
+// The castling field is handed back as [begin, end) for reading once the
+// placement stands.
+void ReadFenFields(Position& board, const char* p, bool mirrored, const char*& castlingBegin,
+                   const char*& castlingEnd) {
   if (*p != ' ') return;
   ++p;
   if (*p == 'w') board.sideToMove = mirrored ? kBlack : kWhite;
@@ -113,7 +174,9 @@ void ReadFenFields(Position& board, const char* p, bool mirrored) {
   if (*p == '-') {
     ++p;
   } else {
-    for (; *p != '\0' && *p != ' '; ++p) board.castlingRights |= CastlingBitOfLetter(*p, mirrored);
+    castlingBegin = p;
+    while (*p != '\0' && *p != ' ') ++p;
+    castlingEnd = p;
   }
   p = SkipSpaces(p);
   if (*p == '\0' || *p == '-') return;
@@ -139,11 +202,31 @@ bool ReadFen(Position& board, const char* text, bool mirrored) {
       ++square;
     }
   }
-  ReadFenFields(board, p, mirrored);
+  const char *castlingBegin = nullptr, *castlingEnd = nullptr;
+  ReadFenFields(board, p, mirrored, castlingBegin, castlingEnd);
+  ReadCastlingField(board, castlingBegin, castlingEnd, mirrored);
   if (board.enPassantCell != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell)) board.enPassantCell = 0;
   board.RebuildPieceLists();
   QUILLMARE_ASSERT_CONSISTENT(board);
   return placedWell;
+}
+
+// The castling field's letter of one right: its rook's file, or in X-FEN
+// K, Q, k, q where reading that letter back finds this same rook (the
+// outermost one on its side of the king).
+char CastlingLetter(const Position& board, int right) {
+  const Colour side = ColourOfRight(right);
+  const bool kingSide = IsKingSideRight(right);
+  const int column = ColumnOfCell(board.castlingRookCell[right]);
+  const int kingColumn = BackRowKingColumn(board, side);
+  const int wingLetterColumn =
+      kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
+  char letter;
+  if (board.shredderCastling || column != wingLetterColumn)
+    letter = static_cast<char>('a' + column);
+  else
+    letter = kingSide ? 'k' : 'q';
+  return side == kWhite ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
 }  // namespace
@@ -173,10 +256,8 @@ void Position::WriteFen(char* buffer) const {
   text[n++] = ' ';
   text[n++] = sideToMove == kWhite ? 'w' : 'b';
   text[n++] = ' ';
-  if (castlingRights & kWhiteKingSide) text[n++] = 'K';
-  if (castlingRights & kWhiteQueenSide) text[n++] = 'Q';
-  if (castlingRights & kBlackKingSide) text[n++] = 'k';
-  if (castlingRights & kBlackQueenSide) text[n++] = 'q';
+  for (int right = 0; right < kCastlingRights; ++right)
+    if (castlingRights & (1 << right)) text[n++] = CastlingLetter(*this, right);
   if ((castlingRights & 15) == 0) text[n++] = '-';
   text[n++] = ' ';
   if (enPassantCell == 0) {

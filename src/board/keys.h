@@ -7,14 +7,16 @@
 
 // Entries in use, none shared: a piece of kind index i (pawn 0 ... king 5) and
 // colour c on square s at 16 s + 2 i + c (1 ... 1020), then the en-passant
-// cell, the castling rights, the side to move, and the stand-in for a
-// position key of 0.
+// cell, the castling rights, the side to move, the stand-in for a position
+// key of 0, and the files of castling rooks outside the corners.
 constexpr int kKeyCount = 1500;
 constexpr int kPieceKeysPerSquare = 16;
 constexpr int kEnPassantKeyBase = 1024;      // + en-passant cell (0 = none)
 constexpr int kCastlingKeyBase = 1200;       // + castling rights 0..15
 constexpr int kSideKeyBase = 1220;           // + side to move 1..2
 constexpr int kEmptyPositionKeyBase = 1230;  // + side to move 1..2
+// + 8 x right index + rook file, for a castling right whose rook is not in its corner.
+constexpr int kCastlingFileKeyBase = 1240;
 
 namespace key_values {
 

@@ -34,8 +34,53 @@ void Position::MakeMove(Move move, UndoInfo& undo) { board_update::MakeMove(*thi
 void Position::UnmakeMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(*this, move, undo); }
 
 // Any move: castling, en passant and promotion as well as the plain moves.
+namespace {
+
+// King and castling rook leave their cells and take their new ones together:
+// in Chess960 either may land where the other stood, or not move at all. The
+// rook keeps its list slot.
+void MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell kingTo, Cell rookFrom, Cell rookTo,
+                     KeyAndTotals* change) {
+  const int king = kKing | side, rook = kRook | side;
+  const Square kingFromSquare = SquareOfCell(kingFrom), kingToSquare = SquareOfCell(kingTo);
+  const Square rookFromSquare = SquareOfCell(rookFrom), rookToSquare = SquareOfCell(rookTo);
+  const int rookSlot = b.listSlots[rookFrom];
+  ToggleSquares(b, king, SquareBit(kingFromSquare) ^ SquareBit(kingToSquare));
+  ToggleSquares(b, rook, SquareBit(rookFromSquare) ^ SquareBit(rookToSquare));
+  b.cells[kingFrom] = kEmpty;
+  b.listSlots[kingFrom] = -1;
+  b.cells[rookFrom] = kEmpty;
+  b.listSlots[rookFrom] = -1;
+  b.cells[kingTo] = king;
+  b.listSlots[kingTo] = 0;
+  b.SetKingCell(side, kingTo);
+  b.cells[rookTo] = rook;
+  b.listSlots[rookTo] = rookSlot;
+  b.pieceLists[kPieceIndex.listStart[rook] + rookSlot] = rookTo;
+  if (change != nullptr) {
+    change->Shift(king, kingFromSquare, kingToSquare);
+    change->Shift(rook, rookFromSquare, rookToSquare);
+  }
+}
+
+}  // namespace
+
 [[gnu::noinline]] void Position::MakeAnyMove(Move move, UndoInfo& undo) {
   const Colour mover = sideToMove;
+  if (IsCastling(move)) {
+    undo.captured = 0;
+    undo.capturedCell = 0;
+    undo.capturedPiece = 0;
+    const Cell from = FromCell(move), to = ToCell(move);
+    PassTheTurn(*this, from, to, undo);
+    const CastlingRookJourney rook = CastlingRookOf(to);
+    KeyAndTotals change;
+    MoveKingAndRook(*this, mover, from, to, rook.from, rook.to, &change);
+    change.ApplyTo(*this);
+    Record(change, undo);
+    QUILLMARE_ASSERT_CONSISTENT(*this);
+    return;
+  }
   undo.captured = 0;
   undo.capturedCell = 0;
   undo.capturedPiece = 0;
@@ -80,13 +125,6 @@ void Position::UnmakeMove(Move move, const UndoInfo& undo) { board_update::Unmak
     change.Shift(piece, fromSquare, toSquare);
   }
 
-  if (IsCastling(move)) {
-    const RookJourney rook = CastlingRook(to);
-    const int rookCode = mover | kRook;
-    const Square rookFrom = SquareOfCell(rook.from), rookTo = SquareOfCell(rook.to);
-    ShiftOnBoard(*this, rook.from, rook.to, rookFrom, rookTo, rookCode);
-    change.Shift(rookCode, rookFrom, rookTo);
-  }
   change.ApplyTo(*this);
   undo.keyChange = change.key;
   undo.mgChange = change.mg;
@@ -97,11 +135,14 @@ void Position::UnmakeMove(Move move, const UndoInfo& undo) { board_update::Unmak
 [[gnu::noinline]] void Position::UnmakeAnyMove(Move move, const UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
-  const int piece = cells[to];
   if (IsCastling(move)) {
-    const RookJourney rook = CastlingRook(to);
-    ShiftOnBoard(*this, rook.to, rook.from, SquareOfCell(rook.to), SquareOfCell(rook.from), undo.sideToMove | kRook);
+    const CastlingRookJourney rook = CastlingRookOf(to);
+    MoveKingAndRook(*this, undo.sideToMove, to, from, rook.to, rook.from, nullptr);
+    RestoreFromRecord(*this, undo);
+    QUILLMARE_ASSERT_CONSISTENT(*this);
+    return;
   }
+  const int piece = cells[to];
   if (undo.promoted) {
     LiftPiece(*this, to, piece, toSquare);
     DropPiece(*this, from, undo.sideToMove | kPawn, fromSquare);

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kWhiteDoubleStepFirst = CellAt(1, 0), kWhiteDoubleStepLast = CellAt(1, 7);
 constexpr int kBlackDoubleStepFirst = CellAt(6, 0), kBlackDoubleStepLast = CellAt(6, 7);
-constexpr int kWhiteKingSideRight = 1, kWhiteQueenSideRight = 2, kBlackKingSideRight = 4, kBlackQueenSideRight = 8;
 
 // Square numbers by cell, so a move is built with lookups.
 constexpr const std::array<uint8_t, kCellCount>& kSquareOfCell = kSquareOfCellTable;
@@ -358,26 +357,35 @@ void Position::GenerateEnPassant(MoveList& list) const {
 }
 
 void Position::GenerateCastling(MoveList& list) const {
-  const bool white = sideToMove == kWhite;
-  const int kingSide = white ? kWhiteKingSideRight : kBlackKingSideRight;
-  const int queenSide = white ? kWhiteQueenSideRight : kBlackQueenSideRight;
-  if (!(castlingRights & (kingSide | queenSide))) return;
-  const Colour enemy = Opponent(sideToMove);
-  // Rows 0 and 7 hold the same layout 112 cells apart.
-  const int base = white ? 0 : kCellA8 - kCellA1;
-  const int king = (white ? kWhiteKing : kBlackKing), rook = (white ? kWhiteRook : kBlackRook);
-  if (cells[kCellE1 + base] != king) return;
+  const Colour side = sideToMove;
+  const int first = CastlingRightIndex(side, true);  // the king side; the queen side is next
+  const int rights = (castlingRights >> first) & 3;
+  if (rights == 0) return;
+  const Cell kingCell = AsCell(castlingKingCell[side & 1]);
+  if (cells[kingCell] != (kKing | side)) return;
   // The board is read before any attack test: most of the time no path is clear.
-  const bool shortPath = (castlingRights & kingSide) && cells[kCellF1 + base] == kEmpty &&
-                         cells[kCellG1 + base] == kEmpty && cells[kCellH1 + base] == rook;
-  const bool longPath = (castlingRights & queenSide) && cells[kCellD1 + base] == kEmpty &&
-                        cells[kCellC1 + base] == kEmpty && cells[kCellB1 + base] == kEmpty &&
-                        cells[kCellA1 + base] == rook;
+  const int rook = kRook | side;
+  auto pathClear = [&](int wing) {
+    const int right = first + wing;
+    const int rookCell = castlingRookCell[right];
+    return (rights & (1 << wing)) && cells[rookCell] == rook && listSlots[rookCell] >= 0 &&
+           (occupiedSquares & castlingEmptySquares[right]) == 0;
+  };
+  const bool shortPath = pathClear(0), longPath = pathClear(1);
   if (!shortPath && !longPath) return;
-  if (IsAttacked(KingCell(sideToMove), enemy)) return;
+  const Colour enemy = Opponent(side);
+  if (IsAttacked(KingCell(side), enemy)) return;
+  auto crossesUnattacked = [&](int right) {
+    for (SquareSet crossed = castlingCrossedSquares[right]; crossed != 0; crossed &= crossed - 1)
+      if (IsAttacked(CellOfSquare(AsSquare(__builtin_ctzll(crossed))), enemy)) return false;
+    return true;
+  };
   MoveWriter<true> out(list);
-  if (shortPath && !IsAttacked(kCellF1 + base, enemy)) out.Add(OriginBits(kCellE1 + base), kCellG1 + base, kMoveCastle);
-  if (longPath && !IsAttacked(kCellD1 + base, enemy)) out.Add(OriginBits(kCellE1 + base), kCellC1 + base, kMoveCastle);
+  const int row = BackRow(side);
+  if (shortPath && crossesUnattacked(first))
+    out.Add(OriginBits(kingCell), CellAt(row, kKingSideKingColumn), kMoveCastle);
+  if (longPath && crossesUnattacked(first + 1))
+    out.Add(OriginBits(kingCell), CellAt(row, kQueenSideKingColumn), kMoveCastle);
 }
 
 void Position::GenerateAllMoves(MoveList& list) const {

@@ -1,5 +1,6 @@
 // Move notation: coordinate text for the protocol, and standard algebraic
 // notation for test files.
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -142,14 +143,22 @@ bool ReadSan(const char* s, int length, Colour side, SanRequest& r) {
   }
 }
 
-// The castling move named by the text, or 0 when the text is no castling form.
-Move CastlingMoveOfText(const char* text, Colour side) {
-  const bool white = side == kWhite;
-  if (!std::strcmp(text, "O-O") || !std::strcmp(text, "O-O+") || !std::strcmp(text, "O-O#"))
-    return white ? kCastleWhiteShort : kCastleBlackShort;
-  if (!std::strcmp(text, "O-O-O") || !std::strcmp(text, "O-O-O+") || !std::strcmp(text, "O-O-O#"))
-    return white ? kCastleWhiteLong : kCastleBlackLong;
-  return kNoMove;
+constexpr int kShortCastling = 1, kLongCastling = 2;
+
+// Which castling the text names, or 0 when the text is no castling form.
+int CastlingWingOfText(const char* text) {
+  if (!std::strcmp(text, "O-O") || !std::strcmp(text, "O-O+") || !std::strcmp(text, "O-O#")) return kShortCastling;
+  if (!std::strcmp(text, "O-O-O") || !std::strcmp(text, "O-O-O+") || !std::strcmp(text, "O-O-O#")) return kLongCastling;
+  return 0;
+}
+
+// Makes and unmakes the move: true when it leaves the mover's king safe.
+bool IsLegalHere(Position& board, Move move) {
+  UndoInfo undo;
+  board.MakeMove(move, undo);
+  const bool legal = board.LastMoveWasLegal();
+  board.UnmakeMove(move, undo);
+  return legal;
 }
 
 bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
@@ -162,19 +171,50 @@ bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
 
 }  // namespace
 
-void Position::MoveToText(Move move, char* buffer) const {
-  const Square from = FromSquare(move), to = ToSquare(move);
+namespace {
+
+std::atomic<bool> chess960MoveText{false};
+
+// The castling move as the king taking its own rook (e1h1), the way Chess960
+// sends it, or as the king's own two steps (e1g1).
+Square CastlingTextTarget(const Position& board, Move move, bool kingTakesRook) {
+  if (!kingTakesRook) return ToSquare(move);
+  return SquareOfCell(board.CastlingRookOf(ToCell(move)).from);
+}
+
+// Standard chess sends castling as the king's two steps, unless the king's
+// step would read as another king move; Chess960 always as the king taking
+// its rook.
+bool CastlingAsKingTakesRook(Move move, bool chess960) {
+  const int kingStep = ColumnOfCell(ToCell(move)) - ColumnOfCell(FromCell(move));
+  return chess960 || (kingStep != 2 && kingStep != -2);
+}
+
+void WriteMoveText(const Position& board, Move move, Square to, char* buffer) {
+  const Square from = FromSquare(move);
   buffer[0] = static_cast<char>('a' + (from & 7));
   buffer[1] = static_cast<char>('1' + (from >> 3));
   buffer[2] = static_cast<char>('a' + (to & 7));
   buffer[3] = static_cast<char>('1' + (to >> 3));
   buffer[4] = '\0';
-  const int piece = cells[CellOfSquare(from)];
+  const int piece = board.cells[CellOfSquare(from)];
   const int lastRow = ColourOf(piece) == kWhite ? 7 : 0;
   if (KindOf(piece) == kPawn && (to >> 3) == lastRow) {
     buffer[4] = kPromotionLetters[PromotionBits(move)];
     buffer[5] = '\0';
   }
+}
+
+}  // namespace
+
+void SetChess960MoveText(bool on) { chess960MoveText.store(on, std::memory_order_relaxed); }
+
+bool Chess960MoveText() { return chess960MoveText.load(std::memory_order_relaxed); }
+
+void Position::MoveToText(Move move, char* buffer) const {
+  Square to = ToSquare(move);
+  if (IsCastling(move)) to = CastlingTextTarget(*this, move, CastlingAsKingTakesRook(move, Chess960MoveText()));
+  WriteMoveText(*this, move, to, buffer);
 }
 
 Move Position::LegalMoveOfText(const char* text) {
@@ -195,16 +235,23 @@ Move Position::LegalMoveOfText(const char* text) {
   MoveList list;
   GenerateAllMoves(list);
   char moveText[kMoveTextSize];
+  // A castling move written the other way (e1h1 in standard chess, e1g1 in
+  // Chess960) is taken too, when no move is written so.
+  Move otherCastling = kNoMove;
   for (int i = 0; i < list.count; ++i) {
-    MoveToText(list.moves[i], moveText);
-    if (std::strcmp(moveText, wanted) != 0) continue;
-    UndoInfo undo;
-    MakeMove(list.moves[i], undo);
-    const bool legal = LastMoveWasLegal();
-    UnmakeMove(list.moves[i], undo);
-    return legal ? list.moves[i] : kNoMove;
+    const Move move = list.moves[i];
+    MoveToText(move, moveText);
+    if (std::strcmp(moveText, wanted) != 0) {
+      if (IsCastling(move) && otherCastling == kNoMove) {
+        const bool kingTakesRook = !CastlingAsKingTakesRook(move, Chess960MoveText());
+        WriteMoveText(*this, move, CastlingTextTarget(*this, move, kingTakesRook), moveText);
+        if (std::strcmp(moveText, wanted) == 0) otherCastling = move;
+      }
+      continue;
+    }
+    return IsLegalHere(*this, move) ? move : kNoMove;
   }
-  return kNoMove;
+  return otherCastling != kNoMove && IsLegalHere(*this, otherCastling) ? otherCastling : kNoMove;
 }
 
 bool Position::ApplyMoveText(const char* text) {
@@ -219,9 +266,11 @@ Move Position::ParseSan(const char* text) {
   if (text == nullptr) return kNoMove;
   MoveList list;
   GenerateAllMoves(list);
-  if (const Move castle = CastlingMoveOfText(text, sideToMove)) {
+  if (const int wing = CastlingWingOfText(text)) {
+    // The king's arrival names the wing, wherever king and rook started.
+    const int column = wing == kShortCastling ? kKingSideKingColumn : kQueenSideKingColumn;
     for (int i = 0; i < list.count; ++i)
-      if (list.moves[i] == castle) return castle;
+      if (IsCastling(list.moves[i]) && ColumnOfCell(ToCell(list.moves[i])) == column) return list.moves[i];
     return kNoMove;
   }
   // No algebraic form is longer than seven characters; look no further than that.

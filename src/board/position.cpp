@@ -12,21 +12,68 @@ int32_t PieceSquareTable[12][64][2];
 
 namespace {
 constexpr int kAllRights = 15;
-// Rights kept when a move touches a corner or a king's home cell.
-constexpr int kKeepOnA1 = 13, kKeepOnE1 = 12, kKeepOnH1 = 14;
-constexpr int kKeepOnA8 = 7, kKeepOnE8 = 3, kKeepOnH8 = 11;
 }  // namespace
 
 Position::Position() {
-  for (int& mask : CastleMask) mask = kAllRights;
-  CastleMask[kCellA1] = kKeepOnA1;
-  CastleMask[kCellE1] = kKeepOnE1;
-  CastleMask[kCellH1] = kKeepOnH1;
-  CastleMask[kCellA8] = kKeepOnA8;
-  CastleMask[kCellE8] = kKeepOnE8;
-  CastleMask[kCellH8] = kKeepOnH8;
+  // The castling of standard chess until a set-up says otherwise.
+  SetCastling(kCastlingRookStartColumn, kStandardKingCells);
   // No position yet, but every position field holds a defined value.
   ClearBoard();
+}
+
+namespace {
+
+// The squares from `a` to `b` along their row, both included.
+SquareSet RowSpan(int row, int columnA, int columnB) {
+  SquareSet span = 0;
+  const int low = columnA < columnB ? columnA : columnB, high = columnA < columnB ? columnB : columnA;
+  for (int column = low; column <= high; ++column) span |= SquareBit(SquareAt(row, column));
+  return span;
+}
+
+}  // namespace
+
+void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]) {
+  for (int& mask : CastleMask) mask = kAllRights;
+  castlingKingCell[0] = kingCells[0];
+  castlingKingCell[1] = kingCells[1];
+  for (int right = 0; right < kCastlingRights; ++right) {
+    const Colour side = ColourOfRight(right);
+    const bool kingSide = IsKingSideRight(right);
+    const int row = BackRow(side);
+    const Cell king = kingCells[side & 1];
+    const int kingColumn = ColumnOfCell(king), rookColumn = rookColumns[right] & 7;
+    const int kingTo = kingSide ? kKingSideKingColumn : kQueenSideKingColumn;
+    const int rookTo = kingSide ? kKingSideRookColumn : kQueenSideRookColumn;
+    const Cell rook = CellAt(row, rookColumn);
+    castlingRookCell[right] = rook;
+    // Everything king and rook pass over or land on, themselves aside.
+    const SquareSet own = SquareBit(SquareOfCell(king)) | SquareBit(SquareOfCell(rook));
+    castlingEmptySquares[right] = (RowSpan(row, kingColumn, kingTo) | RowSpan(row, rookColumn, rookTo)) & ~own;
+    // The squares between the king's cell and its arrival; the arrival
+    // itself is tested after the move, as for any king move.
+    castlingCrossedSquares[right] =
+        RowSpan(row, kingColumn, kingTo) & ~SquareBit(SquareOfCell(king)) & ~SquareBit(SquareAt(row, kingTo));
+    CastleMask[king] &= ~(side == kWhite ? kWhiteKingSideRight | kWhiteQueenSideRight
+                                         : kBlackKingSideRight | kBlackQueenSideRight);
+    CastleMask[rook] &= ~(1 << right);
+  }
+  for (int rights = 0; rights < kCastlingRightSets; ++rights) {
+    uint64_t key = KeyTable[kCastlingKeyBase + rights];
+    for (int right = 0; right < kCastlingRights; ++right) {
+      const int column = ColumnOfCell(castlingRookCell[right]);
+      if ((rights & (1 << right)) && column != kCastlingRookStartColumn[right])
+        key ^= KeyTable[kCastlingFileKeyBase + 8 * right + column];
+    }
+    castlingKeys[rights] = key;
+  }
+}
+
+CastlingRookJourney Position::CastlingRookOf(Cell kingTo) const {
+  const int row = RowOfCell(kingTo);
+  const bool kingSide = ColumnOfCell(kingTo) == kKingSideKingColumn;
+  const int right = CastlingRightIndex(row == 0 ? kWhite : kBlack, kingSide);
+  return {AsCell(castlingRookCell[right]), CellAt(row, kingSide ? kKingSideRookColumn : kQueenSideRookColumn)};
 }
 
 void Position::ClearBoard() {

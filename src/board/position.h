@@ -48,8 +48,30 @@ class Position {
   // What the running key differs by from the key of the placement: the men a
   // mirrored set-up leaves out of the key, and the side key an empty key takes.
   uint64_t keyBias = 0;
+  // Castling as the set-up found it, for each right (index 0 White king side,
+  // 1 White queen side, 2 Black king side, 3 Black queen side): the cell its
+  // rook starts on, the squares that must be empty (king and rook aside) and
+  // the squares the king crosses, which must not be attacked; each side's
+  // king cell (index colour & 1); the lookup-key part of every set of rights,
+  // which names the rooks' files where they are not the corners.
+  int32_t castlingRookCell[kCastlingRights];
+  SquareSet castlingEmptySquares[kCastlingRights];
+  SquareSet castlingCrossedSquares[kCastlingRights];
+  int32_t castlingKingCell[2];
+  uint64_t castlingKeys[kCastlingRightSets];
+  // The castling field is written as the rooks' files (HAha) instead of KQkq.
+  bool shredderCastling = false;
 
   Position();
+
+  // The part of the lookup key that the castling rights give.
+  uint64_t CastlingKey() const { return castlingKeys[castlingRights & (kCastlingRightSets - 1)]; }
+  // Castling geometry for the rooks on the files given per right (a rook
+  // file of a right not held is not read) and the kings on their cells;
+  // fills the fields above and the CastleMask.
+  void SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]);
+  // The rook's journey of the castling move whose king arrives on `kingTo`.
+  CastlingRookJourney CastlingRookOf(Cell kingTo) const;
 
   // --- list access helpers -------------------------------------------------
   int32_t* ListBlock(Colour colour) { return &pieceLists[(colour & 1) * kListBlockSize]; }
@@ -203,6 +225,12 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
   }
   return PinnedManStaysOnItsLine(move);
 }
+
+// How castling is sent and read as coordinate text: the king taking its own
+// rook (e1h1) when on, as Chess960 GUIs speak; the king's two steps (e1g1)
+// when off, as in standard chess. One setting for the whole process.
+void SetChess960MoveText(bool on);
+bool Chess960MoveText();
 
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
 // position; elsewhere the check costs nothing.

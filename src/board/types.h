@@ -108,6 +108,28 @@ constexpr int kPromoteKnight = 0x8000;
 constexpr int kPromoteRook = 0xA000;
 constexpr int kPromoteBishop = 0x9000;
 
+// Castling rights: one bit each for White's king side and queen side, then
+// Black's; a castling move is written as the king's move to the g- or c-file.
+constexpr int kCastlingRights = 4;
+constexpr int kCastlingRightSets = 16;
+constexpr int kWhiteKingSideRight = 1, kWhiteQueenSideRight = 2, kBlackKingSideRight = 4, kBlackQueenSideRight = 8;
+constexpr int kKingSideKingColumn = 6, kKingSideRookColumn = 5;    // g and f
+constexpr int kQueenSideKingColumn = 2, kQueenSideRookColumn = 3;  // c and d
+constexpr int kCastlingRookStartColumn[kCastlingRights] = {7, 0, 7, 0};  // the corners of standard chess
+constexpr int kStandardKingColumn = 4;                                    // e
+constexpr int CastlingRightIndex(Colour side, bool kingSide) { return (side == kWhite ? 0 : 2) + (kingSide ? 0 : 1); }
+constexpr int BackRow(Colour side) { return side == kWhite ? 0 : 7; }
+constexpr Colour ColourOfRight(int right) { return right < 2 ? kWhite : kBlack; }
+constexpr bool IsKingSideRight(int right) { return (right & 1) == 0; }
+
+constexpr Cell kStandardKingCells[2] = {kCellE8, kCellE1};  // [colour & 1]
+
+// Where the rook of a castling move starts and ends.
+struct CastlingRookJourney {
+  Cell from;
+  Cell to;
+};
+
 constexpr Move kCastleWhiteShort = 0x4106;  // e1g1
 constexpr Move kCastleWhiteLong = 0x4102;   // e1c1
 constexpr Move kCastleBlackShort = 0x4F3E;  // e8g8

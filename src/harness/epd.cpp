@@ -1,6 +1,7 @@
 // The EPD test runner.
 #include "harness/epd.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -34,6 +35,18 @@ double RatioOrZero(double part, int whole) { return whole != 0 ? part / whole : 
 void CloseIfOpen(FILE*& file) {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
+}
+
+// Chess960 files write castling as O-O and O-O-O; the hyphens dropped from
+// the move field are put back there (standard runs keep reading "OO" as no move).
+void RestoreCastlingHyphens(char* move, int size) {
+  const char* marks = move;
+  while (*marks == 'O') ++marks;
+  const int castles = static_cast<int>(marks - move);
+  if (castles < 2 || castles > 3) return;
+  char text[kEpdMoveFieldSize];
+  std::snprintf(text, sizeof text, "%s%s", castles == 2 ? "O-O" : "O-O-O", marks);
+  CopyCut(move, size, text, text + std::strlen(text));
 }
 
 }  // namespace
@@ -122,6 +135,7 @@ void CEpd::ReadExpectedMoves() {
     const char* begin = scan;
     while (*scan != '\0' && !SeparatesMoves(*scan)) ++scan;
     CopyCut(expected, kEpdMoveFieldSize, begin, scan);
+    if (Chess960MoveText()) RestoreCastlingHyphens(expected, kEpdMoveFieldSize);
     const Move move = positionBoard.ParseSan(expected);
     if (move != kNoMove) positionBoard.MoveToText(move, expected);
   }

@@ -15,7 +15,8 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
     const Move m = list.moves[i];
     const int victim = position.cells[ToCell(m)], mover = position.cells[FromCell(m)];
     int value = 0;
-    if (victim != kEmpty && mover != kEmpty) {
+    // A Chess960 king may castle onto its own rook's cell: that takes nothing.
+    if (victim != kEmpty && mover != kEmpty && !IsCastling(m)) {
       value = search::CaptureOrderValue(victim, mover);
     } else if (IsQueenPromotion(m)) {
       value = kQueenPromotionValue;

@@ -39,7 +39,7 @@ constexpr int kProbeInfinity = kMateScore + 1;
 inline uint64_t LookupKey(SearchContext& context) {
   Position& board = context.position;
   board.SeedEmptyKey();
-  return board.positionKey ^ KeyTable[kCastlingKeyBase + board.castlingRights] ^
+  return board.positionKey ^ board.CastlingKey() ^
          KeyTable[kEnPassantKeyBase + board.enPassantCell] ^ KeyTable[kSideKeyBase + board.sideToMove];
 }
 

@@ -83,7 +83,8 @@ uint8_t BoundOf(int bestScore, int alphaIn, int alpha, int beta) {
 }
 
 bool IsCaptureMove(const Position& position, Move move) {
-  return position.cells[ToCell(move)] != kEmpty || IsEnPassant(move);
+  // A Chess960 king may castle onto its own rook's cell: that takes nothing.
+  return (position.cells[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
 }
 
 int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
@@ -250,7 +251,7 @@ bool IsBareKing(const Position& position, Colour side) {
 bool BareKingOnBoard(const Position& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }
 
 uint64_t StrongKey(const Position& p) {
-  return p.positionKey ^ KeyTable[kCastlingKeyBase + p.castlingRights] ^ KeyTable[kEnPassantKeyBase + p.enPassantCell] ^
+  return p.positionKey ^ p.CastlingKey() ^ KeyTable[kEnPassantKeyBase + p.enPassantCell] ^
          KeyTable[kSideKeyBase + p.sideToMove];
 }
 

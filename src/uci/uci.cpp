@@ -102,6 +102,12 @@ void ApplyLimitStrength(CUci& uci, const OptionValue& value) {
 }
 void ApplyElo(CUci& uci, const OptionValue& value) { uci.engine.limitedElo = value.number; }
 void ApplyShowWdl(CUci& uci, const OptionValue& value) { uci.engine.showWdl = value.on; }
+// Castling is sent and read as the king taking its rook; the tree's moves
+// were written the other way and are forgotten with it.
+void ApplyChess960(CUci& uci, const OptionValue& value) {
+  if (value.on != Chess960MoveText()) uci.engine.nodePool.ForgetTree();
+  SetChess960MoveText(value.on);
+}
 
 // --- the options, in the order `uci` lists them ----------------------------------
 
@@ -133,6 +139,7 @@ constexpr UciOption kUciOptions[] = {
     {"UCI_LimitStrength", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyLimitStrength},
     {"UCI_Elo", OptionType::kSpin, kDefaultLimitedElo, kMinLimitedElo, kMaxLimitedElo, true, nullptr, {}, ApplyElo},
     {"UCI_ShowWDL", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyShowWdl},
+    {"UCI_Chess960", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyChess960},
 };
 
 void PrintOptionLine(const UciOption& option) {

@@ -25,13 +25,14 @@ struct PerftLine {
 };
 
 // Lines of the shared perft suite: "fen ;D1 n ;D2 n ...".
-inline std::vector<PerftLine> LoadPerftSuite() {
+// The lines of a perft file of tests/data/suites ("#" starts a comment line).
+inline std::vector<PerftLine> LoadPerftSuite(const char* fileName = "perftsuite.epd") {
   std::vector<PerftLine> lines;
-  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd");
+  std::ifstream in(std::string(QUILLMARE_SUITE_DIR) + "/" + fileName);
   std::string text;
   while (std::getline(in, text)) {
     const size_t semi = text.find(';');
-    if (semi == std::string::npos) continue;
+    if (semi == std::string::npos || text[0] == '#') continue;
     PerftLine line;
     line.fen = text.substr(0, semi);
     for (size_t at = text.find(";D", semi); at != std::string::npos; at = text.find(";D", at + 2)) {

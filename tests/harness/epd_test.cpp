@@ -79,6 +79,27 @@ TEST_F(EpdTest, ExpectedMovesBecomeCoordinateText) {
   }
 }
 
+// With UCI_Chess960 on, castling reads as SAN and is sent as king takes rook.
+TEST_F(EpdTest, Chess960CastlingIsReadAsSan) {
+  const bool before = Chess960MoveText();
+  SetChess960MoveText(true);
+  const struct {
+    std::string line;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O O-O-O;", {"e1h1", "e1a1", ""}},
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 b GBgb - bm O-O+ O-O-O;", {"e8g8", "e8b8", ""}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    CScriptedEpd epd(*engine_);
+    Run(epd, row.line + "\n");
+    ASSERT_EQ(epd.seen.size(), 1u);
+    EXPECT_EQ(epd.seen[0].expected, row.expected);
+  }
+  SetChess960MoveText(before);
+}
+
 TEST_F(EpdTest, PositionTextIsTheLineBeforeTheMarker) {
   CScriptedEpd epd(*engine_);
   Run(epd, std::string(kBb5Line) + "\n" + kQxb7Line + "\n");
