@@ -95,8 +95,12 @@ inline int CaptureOrderValue(int victim, int mover) {
   return value < kMinimumCaptureValue ? 0 : value;
 }
 
-// True when the destination of `move` holds a king: the previous move left it en prise.
-inline bool CapturesKing(const Position& board, Move move) { return KindOf(board.cells[ToCell(move)]) == kKing; }
+// True when the destination of `move` holds the enemy king: the previous move
+// left it en prise. A Chess960 castling move whose king keeps its cell ends on
+// the mover's own king, and takes nothing.
+inline bool CapturesKing(const Position& board, Move move) {
+  return board.cells[ToCell(move)] == (kKing | Opponent(board.sideToMove));
+}
 
 // The captures of the side to move, in the generator's piece order: knights,
 // bishops, rooks, queens, king, pawns (capture-promotions as four moves), en

@@ -146,6 +146,55 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
   }
 }
 
+// The fixed-depth search over legal moves only, each made and its legality
+// checked before it is searched (so no king is ever taken), with the same
+// check extension, the same leaves and the same line of keys; the full window
+// makes every value exact, so ordering and cutoffs cannot change it.
+int LegalMovesFixedDepth(SearchContext& board, int depth) {
+  search::EnterNode(board, search::LookupKey(board));
+  int best = -kInf, legal = 0;
+  ForEachLegalMove(board.position, [&](Move) {
+    ++legal;
+    int score;
+    if (board.position.InCheck())
+      score = -LegalMovesFixedDepth(board, depth);
+    else if (depth <= 1)
+      score = -board.Quiesce(-kInf, kInf);
+    else
+      score = -LegalMovesFixedDepth(board, depth - 1);
+    if (score > best) best = score;
+  });
+  search::LeaveNode(board);
+  if (legal > 0) return best;
+  return board.position.InCheck() ? board.ply - kMateScore : 0;
+}
+
+TEST_F(FixedDepthTest, ChessNineSixtyCastlingTakesNothing) {
+  // Castling positions where the king keeps its cell (its move ends on the
+  // king itself) or lands on its rook's cell; none holds a mate in reach.
+  const char* const fens[] = {
+      // Short castling becomes possible for both sides once their f-rooks move.
+      "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+      // White castles short at once with the king staying on g1.
+      "bq1b1rkr/pp3ppp/1n1pp3/2p5/4PP2/P4R2/NPP1P1PP/BQ1BN1KR w Hhf - 1 11",
+      // Long castling keeps the king on c1 (or c8); short takes it to the g-file.
+      "r1k4r/pppq1ppp/2n5/8/8/2N5/PPPQ1PPP/R1K4R w AHah - 0 1",
+      // King and rook change places.
+      "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1",
+  };
+  for (const char* fen : fens)
+    for (int depth = 1; depth <= 3; ++depth) {
+      SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
+      SearchContext& board = Setup(fen);
+      const int expected = LegalMovesFixedDepth(board, depth);
+      ASSERT_EQ(board.ply, 0);
+      EXPECT_LT(expected, kMateScore - 100);
+      EXPECT_GT(expected, 100 - kMateScore);
+      EXPECT_EQ(board.FixedDepthSearch(depth, -kInf, kInf), expected);
+      EXPECT_EQ(board.ply, 0);
+    }
+}
+
 TEST_F(FixedDepthTest, QuietMateInTwoNeedsThreePlies) {
   SearchContext& board = Setup(search_test::kMateInTwoFen);
   EXPECT_LT(board.FixedDepthSearch(2, -kInf, kInf), 5000);
