@@ -71,7 +71,9 @@ int LegalMoves(Position& board, Move* legal) {
 
 // A capture or a pawn move: the fifty-move count starts again.
 bool ResetsFiftyMoveCount(const Position& board, Move move) {
-  return board.cells[ToCell(move)] != kEmpty || IsEnPassant(move) || KindOf(board.cells[FromCell(move)]) == kPawn;
+  // A castling move may end on its own king's or rook's cell: it takes nothing.
+  return (board.cells[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move) ||
+         KindOf(board.cells[FromCell(move)]) == kPawn;
 }
 
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
