@@ -3,8 +3,5 @@
 #pragma once
 
 enum class WeightSet { kBuiltIn, kStrong };
-
-// Writes every weight of `set` into ParamTable and rebuilds the tables derived
-// from them at the current evaluation level. A parameter file loaded later
+// EvalWeights::LoadSet puts one in force; a parameter file loaded later
 // still replaces what it names.
-void LoadWeightSet(WeightSet set);

@@ -76,7 +76,7 @@ bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, in
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
+  if (!KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) return;
   node->value = ParentValue(BestChild(node)->value);
 }
 

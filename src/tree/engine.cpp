@@ -4,6 +4,8 @@
 
 #include "search/transtable.h"
 
+CEngine::CEngine() { workerPool.UseWeights(weights); }
+
 int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes) {
   int64_t treeBytes = (static_cast<int64_t>(hashMegabytes) << 20) - workers.ProbeTableBytes();
   if (treeBytes < kMinimumTreeBytes) treeBytes = kMinimumTreeBytes;

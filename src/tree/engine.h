@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "eval/eval_weights.h"
 #include "search/search_context.h"
 #include "search/strong_search.h"
 #include "tree/game_history.h"
@@ -30,6 +31,12 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
+  // Every search context of the engine reads `weights`.
+  CEngine();
+
+  // The evaluation's weights, the tables built from them and the level
+  // (options klevel, paramfile and the weight set each Mode plays with).
+  EvalWeights weights;
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;

@@ -133,10 +133,10 @@ int QuickChildValue(SearchContext& context, const CNode& child) {
 
 }  // namespace
 
-void ValueCutChildren(CNode* node) {
+void ValueCutChildren(CNode* node, const EvalWeights& weights) {
   const search::CUncutProbes uncut;
   // Rare (only a root expansion cut by the deadline), so a context of its own.
-  auto context = std::make_unique<SearchContext>();
+  auto context = std::make_unique<SearchContext>(weights);
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
     child->value = QuickChildValue(*context, *child);
@@ -144,12 +144,12 @@ void ValueCutChildren(CNode* node) {
   }
 }
 
-bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore) {
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(node);
+  ValueCutChildren(node, weights);
   return true;
 }

@@ -9,8 +9,7 @@
 #include "board/validate.h"
 #include "core/output.h"
 #include "core/text.h"
-#include "eval/params.h"
-#include "eval/weight_sets.h"
+#include "eval/eval_weights.h"
 #include "search/strong_search.h"
 #include "tree/reporting.h"
 
@@ -36,9 +35,9 @@ bool UsesStrongWeights(const CEngine& engine) {
 
 // After an option changed how the engine plays: the weights of the new way,
 // replacing whatever was loaded, when it differs from `before`.
-void FollowWeightSet(const CEngine& engine, bool before) {
+void FollowWeightSet(CEngine& engine, bool before) {
   const bool strong = UsesStrongWeights(engine);
-  if (strong != before) LoadWeightSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
+  if (strong != before) engine.weights.LoadSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
 }
 
 // The fifty-move counter of a FEN text (its fifth field), 0 when it has none.
@@ -235,7 +234,7 @@ void CUci::HandleSetOption() {
       engine.mctsAb = !(EqualsIgnoreCase(value, "false") || Equals(value, "0"));
       break;
     case Option::kLevel:
-      SelectEvalLevel(ParseDecimal(value));
+      engine.weights.SelectLevel(ParseDecimal(value));
       break;
     case Option::kWorkers:
       engine.workerPool.Start(ParseDecimal(value));
@@ -245,7 +244,7 @@ void CUci::HandleSetOption() {
       break;
     case Option::kParamFile: {
       const std::string path = value;
-      if (path != kNoParamFile) LoadParamFile(path.c_str());
+      if (path != kNoParamFile) engine.weights.LoadFile(path.c_str());
       break;
     }
     case Option::kHash:
