@@ -21,6 +21,11 @@ class EvalWeights {
  public:
   // The built-in weights at level 2, with the tables built from them.
   EvalWeights();
+  EvalWeights(const EvalWeights&) = default;
+  // Takes every weight, table and the level of `other`; the count of changes
+  // goes on from this object's own, so that what the evaluators reading this
+  // object have cached is seen to be stale.
+  EvalWeights& operator=(const EvalWeights& other);
 
   // --- the weights ---------------------------------------------------------
   int32_t Value(int index) const { return values_[index]; }

@@ -21,6 +21,18 @@ void EvalWeights::SetAll(const std::array<int16_t, kParamCount>& values) {
   SelectLevel(level_);
 }
 
+EvalWeights& EvalWeights::operator=(const EvalWeights& other) {
+  const uint32_t generation = generation_;
+  values_ = other.values_;
+  std::memcpy(material_, other.material_, sizeof material_);
+  std::memcpy(passedBonus_, other.passedBonus_, sizeof passedBonus_);
+  pieceSquare_ = other.pieceSquare_;
+  level_ = other.level_;
+  generation_ = generation;
+  NoteChange();
+  return *this;
+}
+
 // Count 0 is never used: it marks a cache that has not been filled yet.
 void EvalWeights::NoteChange() {
   if (++generation_ == 0) ++generation_;

@@ -66,7 +66,6 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
 
 class StrongSearchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { SelectEvalLevel(2); }
   void SetUp() override {
     search_ = std::make_unique<CStrongSearch>();
     search_->table.Resize(16);
