@@ -1,11 +1,11 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
+#include <cstdlib>
+
 #include "board/slider_reach.h"
 #include "board/square_sets.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -165,6 +165,21 @@ int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
          b.ListCount(enemy, kListQueen) + b.ListCount(enemy, kListRook) > 0;
 }
 
+// The running totals are part of the score only when they were summed from
+// these weights' table; the checked builds stop at any other.
+inline void CheckTotalsTable(const Position& position, const EvalWeights& weights) {
+#ifdef QUILLMARE_CHECK_INVARIANTS
+  if (position.pieceSquareTable != &weights.PieceSquare()) std::abort();
+#else
+  (void)position;
+  (void)weights;
+#endif
+}
+
+// What a term holds before it is computed, in the checked builds: a term that
+// is never computed then stops the evaluation instead of counting as 0.
+constexpr ScorePair kUncomputedTerm = {INT32_MIN, INT32_MIN};
+
 }  // namespace
 
 void Evaluator::UseWeights(const EvalWeights& weights) {
@@ -185,6 +200,7 @@ int Evaluator::Evaluate(const Position& position, const SliderReach& reach) {
 }
 
 int Evaluator::EvaluateLevel0(const Position& position) {
+  CheckTotalsTable(position, *weights_);
   endGame = IsEndGame(position);
   int score = endGame ? position.egTotal : position.mgTotal;
   for (int kind = kListPawn; kind <= kListQueen; ++kind) score += kLevel0Values[kind] * CountDifference(position, kind);
@@ -193,15 +209,9 @@ int Evaluator::EvaluateLevel0(const Position& position) {
 
 int Evaluator::EvaluateTapered(const Position& position) { return EvaluateTapered(position, SliderReach(position)); }
 
-namespace {
-// What a term holds before it is computed, in the checked builds: a term that
-// is never computed then shows.
-constexpr ScorePair kUncomputedTerm = {INT32_MIN, INT32_MIN};
-}  // namespace
-
 int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reach) {
+  CheckTotalsTable(position, *weights_);
 #ifdef QUILLMARE_CHECK_INVARIANTS
-  if (position.pieceSquareTable != &weights_->PieceSquare()) std::abort();  // totals from other weights
   for (ScorePair& term : terms) term = kUncomputedTerm;
 #endif
   EvalMaterial(position);
