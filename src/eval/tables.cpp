@@ -1,5 +1,5 @@
-// Tables derived from the weights (material values, passed-pawn bonus,
-// piece-square table), the fixed level-0 tables, and the level selection.
+// The tables EvalWeights builds from its weights (material values, passed-pawn
+// bonus, piece-square table), the fixed level-0 tables, and the level selection.
 #include "board/position.h"
 #include "eval/eval_weights.h"
 

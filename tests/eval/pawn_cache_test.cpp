@@ -76,4 +76,18 @@ TEST_F(PawnCacheTest, WeightChangesAreSeen) {
   std::remove(path.c_str());
 }
 
+// Taking the weights of another object is a change too, even of an object
+// that has seen as many changes as this one.
+TEST_F(PawnCacheTest, WeightsTakenFromAnotherObjectAreSeen) {
+  const std::vector<std::string> fens = eval_test::PlayoutFens(200, 78);
+  weights_.Set(kParamMayoria, 10);
+  ExpectSameAsFresh(fens);
+  EvalWeights other;
+  other.Set(kParamMayoria, -55);
+  ASSERT_EQ(other.Generation(), weights_.Generation());
+  weights_ = other;
+  EXPECT_EQ(weights_.Value(kParamMayoria), -55);
+  ExpectSameAsFresh(fens);
+}
+
 }  // namespace
