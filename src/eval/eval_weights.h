@@ -66,10 +66,11 @@ class EvalWeights {
   void BuildFixedTables();
   void NoteChange();
 
-  std::array<int16_t, kParamCount> values_ = kBuiltInParamValues;
+  // On cache lines of their own, as the globals they replace were.
+  alignas(64) std::array<int16_t, kParamCount> values_ = kBuiltInParamValues;
   int32_t material_[10] = {};
   int32_t passedBonus_[2][8] = {};
-  PieceSquareTable pieceSquare_ = {};
+  alignas(64) PieceSquareTable pieceSquare_ = {};
   int32_t level_ = kStartEvalLevel;
   uint32_t generation_ = 1;
 };
