@@ -27,7 +27,8 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
   auto engine = std::make_unique<CEngine>();
   engine->workerPool.Start(static_cast<int>(state.range(0)));
   engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CBoundSearcher* searcher = &engine->boundSearcher;
+  CSearchRequest request;
+  request.driver = TreeDriverKind::kBound;
   int64_t expansions = 0;
   {
     CSilencedStdout quiet;
@@ -36,10 +37,9 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
         for (const char* fen : kBoundBenchPositions) {
           // A fresh tree for every search, so that each one does the same work.
           engine->nodePool.ForgetTree();
-          searcher->depthLimit = depthLimits[d];
-          searcher->timeBudget = 0;
-          BoundSearch(*engine, *searcher, fen);
-          expansions += searcher->expansionCount;
+          request.rootFen = fen;
+          request.depthLimit = depthLimits[d];
+          expansions += engine->Go(request).expansions;
         }
       }
     }

@@ -35,7 +35,8 @@ void BM_MiddlegameSearch(benchmark::State& state) {
   engine->workerPool.Start(1);
   engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
   engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CDefaultSearcher& searcher = engine->defaultSearcher;
+  CSearchRequest request;
+  request.depthLimit = DepthLimitFor(probeDepth);
   int64_t expansions = 0;
   const int64_t nodesBefore = engine->workerPool.ProbeNodes();
   {
@@ -43,10 +44,8 @@ void BM_MiddlegameSearch(benchmark::State& state) {
     for (auto _ : state) {
       for (const char* fen : kMiddlegames) {
         engine->nodePool.ForgetTree();  // the same work for every search
-        searcher.depthLimit = DepthLimitFor(probeDepth);
-        searcher.timeBudget = 0;
-        DefaultSearch(*engine, searcher, fen);
-        expansions += searcher.expansionCount;
+        request.rootFen = fen;
+        expansions += engine->Go(request).expansions;
       }
     }
   }

@@ -21,16 +21,22 @@ const char* const kPoolBenchPositions[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ",
 };
 
-// One root per bench position, each with one child per legal move.
-std::vector<CNode*> RootsWithChildren(CNodePool& nodePool) {
+// One root per bench position, each with one child per legal move. A node's
+// position is rebuilt from the pool's root: each root is made the pool's root
+// (SetRoot, one set-up from its text) before its children are probed.
+struct BenchRoot {
+  CNode* root;
+  const char* fen;
+};
+std::vector<BenchRoot> RootsWithChildren(CNodePool& nodePool) {
   auto position = std::make_unique<Position>();
-  std::vector<CNode*> roots;
+  std::vector<BenchRoot> roots;
   for (const char* fen : kPoolBenchPositions) {
     CNode* root = nodePool.Acquire();
-    std::snprintf(root->position, kNodePositionSize, "%s", fen);
+    nodePool.SetRoot(root, fen);
     position->SetupFromFen(fen);
     CreateChildren(nodePool, *position, root);
-    roots.push_back(root);
+    roots.push_back({root, fen});
   }
   return roots;
 }
@@ -40,11 +46,12 @@ void BM_PoolProbeBatches(benchmark::State& state) {
   CWorkerPool& pool = engine->workerPool;
   pool.Start(static_cast<int>(state.range(0)));
   pool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
-  const std::vector<CNode*> roots = RootsWithChildren(engine->nodePool);
+  const std::vector<BenchRoot> roots = RootsWithChildren(engine->nodePool);
   int64_t probes = 0;
   for (auto _ : state) {
-    for (CNode* root : roots) {
-      for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+    for (const BenchRoot& bench : roots) {
+      engine->nodePool.SetRoot(bench.root, bench.fen);
+      for (CNode* child = bench.root->firstChild; child != nullptr; child = child->nextSibling) {
         child->probedValue = kNoValue;
         pool.Dispatch(child, 0);
         ++probes;
@@ -55,23 +62,25 @@ void BM_PoolProbeBatches(benchmark::State& state) {
   state.counters["probes/s"] = benchmark::Counter(static_cast<double>(probes), benchmark::Counter::kIsRate);
 }
 
-// The position of every probe is set up from its node's text: this is that cost
+// The position of every probe is rebuilt from the root: this is that cost
 // alone (Arg 0), next to the whole depth-1 probe job it is part of (Arg 1).
 void BM_ProbeJobSetUp(benchmark::State& state) {
   auto engine = std::make_unique<CEngine>();
   CWorkerPool& pool = engine->workerPool;
-  const std::vector<CNode*> roots = RootsWithChildren(engine->nodePool);
+  const std::vector<BenchRoot> roots = RootsWithChildren(engine->nodePool);
   const bool probe = state.range(0) != 0;
   CWorker& slot = pool.slots[0];
   int64_t jobs = 0;
   for (auto _ : state) {
-    for (CNode* root : roots) {
-      for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+    for (const BenchRoot& bench : roots) {
+      engine->nodePool.SetRoot(bench.root, bench.fen);
+      for (CNode* child = bench.root->firstChild; child != nullptr; child = child->nextSibling) {
         if (probe) {
           child->probedValue = kNoValue;
           pool.Dispatch(child, 0);
         } else {
-          benchmark::DoNotOptimize(slot.context.position.SetupFromFen(child->position));
+          RebuildNodePosition(engine->nodePool, child, slot.context.position);
+          benchmark::DoNotOptimize(slot.context.position.positionKey);
         }
         ++jobs;
       }

@@ -56,7 +56,8 @@ void SearchPositions(benchmark::State& state, const char* const (&positions)[kPo
   engine->workerPool.Start(static_cast<int>(state.range(0)));
   engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
   engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CDefaultSearcher* searcher = &engine->defaultSearcher;
+  CSearchRequest request;
+  request.timeBudget = timeBudget;
   int64_t expansions = 0;
   const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
   {
@@ -66,10 +67,9 @@ void SearchPositions(benchmark::State& state, const char* const (&positions)[kPo
         for (const char* fen : positions) {
           // A fresh tree for every search, so that each one does the same work.
           engine->nodePool.ForgetTree();
-          searcher->depthLimit = depthLimits[d];
-          searcher->timeBudget = timeBudget;
-          DefaultSearch(*engine, *searcher, fen);
-          expansions += searcher->expansionCount;
+          request.rootFen = fen;
+          request.depthLimit = depthLimits[d];
+          expansions += engine->Go(request).expansions;
         }
       }
     }
@@ -110,7 +110,7 @@ void BM_DefaultDriverFixedWork(benchmark::State& state) {
   engine->workerPool.Start(static_cast<int>(state.range(0)));
   engine->workerPool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
   engine->nodePool.AllocateBlock();
-  CDefaultSearcher* searcher = &engine->defaultSearcher;
+  CSearchRequest request;
   int64_t expansions = 0;
   const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
   {
@@ -118,15 +118,12 @@ void BM_DefaultDriverFixedWork(benchmark::State& state) {
     for (auto _ : state) {
       for (int i = 0; i < 4; ++i) {
         engine->nodePool.ForgetTree();
-        searcher->depthLimit = 0;
-        searcher->timeBudget = 0;
-        searcher->limits.expansionLimit = kExpansions[depthRow][i];
-        DefaultSearch(*engine, *searcher, kClockedBenchPositions[i]);
-        expansions += searcher->expansionCount;
+        request.rootFen = kClockedBenchPositions[i];
+        request.limits.expansionLimit = kExpansions[depthRow][i];
+        expansions += engine->Go(request).expansions;
       }
     }
   }
-  searcher->limits.expansionLimit = 0;
   ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
 }
 

@@ -92,7 +92,6 @@ void ResetEngineState(CUci& uci) {
   engine.workerPool.Start(1);
   engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
   engine.mctsAb = true;
-  engine.treeFromBoundDriver = false;
   engine.nodePool.ForgetTree();
   engine.gameHistory.clear();
   engine.weights = EvalWeights();

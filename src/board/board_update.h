@@ -305,7 +305,7 @@ inline bool RuleOutFailedEvasion(Position& b, Move move, const CheckState& check
     if (kind == kBishop || kind == kRook || kind == kQueen) {
       // Stepping between the checker and the king may answer the check.
       const Cell king = b.KingCell(b.sideToMove);
-      const int step = b.directionTable[kDiffOffset + checker - king];
+      const int step = kGeometry.direction[kDiffOffset + checker - king];
       for (Cell at = king + step; at != checker; at = at + step)
         if (at == to) return false;
     }

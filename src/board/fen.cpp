@@ -142,7 +142,6 @@ bool ReadFen(Position& board, const char* text, bool mirrored) {
   ReadFenFields(board, p, mirrored);
   if (board.enPassantCell != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell)) board.enPassantCell = 0;
   board.RebuildPieceLists();
-  board.InitAttackTables();
   QUILLMARE_ASSERT_CONSISTENT(board);
   return placedWell;
 }

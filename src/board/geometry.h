@@ -1,6 +1,6 @@
 // Mailbox geometry shared by move generation, attack detection and the
 // attack maps: piece step lists and the difference-indexed attack and
-// direction tables.
+// direction tables, built once at compile time and read by every position.
 #pragma once
 
 #include <array>

@@ -1,7 +1,6 @@
 // Attack detection and the pseudo-legal move generator. The order in which
 // moves are emitted is the move order of every unsorted search.
 #include <array>
-#include <cstring>
 
 #include "board/position.h"
 #include "board/geometry.h"
@@ -153,11 +152,6 @@ inline void AddSliderMoves(MoveWriter<Scored>& out, int cell, SquareSet targets)
 
 }  // namespace
 
-void Position::InitAttackTables() {
-  std::memcpy(attackTable, kGeometry.attack.data(), sizeof attackTable);
-  std::memcpy(directionTable, kGeometry.direction.data(), sizeof directionTable);
-}
-
 bool Position::IsAttacked(Cell cell, Colour side) const {
   if (side == kWhite) {
     if (cells[cell - 17] == kWhitePawn || cells[cell - 15] == kWhitePawn) return true;
@@ -167,7 +161,7 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts[(side & 1) * kListKinds];
   // table[cell - origin] is what the geometry lets reach cell from origin.
-  const int32_t* table = attackTable + kDiffOffset;
+  const int32_t* table = kGeometry.attack.data() + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) return true;
 
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
@@ -177,7 +171,7 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   // squares between must be empty.
   const int square = kSquareOfCell[cell];
   auto clearRay = [&](int origin) {
-    const int direction = kStepDirections[directionTable[kDiffOffset + cell - origin] + kStepDirectionOffset];
+    const int direction = kStepDirections[kGeometry.direction[kDiffOffset + cell - origin] + kStepDirectionOffset];
     return (SquaresBetween(kSquareOfCell[origin], square, direction) & occupiedSquares) == 0;
   };
   for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
@@ -202,7 +196,7 @@ void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
   }
   const int32_t* lists = ListBlock(enemy);
   const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
-  const int32_t* table = attackTable + kDiffOffset;
+  const int32_t* table = kGeometry.attack.data() + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) state.Add(lists[kKingListIndex]);
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
     if (table[cell - *p] & kAttackKnight) state.Add(*p);
@@ -255,7 +249,7 @@ SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
   const SquareSet own = b.colourSquares[b.sideToMove & 1], occupied = b.occupiedSquares;
   SquareSet pinned = 0;
   b.ForEachSliderAimedAt(cell, [&](int slider) {
-    const int direction = kStepDirections[b.directionTable[kDiffOffset + slider - cell] + kStepDirectionOffset];
+    const int direction = kStepDirections[kGeometry.direction[kDiffOffset + slider - cell] + kStepDirectionOffset];
     const SquareSet between = SquaresBetween(square, kSquareOfCell[slider], direction) & occupied;
     if (between == 0)
       onChecker(slider);
@@ -298,7 +292,7 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
       const int kind = KindOf(cells[checker]);
       if (kind == kKing) return LastMoveWasLegal();
       if (kind != kBishop && kind != kRook && kind != kQueen) return false;
-      const int step = directionTable[kDiffOffset + checker - king];
+      const int step = kGeometry.direction[kDiffOffset + checker - king];
       int at = king + step;
       while (at != checker && at != to) at += step;
       if (at != to) return false;
@@ -307,9 +301,9 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   // Nothing else attacked the king before; afterwards only the origin has
   // emptied, so only a slider behind it on the king's line can attack now.
   const int difference = kDiffOffset + from - king;
-  const int lines = attackTable[difference] & (kAttackBishop | kAttackRook);
+  const int lines = kGeometry.attack[difference] & (kAttackBishop | kAttackRook);
   if (lines == 0) return true;
-  const int step = directionTable[difference];
+  const int step = kGeometry.direction[difference];
   int at = king + step;
   while (cells[at] == kEmpty) at += step;
   const int piece = cells[at];

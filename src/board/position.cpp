@@ -25,7 +25,6 @@ Position::Position() {
   CastleMask[kCellH8] = kKeepOnH8;
   // No position yet, but every position field holds a defined value.
   ClearBoard();
-  InitAttackTables();
 }
 
 void Position::ClearBoard() {

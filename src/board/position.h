@@ -21,6 +21,11 @@ struct PieceSquareTable {
 // The table of a position no evaluation has given one: every value 0.
 inline constexpr PieceSquareTable kNoPieceSquareValues{};
 
+// What a pass (MakeNullMove) changed, kept by the caller for UnmakeNullMove.
+struct NullMoveUndo {
+  int32_t enPassantCell;
+};
+
 class Position {
  public:
   // The side, the castling rights and the en-passant cell are kept apart:
@@ -32,8 +37,6 @@ class Position {
   int32_t cells[kCellCount];
   int32_t listSlots[kCellCount];
   int32_t castlingRights = 0;
-  int32_t directionTable[256];
-  int32_t attackTable[256];
   // Piece lists, one block of kListBlockSize per colour, Black's first and
   // White's second (block = colour & 1): pawns (8), knights (10), bishops
   // (10), rooks (10), queens (9), then the king cell. One flat array, so that
@@ -95,7 +98,6 @@ class Position {
   bool SetupFromFen(const char* fen);
   bool SetupMirroredFromFen(const char* fen);
   void RebuildPieceLists();
-  void InitAttackTables();
   void WriteFen(char* buffer) const;  // buffer of at least 83 characters
   void Display(FILE* stream) const;
 
@@ -123,6 +125,19 @@ class Position {
   // moves and captures to themselves.
   void MakeAnyMove(Move move, UndoInfo& undo);
   void UnmakeAnyMove(Move move, const UndoInfo& undo);
+  // The side to move passes: the turn goes over and the en-passant cell, which
+  // only the passing side could have used, is cleared. The placement, its key
+  // and the castling rights stay; the record keeps the en-passant cell, the
+  // one thing a pass loses. Calls nest with MakeMove/UnmakeMove.
+  void MakeNullMove(NullMoveUndo& undo) {
+    undo.enPassantCell = enPassantCell;
+    sideToMove = Opponent(sideToMove);
+    enPassantCell = 0;
+  }
+  void UnmakeNullMove(const NullMoveUndo& undo) {
+    sideToMove = Opponent(sideToMove);
+    enPassantCell = undo.enPassantCell;
+  }
   // Legality test after MakeMove: the side that just moved is not in check.
   bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
   // The attackers of the side to move's king, for the test below.
@@ -139,7 +154,7 @@ class Position {
     const Colour enemy = Opponent(sideToMove);
     const int32_t* lists = ListBlock(enemy);
     const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
-    const int32_t* table = attackTable + kDiffOffset;
+    const int32_t* table = kGeometry.attack.data() + kDiffOffset;
     constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
     constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
     for (int k = 0; k < 3; ++k)
@@ -165,6 +180,15 @@ class Position {
   // Its part for a mover that was not in check and did not take en passant,
   // given only its pinned men and the man that moved (on the move's arrival).
   inline bool LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const;
+  // The test of a man that was pinned: it stays legal on the ray from its
+  // king through its origin (a step off the ray gives another direction from
+  // the king, or none). Rare, so kept out of the loops that inline the test
+  // above: inlined, its table lookups cost those loops a register.
+  [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const {
+    const int king = KingCell(Opponent(sideToMove));
+    return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
+           kGeometry.direction[kDiffOffset + FromCell(move) - king];
+  }
 
   // --- board/notation.cpp --------------------------------------------------
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
@@ -192,10 +216,7 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
     // Only the king's own step needs the attack test; a king is never pinned.
     return KindOf(moved) != kKing || LastMoveWasLegal();
   }
-  // A pinned man stays legal on the ray from its king through its origin
-  // (a step that leaves it gives a different direction, or none).
-  const int king = KingCell(Opponent(sideToMove));
-  return directionTable[kDiffOffset + ToCell(move) - king] == directionTable[kDiffOffset + CellOfSquare(fromSquare) - king];
+  return PinnedManStaysOnItsLine(move);
 }
 
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent

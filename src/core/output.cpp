@@ -13,7 +13,6 @@
 namespace {
 
 // Scores beyond this carry a distance to mate.
-constexpr int kMateDisplayThreshold = 31949;
 
 }  // namespace
 
@@ -46,11 +45,6 @@ int64_t CpuMillis() { return static_cast<int64_t>(static_cast<double>(std::clock
 int64_t NowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool IsMateScore(int score) {
-  return (score > kMateDisplayThreshold && score <= kMateScore) ||
-         (score < -kMateDisplayThreshold && score >= -kMateScore);
 }
 
 int MateInMoves(int score) {

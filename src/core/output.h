@@ -19,7 +19,6 @@ int64_t CpuMillis();
 int64_t NowMillis();
 
 // True for a score that marks a mate: beyond +-31949, up to +-32000.
-bool IsMateScore(int score);
 
 // The number printed after "mate" for the mate score of a root move (the value
 // of the node it leads to, 32000 - k for a mate k plies after the move): the

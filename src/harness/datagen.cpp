@@ -25,7 +25,6 @@
 #include "harness/cli_arguments.h"
 #include "tree/engine.h"
 #include "tree/node.h"
-#include "tree/searchers.h"
 
 namespace {
 
@@ -102,12 +101,13 @@ struct GameState {
 // Plays `move` on the board and records the new position in the game history
 // as the command loop does for the moves of `position`.
 void PlayMove(Position& board, Move move, GameState& state, GameHistory& history) {
-  state.fiftyMoveCount = ResetsFiftyMoveCount(board, move) ? 0 : state.fiftyMoveCount + 1;
+  const bool irreversible = ResetsFiftyMoveCount(board, move);
+  state.fiftyMoveCount = irreversible ? 0 : state.fiftyMoveCount + 1;
   UndoInfo undo;
   board.MakeMove(move, undo);
   char fen[kFenBufferSize];
   board.WriteFen(fen);
-  history.emplace_back(fen);
+  history.Add(StrongKey(board), fen, irreversible);
   ++state.plies;
 }
 
@@ -117,7 +117,7 @@ void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState
   Move legal[kMoveListCapacity];
   for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
     board.SetupFromFen(kStartFen);
-    history.clear();
+    history.Clear();
     state = GameState{};
     bool stuck = false;
     for (int ply = 0; ply < plies && !stuck; ++ply) {
@@ -132,11 +132,6 @@ void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState
   }
 }
 
-int CountInHistory(const GameHistory& history, const char* fen) {
-  int count = 0;
-  for (const std::string& entry : history) count += entry == fen ? 1 : 0;
-  return count;
-}
 
 // Tracks the searches' scores for the adjudications.
 class CAdjudication {
@@ -198,7 +193,6 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
   auto board = std::make_unique<Position>();
   auto evaluator = std::make_unique<Evaluator>(engine.weights);
-  CDefaultSearcher* searcher = &engine.defaultSearcher;
   GameHistory& history = engine.gameHistory;
   engine.nodePool.ForgetTree();
   GameState state;
@@ -215,27 +209,26 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
     board->WriteFen(fen);
     if (state.plies >= options.maxPlies || state.fiftyMoveCount >= kFiftyMovePlies ||
-        CountInHistory(history, fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
+        history.Count(StrongKey(*board), fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
       game.result = GameResult::kDraw;
       break;
     }
 
     // A fixed expansion budget and no clock, so that the game does not
     // depend on the machine's speed.
-    searcher->depthLimit = 0;
-    searcher->timeBudget = 0;
-    searcher->limits = CSearchLimits{};
-    searcher->limits.expansionLimit = options.expansions;
-    searcher->limits.timed = false;
-    DefaultSearch(engine, *searcher, fen);
-    const int score = searcher->bestRootChild != nullptr ? searcher->bestRootChild->value : 0;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.limits.expansionLimit = options.expansions;
+    request.limits.timed = false;
+    const CSearchResult searched = engine.Go(request);
+    const int score = searched.bestRootChild != nullptr ? searched.bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
 
     Move chosen = kNoMove;
     char text[kNodeMoveTextSize];
     for (int i = 0; i < legalCount && chosen == kNoMove; ++i) {
       board->MoveToText(legal[i], text);
-      if (std::strcmp(text, searcher->bestMoveText) == 0) chosen = legal[i];
+      if (std::strcmp(text, searched.bestMoveText) == 0) chosen = legal[i];
     }
     if (chosen == kNoMove) {  // cannot happen: the driver plays a legal move
       game.result = GameResult::kDraw;
@@ -250,7 +243,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   }
   game.plies = state.plies;
   engine.nodePool.ForgetTree();
-  history.clear();
+  history.Clear();
   return game;
 }
 

@@ -35,7 +35,7 @@ constexpr int kStsFiles = 14;
 void RunEpdFile(CEpd& epd, const char* path, int value) {
   epd.filePath = path;
   epd.value = value;
-  epd.useDefaultDriver = epd.engine.mctsAb;
+  epd.driver = epd.engine.SelectedDriver();
   epd.RunTest();
 }
 
@@ -83,7 +83,6 @@ void DebugPerft(Position& board, const char* depthToken, const CSearchControl& c
     return;
   }
   const int64_t start = CpuMillis();
-  board.InitAttackTables();
   bool stopped = false;
   const long leaves = static_cast<long>(StoppablePerft(board, depth, control, stopped));
   if (stopped) {
@@ -99,7 +98,6 @@ void DebugTestPerft(Position& board, const CSearchControl& control) {
   const int64_t start = CpuMillis();
   long lines = 0;
   if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
-    board.InitAttackTables();
     char piece[kPieceSize];
     while (lines < kBatchPerftMaxLines && !control.StopRequested() && ReadLinePiece(file, piece, kPieceSize) >= 0) {
       if (!IsSearchablePosition(piece)) continue;
@@ -138,8 +136,8 @@ void DebugSimetry(Position& board, const char* path, const EvalWeights& weights)
   std::printf("end of test\n");
 }
 
-void DebugDumpTree(const CNode* currentRoot) {
-  const CNode* root = currentRoot;
+void DebugDumpTree(const CNodePool& pool) {
+  const CNode* root = pool.currentRoot;
   if (root == nullptr || root->firstChild == nullptr) {
     LogMessage("info string no search tree\n");
     return;
@@ -149,16 +147,20 @@ void DebugDumpTree(const CNode* currentRoot) {
     LogMessage("info string cannot open tree.txt\n");
     return;
   }
-  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   {
     Position scratch;
-    scratch.SetupFromFen(root->position);
+    scratch.SetupFromFen(pool.RootText());
     scratch.Display(file);
   }
-  std::fprintf(file, "Root %.*s\n", kNodePositionSize, root->position);
+  std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
+  // Only a search that filled the pool says how much of its tree it gave back.
+  if (pool.recycling.freedThisSearch > 0) {
+    std::fprintf(file, "\nRecycled %lld nodes\n", static_cast<long long>(pool.recycling.freedThisSearch));
+  }
   std::fprintf(file, "\nRoot Node Value:");
-  DumpTree(file, root, nullptr);
+  DumpTree(file, pool, root, nullptr);
   std::fclose(file);
 }
 
@@ -167,11 +169,11 @@ void DebugSel(const Position& board, const EvalWeights& weights) { PrintProbe(bo
 void DebugOpt(Position& board, const EvalWeights& weights) {
   // What the other side would obtain if it were to move; the en-passant cell
   // belongs to the real side to move, so it is dropped for good.
-  board.sideToMove = Opponent(board.sideToMove);
-  board.enPassantCell = 0;
+  NullMoveUndo pass;
+  board.MakeNullMove(pass);
   PrintProbe(board, weights);
-  board.sideToMove = Opponent(board.sideToMove);
-  board.enPassantCell = 0;
+  // Passing back returns the turn and keeps the cell cleared.
+  board.MakeNullMove(pass);
 }
 
 void DebugEval(const Position& board, const EvalWeights& weights) {

@@ -10,7 +10,7 @@
 void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control);
 void DebugTestPerft(Position& board, const CSearchControl& control);
 void DebugSimetry(Position& board, const char* path, const EvalWeights& weights);
-void DebugDumpTree(const CNode* currentRoot);
+void DebugDumpTree(const CNodePool& pool);
 void DebugSel(const Position& board, const EvalWeights& weights);
 void DebugOpt(Position& board, const EvalWeights& weights);
 void DebugEval(const Position& board, const EvalWeights& weights);

@@ -75,13 +75,13 @@ Rendering RenderSvg() {
 
 }  // namespace
 
-void DebugDrawTree(const CNode* currentRoot, const char* countToken, bool boundDriver) {
-  const CNode* root = currentRoot;
+void DebugDrawTree(const CNodePool& pool, const char* countToken, bool boundDriver) {
+  const CNode* root = pool.currentRoot;
   if (root == nullptr || root->firstChild == nullptr) {
     LogMessage("info string no search tree\n");
     return;
   }
-  const TreeDrawing drawing = DrawTree(root, DrawnNodeCount(countToken), boundDriver);
+  const TreeDrawing drawing = DrawTree(pool, DrawnNodeCount(countToken), boundDriver);
   if (!WriteDotFile(drawing.dot)) {
     LogMessage("info string cannot open %s\n", kDotFile);
     return;

@@ -8,4 +8,4 @@
 // renders it into tree.svg when Graphviz's dot is on the path, and says what
 // it wrote in an info string line. `boundDriver`: the tree was grown by the
 // bound-based driver.
-void DebugDrawTree(const CNode* currentRoot, const char* countToken, bool boundDriver);
+void DebugDrawTree(const CNodePool& pool, const char* countToken, bool boundDriver);

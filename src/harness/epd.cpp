@@ -181,36 +181,29 @@ namespace {
 
 constexpr int32_t kEpdDefaultDriverProbeDepth = 1;
 
-// Searches `fen` with one driver, by depth (value <= 9) or by milliseconds,
-// adds its expansions to `nodesTotal` and copies its move into `answer`.
-template <class Searcher>
-void SearchForAnswer(CEngine& engine, Searcher& searcher, void (*driver)(CEngine&, Searcher&, const char*), int value,
-                     const char* fen, int64_t& nodesTotal, char* answer, int answerSize) {
-  const bool byDepth = value <= kEpdLargestDepth;
-  searcher.expansionCount = 0;
-  searcher.depthLimit = byDepth ? value : 0;
-  searcher.timeBudget = byDepth ? 0 : value;
-  searcher.bestMoveText[0] = '\0';
-  driver(engine, searcher, fen);
-  nodesTotal += searcher.expansionCount;
-  CopyCut(answer, answerSize, searcher.bestMoveText, searcher.bestMoveText + sizeof searcher.bestMoveText);
-}
-
 }  // namespace
 
 bool CEpd::TestPosition() {
-  char answer[sizeof mctsSearcher.bestMoveText + 1];
-  if (useDefaultDriver) {
-    // The runner's default-driver searcher keeps its one-ply probes whatever
+  // A value up to kEpdLargestDepth is a depth, above it milliseconds.
+  const bool byDepth = value <= kEpdLargestDepth;
+  CSearchRequest request;
+  request.rootFen = fenText;
+  request.driver = driver;
+  request.depthLimit = byDepth ? value : 0;
+  request.timeBudget = byDepth ? 0 : value;
+  CSearchResult searched;
+  if (driver == TreeDriverKind::kDefault) {
+    // The runner's default driver keeps its one-ply probes whatever
     // `probedepth` says; only the bound-based driver follows the option.
     const ProbeDepth optionDepth = engine.workerPool.probeDepth;
     engine.workerPool.probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
-    SearchForAnswer(engine, mctsSearcher, DefaultSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    searched = engine.Go(request);
     engine.workerPool.probeDepth = optionDepth;
   } else {
-    SearchForAnswer(engine, boundSearcher, BoundSearch, value, fenText, nodesTotal, answer, sizeof answer);
+    searched = engine.Go(request);
   }
-  return JudgeAnswer(answer);
+  nodesTotal += searched.expansions;
+  return JudgeAnswer(searched.bestMoveText);
 }
 
 bool CEpd::JudgeAnswer(const char* answer) const {

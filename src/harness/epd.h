@@ -8,7 +8,6 @@
 
 #include "board/position.h"
 #include "tree/engine.h"
-#include "tree/searchers.h"
 
 constexpr int kEpdLineSize = 768;      // a line is read 767 characters at a time
 constexpr int kEpdMoveFieldSize = 48;  // move field and each expected move: 47 characters
@@ -18,8 +17,7 @@ constexpr int kEpdLargestDepth = 9;
 
 class CEpd {
  public:
-  // The runner searches on the engine's tree and workers (with its own
-  // searchers, so the engine's driver state stays as it was).
+  // The runner searches through the engine's Go, on its tree and workers.
   explicit CEpd(CEngine& engineToUse) : engine(engineToUse) {}
 
   CEngine& engine;
@@ -28,7 +26,7 @@ class CEpd {
   Position positionBoard;  // converts the expected moves of each line
   int32_t value = 0;
   const char* filePath = nullptr;  // no test runs without a file
-  bool useDefaultDriver = true;    // false: the bound-based driver
+  TreeDriverKind driver = TreeDriverKind::kDefault;
   int64_t startTime = 0;           // wall-clock seconds
   int64_t endTime = 0;
   int64_t nodesTotal = 0;  // the drivers' expansions over all positions
@@ -46,8 +44,6 @@ class CEpd {
   FILE* yesFile = nullptr;
   FILE* noFile = nullptr;
   int32_t score = 0;  // reported in the final line, never added to
-  CBoundSearcher boundSearcher;
-  CDefaultSearcher mctsSearcher;
 
   // The runner is meant to be specialised (tests replace the file and search
   // steps), so it is destroyed through its base.

@@ -95,12 +95,10 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   const int ownPieces = search::PieceCount(position, position.sideToMove);
   if (effectiveDepth > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
     // Pass: if the opponent still cannot reach beta, the node fails high.
-    const int savedEnPassant = position.enPassantCell;
-    position.sideToMove = Opponent(position.sideToMove);
-    position.enPassantCell = 0;
+    NullMoveUndo pass;
+    DoNullMove(pass);
     const int score = -Search(std::max(effectiveDepth - kNullMoveReduction, 0), -beta, -beta + 1, 0);
-    position.sideToMove = Opponent(position.sideToMove);
-    position.enPassantCell = savedEnPassant;
+    UndoNullMove(pass);
     if (search::ProbeCut()) return 0;
     if (score >= beta) {
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, static_cast<Move>(hashMove));
@@ -156,9 +154,9 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     // Most evasions fail; those that certainly do are not made.
     if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
-    board_update::MakeMove(position, move, undo);
+    DoMove(move, undo);
     if (!position.LastMoveWasLegal(move, check)) {
-      board_update::UnmakeMove(position, move, undo);
+      UndoMove(move, undo);
       continue;
     }
     int score;
@@ -170,7 +168,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
       if (score > alpha && reduction != 0) score = -Search(effectiveDepth - 1, -beta, -alpha, 1);
     }
     if (++legal == 1) bestMove = move;
-    board_update::UnmakeMove(position, move, undo);
+    UndoMove(move, undo);
     if (search::ProbeCut()) {
       search::LeaveNode(*this);
       return 0;

@@ -29,9 +29,9 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
     // Most evasions fail; those that certainly do are not made.
     if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
-    board_update::MakeMove(position, move, undo);
+    DoMove(move, undo);
     if (!position.LastMoveWasLegal(move, check)) {
-      board_update::UnmakeMove(position, move, undo);
+      UndoMove(move, undo);
       continue;
     }
     ++legal;
@@ -42,7 +42,7 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
       score = -Quiesce(-beta, -alpha);
     else
       score = -FixedDepthSearch(depth - 1, -beta, -alpha);
-    board_update::UnmakeMove(position, move, undo);
+    UndoMove(move, undo);
     if (score > alpha) {
       alpha = score;
       if (alpha >= beta) break;

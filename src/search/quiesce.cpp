@@ -151,7 +151,7 @@ int SearchContext::Quiesce(int alpha, int beta) {
     // Most evasions fail; those that certainly do are not made.
     if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
     UndoInfo undo;
-    board_update::MakeMove(position, move, undo);
+    DoMove(move, undo);
     // Few captures are tried at a node (the first often cuts), so the line
     // test through the origin costs less here than finding the pins first.
     const bool isLegal = position.LastMoveWasLegal(move, check);
@@ -160,7 +160,7 @@ int SearchContext::Quiesce(int alpha, int beta) {
       score = -Quiesce(-beta, -best);
       ++legal;
     }
-    board_update::UnmakeMove(position, move, undo);
+    UndoMove(move, undo);
     if (isLegal && score > best) {
       best = score;
       if (best >= beta) break;

@@ -56,4 +56,11 @@ class SearchContext {
   void ScoreCaptures(MoveList& list) const;
   static void SortMoves(MoveList& list);
   void ClearKeyHistory();  // ply := 0, recorded keys cleared
+  // Every move the probe searches play, and every pass, is made and unmade
+  // here (search_internal.h): the one place that follows the board through a
+  // search. The line's keys are recorded by the nodes themselves.
+  inline void DoMove(Move move, UndoInfo& undo);
+  inline void UndoMove(Move move, const UndoInfo& undo);
+  inline void DoNullMove(NullMoveUndo& undo);
+  inline void UndoNullMove(const NullMoveUndo& undo);
 };

@@ -4,10 +4,17 @@
 
 #include <cstdint>
 
+#include "board/board_update.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/slider_reach.h"
 #include "search/search_context.h"
+
+// The probe searches' moves take the board's short ways for plain moves.
+inline void SearchContext::DoMove(Move move, UndoInfo& undo) { board_update::MakeMove(position, move, undo); }
+inline void SearchContext::UndoMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(position, move, undo); }
+inline void SearchContext::DoNullMove(NullMoveUndo& undo) { position.MakeNullMove(undo); }
+inline void SearchContext::UndoNullMove(const NullMoveUndo& undo) { position.UnmakeNullMove(undo); }
 
 namespace search {
 

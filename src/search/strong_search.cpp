@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kInfinity = kMateScore + 1;
 // Scores beyond this are mates with their distance.
-constexpr int kMateBound = kMateScore - 2 * kStrongMaxPly;
+constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
 // The static evaluation of a side in check is not known.
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
@@ -60,13 +60,13 @@ int Reduction(int depth, int moveNumber) { return kReductions.r[std::min(depth, 
 // Mate scores carry their distance from the root; the table keeps them as a
 // distance from the node that stores them.
 int ValueToTable(int value, int ply) {
-  if (value >= kMateBound) return value + ply;
-  if (value <= -kMateBound) return value - ply;
+  if (value >= kStrongMateBound) return value + ply;
+  if (value <= -kStrongMateBound) return value - ply;
   return value;
 }
 int ValueFromTable(int value, int ply) {
-  if (value >= kMateBound) return value - ply;
-  if (value <= -kMateBound) return value + ply;
+  if (value >= kStrongMateBound) return value - ply;
+  if (value <= -kStrongMateBound) return value + ply;
   return value;
 }
 
@@ -267,7 +267,7 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
   // against a bare king, where the mate's distance is what the search weighs.
   if (!BareKingOnBoard(position))
     score = score * (200 - std::min(halfmoves, 100)) / 200;
-  return std::clamp(score, -kMateBound + 1, kMateBound - 1);
+  return std::clamp(score, -kStrongMateBound + 1, kStrongMateBound - 1);
 }
 
 bool CStrongSearch::MustStop() {
@@ -421,15 +421,15 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     }
     const bool resets = IsCaptureMove(position_, move) || KindOf(position_.cells[FromCell(move)]) == kPawn;
     UndoInfo undo;
-    position_.MakeMove(move, undo);
+    DoMove(move, undo);
     if (!position_.LastMoveWasLegal(move, check)) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     ++legal;
     frames_[ply + 1].halfmoves = resets ? 0 : halfmoves + 1;
     const int score = -Quiesce(-beta, -alpha, ply + 1);
-    position_.UnmakeMove(move, undo);
+    UndoMove(move, undo);
     if (stopped_) return 0;
     if (score > bestScore) {
       bestScore = score;
@@ -497,24 +497,22 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   const Move excluded = frame.excluded;
   if (!pvNode && !inCheck && excluded == kNoMove) {
     // The side to move is so far ahead that a shallow search will not undo it.
-    if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kMateBound) return eval;
+    if (depth <= 8 && eval - 80 * (depth - (improving ? 1 : 0)) >= beta && eval < kStrongMateBound) return eval;
     // Pass: if the opponent still cannot reach beta, the node fails high.
     // Not against a bare king, where the mate is a matter of tempo.
     if (depth >= 3 && ply > 0 && !frames_[ply - 1].nullMove && eval >= beta && frame.staticEval >= beta &&
         NonPawnMen(position_, side) > 0 && !IsBareKing(position_, Opponent(side))) {
       const int reduction = 3 + depth / 4 + std::min((eval - beta) / 200, 3);
-      const int savedEnPassant = position_.enPassantCell;
-      position_.sideToMove = Opponent(side);
-      position_.enPassantCell = 0;
+      NullMoveUndo pass;
+      DoNullMove(pass);
       frame.nullMove = true;
       frame.move = kNoMove;
       frames_[ply + 1].halfmoves = halfmoves + 1;
       const int score = -Search(-beta, -beta + 1, depth - reduction, ply + 1, !cutNode);
       frame.nullMove = false;
-      position_.sideToMove = side;
-      position_.enPassantCell = savedEnPassant;
+      UndoNullMove(pass);
       if (stopped_) return 0;
-      if (score >= beta) return score >= kMateBound ? beta : score;
+      if (score >= beta) return score >= kStrongMateBound ? beta : score;
     }
   }
   // Without a move to try first, a cheaper search of this node is as good.
@@ -544,7 +542,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     // its value in a shallower search: it is searched one ply deeper.
     int singular = 0;
     if (!rootNode && move == ttMove && excluded == kNoMove && depth >= 8 && entry != nullptr &&
-        (ttBound & CStrongTable::kLower) && entry->depth >= depth - 3 && std::abs(ttValue) < kMateBound) {
+        (ttBound & CStrongTable::kLower) && entry->depth >= depth - 3 && std::abs(ttValue) < kStrongMateBound) {
       const int singularBeta = ttValue - 2 * depth;
       frame.excluded = move;
       const int value = Search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
@@ -560,7 +558,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     const bool goodOrdering = list.scores[i] >= kKillerScore - 2;
     const int quietScore = quiet && !goodOrdering ? list.scores[i] : 0;
     bool prune = false;
-    if (mayPrune && bestScore > -kMateBound) {
+    if (mayPrune && bestScore > -kStrongMateBound) {
       if (quiet) {
         prune = (!inCheck && depth <= 8 && searched >= lateMoveLimit) ||
                 (!inCheck && depth <= 8 && eval + 90 + 100 * depth <= alpha) ||
@@ -570,22 +568,22 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       }
     }
     UndoInfo undo;
-    position_.MakeMove(move, undo);
+    DoMove(move, undo);
     if (!position_.LastMoveWasLegal(move, check)) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     const bool givesCheck = position_.InCheck();
     if (prune && !givesCheck) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       continue;
     }
     // A check extends the line unless the checking man is simply lost.
     bool extend = givesCheck;
     if (givesCheck) {
-      position_.UnmakeMove(move, undo);
+      UndoMove(move, undo);
       extend = search::ExchangeAtLeast(position_, move, 0);
-      position_.MakeMove(move, undo);
+      DoMove(move, undo);
     }
     ++searched;
     frame.move = move;
@@ -612,7 +610,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       if (score > alpha && reduction > 0) score = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
       if (score > alpha && score < beta) score = -Search(-beta, -alpha, newDepth, ply + 1, false);
     }
-    position_.UnmakeMove(move, undo);
+    UndoMove(move, undo);
     if (stopped_) return 0;
 
     if (score > bestScore) {
@@ -705,7 +703,7 @@ CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& l
     previous = score;
     firstIteration_ = false;
     if (stopped_ || MustStop()) break;
-    if (limits.mate > 0 && score >= kMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
+    if (limits.mate > 0 && score >= kStrongMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
     if (hook != nullptr && !hook(context, best, nodes_)) break;
   }
   return best;

@@ -117,6 +117,12 @@ class CStrongSearch {
     bool nullMove = false;
   };
 
+  // Every move and every pass of the search is made and unmade here: the one
+  // place that follows the board through a search.
+  void DoMove(Move move, UndoInfo& undo) { position_.MakeMove(move, undo); }
+  void UndoMove(Move move, const UndoInfo& undo) { position_.UnmakeMove(move, undo); }
+  void DoNullMove(NullMoveUndo& undo) { position_.MakeNullMove(undo); }
+  void UndoNullMove(const NullMoveUndo& undo) { position_.UnmakeNullMove(undo); }
   int Search(int alpha, int beta, int depth, int ply, bool cutNode);
   int Quiesce(int alpha, int beta, int ply);
   bool IsDraw(int ply, uint64_t key) const;

@@ -52,12 +52,10 @@ constexpr int32_t kDescentSlack = 2;
 // --- small readings -------------------------------------------------------------
 
 // A stop (the probes' deadline passed, or a request) counts as time up.
-bool TimeIsUp(const CEngine& engine, const CBoundSearcher& searcher) {
+bool TimeIsUp(const CEngine& engine, const CBoundDriver& searcher) {
   return search::SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
-                                                    searcher.timeBudget, searcher.clock());
+                                                    searcher.timeBudget, engine.Now());
 }
-
-bool IsExactMate(int32_t value) { return value == kMateScore || value == -kMateScore; }
 
 
 // A leaf closed as a repetition of an earlier position: a draw, exact.
@@ -148,7 +146,7 @@ const CNode* StrongestRival(const CNode* root, const CNode* excluded) {
 }
 
 // Carries a change at `node` up to the root, one (child, parent) pair at a time.
-void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
+void BackupToRoot(const CBoundDriver& searcher, CNode* node, int mode) {
   for (; node != nullptr && node->parent != nullptr; node = node->parent) {
     BoundBackup(searcher, node, node->parent, mode);
   }
@@ -158,12 +156,12 @@ void BackupToRoot(const CBoundSearcher& searcher, CNode* node, int mode) {
 // parent's bounds turned round) and hands them to the workers. The bound is
 // probed along with the value where the expanding side is the root's side.
 // Once the search is stopped no further probe is handed out.
-void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
+void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node) {
   const int mode = node->sideToMove == searcher.rootSide ? kBoundProbe : kValueProbe;
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -180,7 +178,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundSearcher& searcher, CNode* no
 
 // Probes the optimistic bounds still missing among the node's children; on a
 // clock, no new probe is handed out once the time is up.
-void ProbeMissingBounds(CEngine& engine, const CBoundSearcher& searcher, CNode* node) {
+void ProbeMissingBounds(CEngine& engine, const CBoundDriver& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
     if (search::SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
@@ -208,7 +206,7 @@ CNode* MostProbableOpenReply(const CNode* node) {
 // probable open reply, kept only when the reply's own descent ends short of
 // `reach` levels and not in a mate. The recursion goes one level deeper per
 // call, so its depth is bounded by the depth of the tree.
-DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* start, int32_t level) {
+DescentEnd Descend(const CBoundDriver& searcher, CDescentMemo& memo, CNode* start, int32_t level) {
   const CDescentMemo::Entry& known = memo.SlotOf(start);
   if (known.stamp == memo.stamp && known.start == start) return known.end;
 
@@ -222,7 +220,7 @@ DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* st
       // A reply already at the reach cannot end short of it: no need to follow it.
       if (level + 1 < reach) {
         const DescentEnd end = Descend(searcher, memo, reply, level + 1);
-        if (!IsExactMate(end.node->value) && end.level < reach) next = reply;
+        if (!IsMateScore(end.node->value) && end.level < reach) next = reply;
       }
     }
     node = next;
@@ -237,10 +235,11 @@ DescentEnd Descend(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* st
 
 enum class Phase { kAlternatives, kBestLine, kRestart, kFinal };
 
-// One search from its root: the two phases, the restart rule and the final move.
+// One search from its root: the two phases and the restart rule, until the
+// final move is due.
 class CBoundRun {
  public:
-  CBoundRun(CEngine& engine, CBoundSearcher& searcher, CNode* root, const BoundLimits& limits)
+  CBoundRun(CEngine& engine, CBoundDriver& searcher, CNode* root, const BoundLimits& limits)
       : engine_(engine), searcher_(searcher), root_(root), limits_(limits), restartMark_(searcher.expansionCount) {}
 
   void Run() {
@@ -253,14 +252,10 @@ class CBoundRun {
         case Phase::kFinal: break;
       }
     }
-    FinalMove();
   }
 
  private:
-  void PrintProgress() const {
-    PrintTreeProgress(root_, searcher_.bestRootChild, searcher_.expansionCount, searcher_.startTime,
-                      searcher_.multiPv, searcher_.showWdl);
-  }
+  void PrintProgress() const { searcher_.PrintProgress(engine_.nodePool); }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
@@ -428,7 +423,7 @@ class CBoundRun {
       }
       if (GrowthMustEnd(engine_.nodePool, searcher_.limits, searcher_.expansionCount)) return Phase::kFinal;
       CNode* leaf = DescendBestLine(searcher_, descentMemo_, searcher_.bestRootChild);
-      if (IsExactMate(leaf->value)) return Phase::kRestart;
+      if (IsMateScore(leaf->value)) return Phase::kRestart;
       BoundExpand(engine_, searcher_, leaf);
       if (leaf->firstChild != nullptr) {
         BackupToRoot(searcher_, DescendBestLine(searcher_, descentMemo_, leaf), kBestLineBackup);
@@ -452,22 +447,8 @@ class CBoundRun {
     }
   }
 
-  void FinalMove() {
-    // An analysis search answers only when told to; a search without a depth
-    // reports each interval while it waits.
-    if (pacer_.Periodic()) {
-      while (!engine_.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintProgress();
-    } else {
-      engine_.searchControl.HoldUntilReleased();
-    }
-    engine_.searchControl.MarkAnswered();
-    if (searcher_.bestRootChild == nullptr) searcher_.bestRootChild = BestChild(root_);
-    PrintProgress();
-    AnnounceBestMove(searcher_.position, root_, searcher_.bestMoveText, engine_.ponder);
-  }
-
   CEngine& engine_;
-  CBoundSearcher& searcher_;
+  CBoundDriver& searcher_;
   CNode* root_;
   BoundLimits limits_;
   int32_t restartMark_;
@@ -533,10 +514,10 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
   return o < targetValue ? ratio() : 1.0;
 }
 
-void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
+void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -546,7 +527,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
@@ -555,7 +536,7 @@ void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node) {
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &engine.rootMoves : nullptr;
+  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
   if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     const int32_t value = searcher.position.InCheck() ? kMateScore : 0;
@@ -584,7 +565,7 @@ void UpdateSubtreeCounts(CNode* node) {
   }
 }
 
-void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, int mode) {
+void BoundBackup(const CBoundDriver& searcher, CNode* child, CNode* parent, int mode) {
   const bool choosing =
       mode == kAlternativesBackup ? child->sideToMove != searcher.rootSide : child->sideToMove == searcher.rootSide;
   const CNode* best = BestChild(parent);
@@ -602,7 +583,7 @@ void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, in
 // Walks the subtree in the order a recursion would (a node's missing bounds
 // are probed, then each child gets its probability and its own subtree is
 // refreshed) but with a loop over the tree links, so a deep tree costs no stack.
-void RefreshBounds(CEngine& engine, CBoundSearcher& searcher, CNode* top) {
+void RefreshBounds(CEngine& engine, CBoundDriver& searcher, CNode* top) {
   if (top->status == 0) return;
   ProbeMissingBounds(engine, searcher, top);
   CNode* node = top->firstChild;
@@ -633,37 +614,26 @@ void CDescentMemo::NextCall() {
   }
 }
 
-CNode* DescendBestLine(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* node) {
+CNode* DescendBestLine(const CBoundDriver& searcher, CDescentMemo& memo, CNode* node) {
   memo.NextCall();
   return Descend(searcher, memo, node, LevelsBelowRoot(node)).node;
 }
 
-void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen) {
-  searcher.startTime = searcher.clock();
-  searcher.phaseCount = 0;
-  searcher.alternativesLimit = kDefaultAlternativesLimit;
-  searcher.bestLineLimit = kDefaultBestLineLimit;
-  searcher.expansionCount = 0;
-  searcher.targetValue = kBelowEveryScore;
-  searcher.bestRootChild = nullptr;
-  searcher.otherOptimistic = 0;
-  searcher.rootSide = kWhite;  // still White while the root itself is expanded
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
-  ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
+void CBoundDriver::BeginSearch() {
+  phaseCount = 0;
+  alternativesLimit = kDefaultAlternativesLimit;
+  bestLineLimit = kDefaultBestLineLimit;
+  targetValue = kBelowEveryScore;
+  otherOptimistic = 0;
+  rootSide = kWhite;  // still White while the root itself is expanded
+}
 
-  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, true)) BoundExpand(engine, searcher, engine.nodePool.currentRoot);
-  CNode* root = engine.nodePool.currentRoot;
-  searcher.rootSide = root->sideToMove;
-  if (root->firstChild == nullptr) {
-    engine.searchControl.HoldUntilReleased();
-    engine.searchControl.MarkAnswered();
-  }
-  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
-                         searcher.bestMoveText, searcher.showWdl)) {
-    const BoundLimits limits = BoundLimitsForDepth(searcher.depthLimit);
-    searcher.alternativesLimit = limits.alternativesLimit;
-    searcher.bestLineLimit = limits.bestLineLimit;
-    CBoundRun(engine, searcher, root, limits).Run();
-  }
-  search::DisarmSearchStop();
+void CBoundDriver::Expand(CEngine& engine, CNode* node) { BoundExpand(engine, *this, node); }
+
+void CBoundDriver::Grow(CEngine& engine, CNode* root) {
+  rootSide = root->sideToMove;
+  const BoundLimits limits = BoundLimitsForDepth(depthLimit);
+  alternativesLimit = limits.alternativesLimit;
+  bestLineLimit = limits.bestLineLimit;
+  CBoundRun(engine, *this, root, limits).Run();
 }

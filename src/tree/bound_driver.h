@@ -7,7 +7,24 @@
 #include <cstdint>
 
 #include "tree/node.h"
-#include "tree/searchers.h"
+#include "tree/tree_driver.h"
+
+// The bound-based driver (option mcts_ab off), with the state of its two phases.
+class CBoundDriver final : public CTreeDriver {
+ public:
+  void BeginSearch() override;
+  bool ReusedRootNeedsChildren() const override { return true; }
+  void Expand(CEngine& engine, CNode* node) override;
+  // The alternatives and best-line phases, from the side to move at the root.
+  void Grow(CEngine& engine, CNode* root) override;
+
+  int32_t targetValue = -999999;
+  int32_t otherOptimistic = 0;
+  int32_t rootSide = 1;
+  int32_t phaseCount = 0;
+  int32_t alternativesLimit = 72;
+  int32_t bestLineLimit = 40;
+};
 
 // --- expansion budget of a depth limit -----------------------------------------
 
@@ -48,7 +65,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue);
 // Expands a leaf: a repetition is closed as a resolved draw; otherwise every
 // legal child is created and probed (with its optimistic bound where the
 // expanding side is the root's side), and the node takes its negamax value.
-void BoundExpand(CEngine& engine, CBoundSearcher& searcher, CNode* node);
+void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node);
 
 // Recounts the subtree sizes and resolved flags of the node's ancestors.
 void UpdateSubtreeCounts(CNode* node);
@@ -56,11 +73,11 @@ void UpdateSubtreeCounts(CNode* node);
 // Recomputes a parent from its children after `child` changed: a bound, the
 // probability (best of the children at a choosing node, all of them together
 // elsewhere) and the negamax value. Mode 0 and 1 differ in which side chooses.
-void BoundBackup(const CBoundSearcher& searcher, CNode* child, CNode* parent, int mode);
+void BoundBackup(const CBoundDriver& searcher, CNode* child, CNode* parent, int mode);
 
 // Probes the optimistic bounds still missing below `node` and gives every node
 // of its subtree a fresh probability against the current target value.
-void RefreshBounds(CEngine& engine, CBoundSearcher& searcher, CNode* node);
+void RefreshBounds(CEngine& engine, CBoundDriver& searcher, CNode* node);
 
 // Where a descent from a node ends, and how many levels below the root that is.
 struct DescentEnd {
@@ -94,4 +111,4 @@ class CDescentMemo {
 // The leaf where the best-line phase expands next: the best move for the
 // root's side, and for the other side the most probable open reply, as long
 // as its own line stays short and does not end in a mate.
-CNode* DescendBestLine(const CBoundSearcher& searcher, CDescentMemo& memo, CNode* node);
+CNode* DescendBestLine(const CBoundDriver& searcher, CDescentMemo& memo, CNode* node);

@@ -30,7 +30,7 @@ constexpr int kVirtualLoss = 10;
 // one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(child, engine.gameHistory)) {
+    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -51,17 +51,17 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
 // their probes handed out in `group`. Returns true when the node has
 // children whose values the probes still owe; FinishExpansion completes it
 // once they are in.
-bool BeginExpansion(CEngine& engine, CDefaultSearcher& searcher, CNode* node, int group) {
+bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
     CloseAsRepetition(node);
     return false;
   }
-  searcher.position.SetupFromFen(node->position);
+  RebuildNodePosition(engine.nodePool, node, searcher.position);
   node->sideToMove = searcher.position.sideToMove;
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &engine.rootMoves : nullptr;
+  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
   if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
@@ -80,24 +80,14 @@ void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
   node->value = ParentValue(BestChild(node)->value);
 }
 
-// An analysis search answers only when told to; while it waits with a tree
-// that can grow no more, a search without a depth still reports each interval.
-void HoldAndReport(CEngine& engine, const CDefaultSearcher& searcher, const CNode* root, bool periodic) {
-  if (!periodic) {
-    engine.searchControl.HoldUntilReleased();
-    return;
-  }
-  while (!engine.searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) PrintSearchInfo(root, searcher);
-}
-
 // Selection, expansion and back-up until a limit, a mate score at the root or
 // a fully closed tree ends the search.
-void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
+void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   CProgressPacer pacer(searcher.depthLimit == 0);
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      PrintSearchInfo(root, searcher);
+      searcher.PrintProgress(engine.nodePool);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
@@ -108,8 +98,6 @@ void RunMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
     BackUpValues(leaf);
     if (SearchLimitReached(engine, searcher)) break;
   }
-  HoldAndReport(engine, searcher, root, pacer.Periodic());
-  PrintSearchInfo(root, searcher);
 }
 
 // The selection while expansions are in flight: as SelectLeaf, but a child
@@ -174,7 +162,7 @@ struct CFlight {
 // run. Each expansion is backed up as soon as its probes are in; the limits
 // and the mate test are applied after every one, and once one says stop, the
 // expansions still in flight are finished and backed up.
-void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* root) {
+void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   CWorkerPool& pool = engine.workerPool;
   CFlight flights[kProbeGroups];
   int flightCount = 0;
@@ -184,7 +172,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      PrintSearchInfo(root, searcher);
+      searcher.PrintProgress(engine.nodePool);
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
@@ -232,8 +220,6 @@ void RunParallelMainLoop(CEngine& engine, CDefaultSearcher& searcher, CNode* roo
     afterBackUp();
   }
   pool.WaitForIdle();
-  HoldAndReport(engine, searcher, root, pacer.Periodic());
-  PrintSearchInfo(root, searcher);
 }
 
 }  // namespace
@@ -269,7 +255,7 @@ CNode* SelectLeaf(CNode* root) {
   return node;
 }
 
-void ExpandNode(CEngine& engine, CDefaultSearcher& searcher, CNode* node) {
+void ExpandNode(CEngine& engine, CDefaultDriver& searcher, CNode* node) {
   if (node == nullptr) return;
   const int32_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
@@ -288,56 +274,31 @@ void BackUpValues(CNode* leaf) {
   }
 }
 
-void PrintSearchInfo(const CNode* root, const CDefaultSearcher& searcher) {
-  PrintTreeProgress(root, searcher.bestRootChild, searcher.expansionCount, searcher.startTime, searcher.multiPv,
-                    searcher.showWdl);
-}
-
 int64_t DepthExpansionBudget(int32_t depthLimit) {
   // An exclusive or, not a power: depths 1 to 10 allow 36, 18, 0, 126, 108, 90, 72, 198, 180, 162.
   return kExpansionsPerDepthStep * static_cast<int64_t>(depthLimit ^ 3);
 }
 
-bool SearchLimitReached(CEngine& engine, const CDefaultSearcher& searcher) {
+bool SearchLimitReached(CEngine& engine, const CDefaultDriver& searcher) {
   if (GrowthMustEnd(engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
-  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis())) {
+  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
     return true;
   }
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
 }
 
-void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen) {
-  searcher.startTime = NowMillis();
-  searcher.expansionCount = 0;
-  searcher.bestRootChild = nullptr;
-  searcher.timeBudget = StartTimeBudget(searcher.timeBudget, searcher.depthLimit, searcher.limits.moveOverhead);
-  ArmSearchDeadline(engine.searchControl, searcher.limits, searcher.timeBudget, searcher.depthLimit);
-  if (!ReuseOrCreateRoot(engine.nodePool, rootFen, false)) ExpandNode(engine, searcher, engine.nodePool.currentRoot);
-  CNode* root = engine.nodePool.currentRoot;
-  if (root->firstChild == nullptr) {
-    engine.searchControl.HoldUntilReleased();
-    engine.searchControl.MarkAnswered();
+void CDefaultDriver::Expand(CEngine& engine, CNode* node) { ExpandNode(engine, *this, node); }
+
+void CDefaultDriver::Grow(CEngine& engine, CNode* root) {
+  // The root's expansion may have spent the budget: its best child is still reported.
+  if (TimeBudgetSpent(engine.searchControl, limits, startTime, timeBudget, engine.Now()) || search::SearchStopped()) {
+    return;
   }
-  if (!AnswerNoLegalMove(searcher.position, root, searcher.expansionCount, searcher.startTime,
-                         searcher.bestMoveText, searcher.showWdl)) {
-    const bool timeLeft =
-        !TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, NowMillis());
-    if (timeLeft && !search::SearchStopped()) {
-      // A depth limit keeps the one-at-a-time loop, whose output does not
-      // depend on the number of workers.
-      if (searcher.depthLimit == 0 && engine.workerPool.workerCount > 1) {
-        RunParallelMainLoop(engine, searcher, root);
-      } else {
-        RunMainLoop(engine, searcher, root);
-      }
-    } else {
-      // The root's expansion spent the budget: its best child is still reported.
-      engine.searchControl.HoldUntilReleased();
-      searcher.bestRootChild = BestChild(root);
-      PrintSearchInfo(root, searcher);
-    }
-    engine.searchControl.MarkAnswered();
-    AnnounceBestMove(searcher.position, root, searcher.bestMoveText, engine.ponder);
+  // A depth limit keeps the one-at-a-time loop, whose output does not depend
+  // on the number of workers.
+  if (depthLimit == 0 && engine.workerPool.workerCount > 1) {
+    RunParallelMainLoop(engine, *this, root);
+  } else {
+    RunMainLoop(engine, *this, root);
   }
-  search::DisarmSearchStop();
 }

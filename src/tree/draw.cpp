@@ -86,9 +86,12 @@ std::string Quoted(const std::string& text) {
 
 // The move that leads to `node` in algebraic notation; its coordinate text
 // when the parent's position cannot say (no legal move matches it).
-std::string MoveLabel(Position& board, const CNode* node) {
+std::string MoveLabel(const CNodePool& pool, Position& board, const CNode* node) {
   const CNode* parent = node->parent;
-  if (parent != nullptr && IsSearchablePosition(parent->position) && board.SetupFromFen(parent->position)) {
+  if (parent == nullptr) return std::string(node->moveText, strnlen(node->moveText, kNodeMoveTextSize));
+  char parentText[kFenBufferSize];
+  WriteNodeText(pool, parent, parentText);
+  if (IsSearchablePosition(parentText) && board.SetupFromFen(parentText)) {
     char san[kSanBufferSize];
     if (MoveToSan(board, static_cast<Move>(node->move), san)) return san;
   }
@@ -109,7 +112,7 @@ int CountNodes(const CNode* root) {
 
 class CTreeDrawer {
  public:
-  CTreeDrawer(const CNode* root, bool boundFields) : root_(root), boundFields_(boundFields) {}
+  CTreeDrawer(const CNodePool& pool, bool boundFields) : pool_(pool), root_(pool.currentRoot), boundFields_(boundFields) {}
 
   TreeDrawing Draw(int nodeCount) {
     MarkPrincipalLine();
@@ -148,7 +151,7 @@ class CTreeDrawer {
     std::snprintf(counts, sizeof counts, "%s driver: %d of %d nodes of the tree drawn, chosen by %s",
                   boundFields_ ? "bound-based" : "default", drawnNodes, CountNodes(root_),
                   boundFields_ ? "subtree size" : "visit count");
-    const std::string legend = std::string(root_->position, strnlen(root_->position, kNodePositionSize)) + "\n" +
+    const std::string legend = std::string(pool_.RootText()) + "\n" +
                                counts +
                                "\nscores in centipawns from White's view: lighter is better for White, darker "
                                "for Black; bold: the principal line";
@@ -188,7 +191,7 @@ class CTreeDrawer {
     if (node == root_) {
       label = node->sideToMove == kBlack ? "Black to move" : "White to move";
     } else {
-      label = MoveLabel(board_, node);
+      label = MoveLabel(pool_, board_, node);
     }
     char line[96];
     std::snprintf(line, sizeof line, "\n%s %d", boundFields_ ? "subtree" : "visits", node->visits);
@@ -251,6 +254,7 @@ class CTreeDrawer {
     return body;
   }
 
+  const CNodePool& pool_;
   const CNode* root_;
   bool boundFields_;
   Position board_;
@@ -260,8 +264,8 @@ class CTreeDrawer {
 
 }  // namespace
 
-TreeDrawing DrawTree(const CNode* root, int nodeCount, bool boundFields) {
-  if (root == nullptr) return {};
-  CTreeDrawer drawer(root, boundFields);
+TreeDrawing DrawTree(const CNodePool& pool, int nodeCount, bool boundFields) {
+  if (pool.currentRoot == nullptr) return {};
+  CTreeDrawer drawer(pool, boundFields);
   return drawer.Draw(std::max(0, nodeCount));
 }

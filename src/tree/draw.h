@@ -25,4 +25,4 @@ struct TreeDrawing {
 // from the root) is bold. `boundFields`: the tree was grown by the bound-based
 // driver, whose visit count is a subtree size; its bounds and probability are
 // shown too.
-TreeDrawing DrawTree(const CNode* root, int nodeCount, bool boundFields);
+TreeDrawing DrawTree(const CNodePool& pool, int nodeCount, bool boundFields);

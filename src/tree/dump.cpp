@@ -49,7 +49,7 @@ void SortBranches(const CNode** branches, int count) {
 
 }  // namespace
 
-void WriteNodeLine(FILE* file, const CNode* node, const CNode* stop) {
+void WriteNodeLine(FILE* file, const CNodePool& pool, const CNode* node, const CNode* stop) {
   // The walk climbs from the node, but the steps read from the upper node
   // down: each step is stored reversed and the whole text turned at the end,
   // which keeps long chains linear.
@@ -66,18 +66,20 @@ void WriteNodeLine(FILE* file, const CNode* node, const CNode* stop) {
   for (const CNode* level = walk; level != nullptr; level = level->parent) line += kIndentStep;
   line += steps;
 
-  char tail[kNodePositionSize + 512];
+  char text[kFenBufferSize];
+  WriteNodeText(pool, node, text);
+  char tail[kFenBufferSize + 512];
   std::snprintf(tail, sizeof tail, " %d Opt %d Pess %d Prb %4.3lf Fen %.*s", node->value, node->optimistic,
-                node->pessimistic, node->probability, kNodePositionSize, node->position);
+                node->pessimistic, node->probability, kNodePositionSize, text);
   line += tail;
   std::fprintf(file, "%s\n", line.c_str());
 }
 
-void DumpTree(FILE* file, const CNode* node, const CNode* stop) {
+void DumpTree(FILE* file, const CNodePool& pool, const CNode* node, const CNode* stop) {
   const CNode* branches[kMaxBranches];
   for (;;) {
     if (node->firstChild == nullptr || !HasValuedChild(node)) {
-      WriteNodeLine(file, node, stop);
+      WriteNodeLine(file, pool, node, stop);
       return;
     }
     int count = 0;
@@ -88,7 +90,7 @@ void DumpTree(FILE* file, const CNode* node, const CNode* stop) {
     if (best->firstChild == nullptr) {
       if (count < kMaxBranches) branches[count++] = best;
       if (count == 1) {
-        WriteNodeLine(file, best, stop);
+        WriteNodeLine(file, pool, best, stop);
         return;
       }
     } else if (count == 1) {
@@ -97,8 +99,8 @@ void DumpTree(FILE* file, const CNode* node, const CNode* stop) {
       continue;
     }
     SortBranches(branches, count);
-    WriteNodeLine(file, node, stop);
-    for (int i = 0; i < count; ++i) DumpTree(file, branches[i], node);
+    WriteNodeLine(file, pool, node, stop);
+    for (int i = 0; i < count; ++i) DumpTree(file, pool, branches[i], node);
     return;
   }
 }

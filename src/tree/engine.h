@@ -1,7 +1,7 @@
 // CEngine: what lives for the whole process, in one object that the command
 // loop owns and hands down: the node pool with the root of the last search,
-// the game history, the worker pool with the probe depth, the two drivers'
-// searchers and the choice between them.
+// the game history, the worker pool with the probe depth, the two tree
+// drivers, and Go, the one way a search of the tree starts.
 #pragma once
 
 #include <memory>
@@ -10,10 +10,14 @@
 #include "eval/eval_weights.h"
 #include "search/search_context.h"
 #include "search/strong_search.h"
+#include "core/output.h"
+#include "tree/bound_driver.h"
+#include "tree/default_driver.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/search_control.h"
-#include "tree/searchers.h"
+#include "tree/strong_driver.h"
+#include "tree/tree_driver.h"
 #include "tree/worker.h"
 
 // The memory cap `Hash` in megabytes: its default, suited to a two-core
@@ -32,7 +36,42 @@ constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
   // Every search context of the engine reads `weights`.
-  CEngine();
+  CEngine() {
+    workerPool.tree = &nodePool;
+    workerPool.UseWeights(weights);
+  }
+  CEngine(const CEngine&) = delete;
+  CEngine& operator=(const CEngine&) = delete;
+
+  // One search of the tree from the request's root by the request's driver,
+  // in the frame every such search shares: the clock starts and the budget
+  // and the probes' deadline are set; the root is taken from the last tree or
+  // made and expanded; a root without a legal move is answered at once;
+  // otherwise the driver grows the tree, and the search waits for a release
+  // when it must, prints its last progress line and announces its move. The
+  // probes' deadline is disarmed at the end.
+  CSearchResult Go(const CSearchRequest& request);
+  // One search of Mode strong (or of the yardstick it is measured against)
+  // from `root`. It grows no tree, so it has no part in the frame above: its
+  // clock is a soft and a hard limit, its answer comes from its own line.
+  void GoStrong(const Position& root, const CStrongRequest& request);
+
+  // The driver that option mcts_ab selects for `go` and the EPD runs.
+  TreeDriverKind SelectedDriver() const { return mctsAb ? TreeDriverKind::kDefault : TreeDriverKind::kBound; }
+  // The driver that grew the tree of the last search, for `debug drawtree`.
+  TreeDriverKind TreeGrownBy() const { return treeGrownBy_; }
+  // A tree grown from a root restricted to some of its moves (`go
+  // searchmoves`) serves no other search: it is forgotten here.
+  void ForgetRestrictedTree();
+
+  // The clock every search reads its time from: wall-clock milliseconds
+  // (NowMillis), replaceable so that tests can decide when a budget runs out.
+  int64_t Now() const { return clock_(); }
+  void SetClock(int64_t (*clock)()) { clock_ = clock; }
+
+  // The drivers, whose state after a search tests and benchmarks read.
+  CDefaultDriver& DefaultDriver() { return defaultDriver_; }
+  CBoundDriver& BoundDriver() { return boundDriver_; }
 
   // The evaluation's weights, the tables built from them and the level
   // (options klevel, paramfile and the weight set each Mode plays with).
@@ -40,13 +79,8 @@ struct CEngine {
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;
-  // Boards of the two best-first drivers.
-  CDefaultSearcher defaultSearcher;
-  CBoundSearcher boundSearcher;
-  // Which driver `go` and the EPD runs use (option mcts_ab).
+  // Option mcts_ab: the default driver when set, the bound-based driver otherwise.
   bool mctsAb = true;
-  // Which driver grew the tree of the last search (go or an EPD run), for `debug drawtree`.
-  bool treeFromBoundDriver = false;
   // What the command reader tells the running search: stop, ponderhit, the end of input.
   CSearchControl searchControl;
   // Option Hash: the memory cap over the tree and the probe tables, in megabytes.
@@ -79,11 +113,21 @@ struct CEngine {
   // Option UCI_ShowWDL: every progress line with a score gives the chances it
   // means, " wdl W D L" in permille.
   bool showWdl = false;
-  // The root moves of the running `go searchmoves`; empty for every other search.
-  CRootMoves rootMoves;
+
+ private:
+  CTreeDriver& DriverOf(TreeDriverKind kind);
+  // The frame's steps, in the order Go takes them.
+  void StartClock(CTreeDriver& driver, const CSearchRequest& request);
+  CNode* SettleRoot(CTreeDriver& driver, const char* rootFen);
+  void Answer(CTreeDriver& driver, CNode* root);
+
+  CDefaultDriver defaultDriver_;
+  CBoundDriver boundDriver_;
+  TreeDriverKind treeGrownBy_ = TreeDriverKind::kDefault;
   // The tree was grown from a root restricted to some of its moves: it serves
   // no other search and is forgotten before the next.
-  bool treeRestricted = false;
+  bool treeRestricted_ = false;
+  int64_t (*clock_)() = NowMillis;
 };
 
 // The range of the option Move Overhead.

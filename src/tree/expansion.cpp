@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "search/search_context.h"
 #include "search/search_stop.h"
+#include "search/strong_search.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -28,37 +29,44 @@ constexpr int64_t kMinimumRoomForReuse = 64 * kMaxChildren;
 // move. A closed leaf with a count (a repetition marked by the bound-based
 // driver) was never expanded.
 bool WasExpanded(const CNode* node) {
-  return node->visits != 0 && (node->firstChild != nullptr || node->status != -1);
+  return node->visits != 0 && node->recycled == 0 && (node->firstChild != nullptr || node->status != -1);
 }
 
 }  // namespace
 
 bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
-  CNode* found = FindNodeByPosition(pool.currentRoot, rootFen);
+  pool.recycling.BeginSearch();
+  CNode* found = FindNodeByPosition(pool, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = pool.currentRoot;
     pool.currentRoot = found;
     pool.ReleaseTree(oldRoot);
+    pool.SetRoot(found, rootFen);
     // A kept subtree that leaves the pool no room to grow is given up.
     if (pool.EnsureFree(kMinimumRoomForReuse)) return true;
   }
   pool.ReleaseTree(pool.currentRoot);
   pool.EnsureFree(kMaxChildren + 1);
-  CNode* root = pool.Acquire();
-  CopyText(root->position, rootFen, kNodePositionSize);
-  pool.currentRoot = root;
+  pool.SetRoot(pool.Acquire(), rootFen);
   return false;
 }
 
-bool IsRepetition(const CNode* node, const GameHistory& history) {
-  const std::string_view position(node->position);
+bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history) {
+  // Keys first; a position is confirmed by its text only when a key matches.
+  char text[kFenBufferSize] = "";
+  auto sameText = [&](const char* other) {
+    if (text[0] == '\0') WriteNodeText(pool, node, text);
+    return Equals(text, other);
+  };
+  char other[kFenBufferSize];
   for (const CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-    if (position == ancestor->position) return true;
+    if (ancestor->key != node->key) continue;
+    WriteNodeText(pool, ancestor, other);
+    if (sameText(other)) return true;
   }
-  for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
-    if (position == *entry) return true;
-  }
-  return false;
+  if (!history.HasKey(node->key)) return false;
+  if (text[0] == '\0') WriteNodeText(pool, node, text);
+  return history.Count(node->key, text) > 0;
 }
 
 int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
@@ -78,12 +86,12 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
       CNode* child = pool.Acquire();
       child->parent = node;
       child->sideToMove = board.sideToMove;
+      child->key = StrongKey(board);
       child->move = move;
       child->optimistic = kNoValue;
       child->pessimistic = node->optimistic;
       child->resolved = 0;
       CopyText(child->moveText, text, kNodeMoveTextSize);
-      board.WriteFen(child->position);
       if (last == nullptr) {
         node->firstChild = child;
       } else {
@@ -95,6 +103,7 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
     board.UnmakeMove(move, undo);
   }
   node->status = count;
+  node->recycled = 0;
   return count;
 }
 
@@ -125,21 +134,21 @@ bool HasLegalMove(Position& board) {
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
-int QuickChildValue(SearchContext& context, const CNode& child) {
-  context.position.SetupFromFen(child.position);
+int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
+  RebuildNodePosition(pool, &child, context.position);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
   return context.ProbeSearch(kQuiescenceProbe);
 }
 
 }  // namespace
 
-void ValueCutChildren(CNode* node, const EvalWeights& weights) {
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights) {
   const search::CUncutProbes uncut;
   // Rare (only a root expansion cut by the deadline), so a context of its own.
   auto context = std::make_unique<SearchContext>(weights);
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
-    child->value = QuickChildValue(*context, *child);
+    child->value = QuickChildValue(pool, *context, *child);
     child->probedValue = child->value;
   }
 }
@@ -150,6 +159,6 @@ bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(node, weights);
+  ValueCutChildren(pool, node, weights);
   return true;
 }

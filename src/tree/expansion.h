@@ -29,13 +29,13 @@ void CloseAsRepetition(CNode* node);
 
 // True when the node's position already occurred on the way to it: at one of
 // its ancestors (parent upwards), or in the game history (newest first).
-bool IsRepetition(const CNode* node, const GameHistory& history);
+bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history);
 
 // Creates one child per legal move of `node` that `allowed` allows (every
 // one without it), in generation order, and sets
 // the node's `status` to their number, taking the nodes from `pool`. `board` must hold the node's position;
-// it holds it again afterwards. Each child gets its side to move, move, move
-// text and position, `optimistic` 999999, `pessimistic` the node's
+// it holds it again afterwards. Each child gets its side to move, key, move
+// and move text, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
 int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed = nullptr);
 
@@ -54,7 +54,7 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
 // children: every child whose probe was cut is valued by a quiescence search
 // instead (mate and stalemate tested first), a fraction of a millisecond for
 // all of them; these searches are not cut.
-void ValueCutChildren(CNode* node, const EvalWeights& weights);
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights);
 
 // Settles an expansion once every probe of its children is in. One whose
 // probes the deadline or a stop cut is taken back below the root (false: the

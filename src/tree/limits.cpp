@@ -1,6 +1,8 @@
 // The time budget of a search and the time it has used.
 #include "tree/limits.h"
 
+#include "tree/recycle.h"
+
 #include "core/output.h"
 #include "search/search_stop.h"
 
@@ -25,10 +27,12 @@ bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits,
 
 bool GrowthMustEnd(CNodePool& pool, const CSearchLimits& limits, int64_t expansionCount) {
   if (search::SearchStopped()) return true;
-  if (expansionCount > limits.expansionCap) return true;
+  // A tree that recycles itself is not bounded by its memory's node count.
+  if (expansionCount > limits.expansionCap && limits.recycle == RecycleCounts::kNone) return true;
   if (limits.expansionLimit != 0 && expansionCount >= limits.expansionLimit) return true;
   // Room for the children of any position, so an expansion never runs dry.
-  return !pool.EnsureFree(kMaxChildren);
+  if (pool.EnsureFree(kMaxChildren)) return false;
+  return !MakeRoom(pool, limits.recycle, RecycleTarget(pool));
 }
 
 bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root) {

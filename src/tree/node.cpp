@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "board/types.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "search/strong_search.h"
 
 // One allocation of nodes. Blocks are chained so that every block stays
 // reachable; none is given back while the tree may use it, because nodes of
@@ -36,16 +38,17 @@ void MakeFresh(CNode& node) {
   node.optimistic = kNoValue;
   node.value = kNoValue;
   node.pessimistic = kNoValue;
+  node.key = 0;
   node.probability = 0.0;
   node.probedValue = 0;
   node.status = 0;
   node.move = 0;
-  node.position[0] = '\0';
   node.moveText[0] = '\0';
   node.visits = 0;
   node.resolved = 0;
   node.inFlight = 0;
   node.expanding = 0;
+  node.recycled = 0;
 }
 
 // Nodes still waiting to be released, chained through their `parent` field
@@ -184,13 +187,85 @@ void CNodePool::ReleaseTree(CNode* node) {
   }
 }
 
-CNode* FindNodeByPosition(CNode* root, const char* position) {
+void CNodePool::SetRoot(CNode* root, const char* text) {
+  CopyText(rootText_, text, kNodePositionSize);
+  rootPosition_.SetupFromFen(rootText_);
+  root->key = StrongKey(rootPosition_);
+  currentRoot = root;
+}
+
+namespace {
+
+// Moves held on the stack for the walk from a node up to the root; a deeper
+// node (never met in practice) takes its path from the heap.
+constexpr int kHeldPathMoves = 512;
+
+int DepthBelowRoot(const CNode* node) {
+  int depth = 0;
+  for (; node->parent != nullptr; node = node->parent) ++depth;
+  return depth;
+}
+
+// Plays on `board` the moves from the root down to `node`, `depth` plies below it.
+void PlayPathTo(const CNode* node, int depth, Position& board) {
+  Move held[kHeldPathMoves];
+  std::vector<Move> deep;
+  Move* path = held;
+  if (depth > kHeldPathMoves) {
+    deep.resize(static_cast<size_t>(depth));
+    path = deep.data();
+  }
+  int count = 0;
+  for (const CNode* step = node; step->parent != nullptr; step = step->parent) path[count++] = static_cast<Move>(step->move);
+  for (int i = count - 1; i >= 0; --i) {
+    UndoInfo undo;
+    board.MakeMove(path[i], undo);
+  }
+}
+
+}  // namespace
+
+void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board) {
+  if (node->parent == nullptr) {
+    board.SetupFromFen(pool.RootText());
+    return;
+  }
+  // The path is played on a copy of the root, which sums no piece-square
+  // values; the set-up from the text sums them from the board's own table.
+  const PieceSquareTable* table = board.pieceSquareTable;
+  board = pool.RootPosition();
+  PlayPathTo(node, DepthBelowRoot(node), board);
+  char text[kFenBufferSize];
+  board.WriteFen(text);
+  board.pieceSquareTable = table;
+  board.SetupFromFen(text);
+}
+
+void WriteNodeText(const CNodePool& pool, const CNode* node, char* text) {
+  if (node->parent == nullptr) {
+    CopyText(text, pool.RootText(), kNodePositionSize);
+    return;
+  }
+  Position board = pool.RootPosition();
+  PlayPathTo(node, DepthBelowRoot(node), board);
+  board.WriteFen(text);
+}
+
+CNode* FindNodeByPosition(const CNodePool& pool, const char* text) {
+  CNode* root = pool.currentRoot;
   if (root == nullptr) return nullptr;
+  Position wanted;
+  wanted.SetupFromFen(text);
+  const uint64_t key = StrongKey(wanted);
+  char found[kFenBufferSize];
   // Depth-first pre-order over the proper descendants, climbing back through
   // the parent links instead of recursing.
   CNode* node = root->firstChild;
   while (node != nullptr) {
-    if (Equals(node->position, position)) return node;
+    if (node->key == key) {
+      WriteNodeText(pool, node, found);
+      if (Equals(found, text)) return node;
+    }
     if (node->firstChild != nullptr) {
       node = node->firstChild;
       continue;

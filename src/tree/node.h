@@ -4,20 +4,21 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
+// Longest root text a search keeps (longer text is cut here, as it was read).
 constexpr int kNodePositionSize = 92;
 constexpr int kNodeMoveTextSize = 8;
 constexpr int kNodeBlockSize = 700000;
 
-// A tree value beyond this is a mate score: it ends the search at the root and
-// loses one point per ply as it is carried up.
-constexpr int kTreeMateBound = 31950;
 // Lowest tree value, below every score, as the start of a search over children.
 constexpr int kBelowEveryScore = -999999;
 
-// True for a tree value beyond kTreeMateBound on either side.
-inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value < -kTreeMateBound; }
+// True for a tree value beyond the mate bound on either side (a mate, or one of
+// the "no value" marks): a mate ends the search at the root and loses one
+// point per ply as it is carried up.
+inline bool IsTreeMateValue(int value) { return value > kMateBound || value < -kMateBound; }
 
 // A child's value (or bound) as its parent's mover sees it: negated, and a mate
 // one ply further away, so that a mate keeps its distance all the way up and a
@@ -25,15 +26,20 @@ inline bool IsTreeMateValue(int value) { return value > kTreeMateBound || value 
 // mate k plies below the node. The "no value" marks (999999) pass unchanged.
 inline int ParentValue(int childValue) {
   const int value = -childValue;
-  if (value > kTreeMateBound && value <= kMateScore) return value - 1;
-  if (value < -kTreeMateBound && value >= -kMateScore) return value + 1;
+  if (value > kMateBound && value <= kMateScore) return value - 1;
+  if (value < -kMateBound && value >= -kMateScore) return value + 1;
   return value;
 }
 
+// A node holds no position of its own: the position is the root's with the
+// moves on the way down played on it (RebuildNodePosition), and `key`, the
+// position's full key (men, side, castling, en passant), tells two nodes'
+// positions apart without rebuilding them.
 struct CNode {
   CNode* parent;
   CNode* firstChild;
   CNode* nextSibling;  // on a free node: the next free node
+  uint64_t key;
   int32_t sideToMove;
   int32_t optimistic;  // 999999 = no bound yet
   int32_t value;       // 999999 = no value yet
@@ -42,7 +48,6 @@ struct CNode {
   int32_t probedValue;  // 999999 while the probe still owes the value
   int32_t status;       // 0 unexpanded (or no legal move), N > 0 children, -1 closed
   int32_t move;
-  char position[kNodePositionSize];
   char moveText[kNodeMoveTextSize];
   int32_t visits;
   int32_t resolved;
@@ -50,7 +55,33 @@ struct CNode {
   // below it (a virtual loss for the selection), and 1 while the node itself
   // is being expanded, its children still in the probes' hands.
   int16_t inFlight;
-  int16_t expanding;
+  int8_t expanding;
+  // 1 on a leaf whose subtree the pool took back to make room (see
+  // tree/recycle.h): it has legal moves, and may be expanded again.
+  int8_t recycled;
+};
+
+// What a node's visit count means to the driver that grows the tree:
+// selections through it (the default driver: a freed subtree leaves its
+// ancestors' counts as they are) or the size of its subtree (the bound-based
+// driver: the ancestors are counted again).
+enum class RecycleCounts : uint8_t { kNone, kSelections, kSubtreeSizes };
+
+// Where the sweep that frees subtrees stands (tree/recycle.h), kept by the
+// pool from one full pool to the next within a search.
+struct CRecycleState {
+  CNode* cursor = nullptr;
+  int32_t threshold = 1;
+  int64_t freedInSweep = 0;
+  int64_t freedThisSearch = 0;
+  int64_t freedInAll = 0;
+  // A new search: the sweep starts over from the root at the lowest threshold.
+  void BeginSearch() {
+    cursor = nullptr;
+    threshold = 1;
+    freedInSweep = 0;
+    freedThisSearch = 0;
+  }
 };
 
 // Most nodes the blocks may hold together unless a cap says otherwise.
@@ -99,8 +130,18 @@ class CNodePool {
   // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
 
+  // Makes `root` the root of the tree, its position the one `text` names (the
+  // text is kept as it was given, cut to kNodePositionSize - 1 characters).
+  void SetRoot(CNode* root, const char* text);
+  // The text the root's position was given as; empty before the first search.
+  const char* RootText() const { return rootText_; }
+  // The root's position, set up from its text.
+  const Position& RootPosition() const { return rootPosition_; }
+
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;
+  // The sweep of the searches that free subtrees to make room.
+  CRecycleState recycling;
 
  private:
   struct CNodeBlock;
@@ -120,7 +161,20 @@ class CNodePool {
   int64_t capacity_ = kDefaultNodeCapacity;
   // A block could not be had: none is tried again until the cap is set.
   bool allocationFailed_ = false;
+  char rootText_[kNodePositionSize] = "";
+  Position rootPosition_;
 };
 
-CNode* FindNodeByPosition(CNode* root, const char* position);
+// Sets `board` up with the position of `node`, a node of the pool's current
+// tree, exactly as a set-up from its FEN text would (the piece lists in the
+// set-up's order): the root's position with the moves down to the node played
+// on it, then set up again from the text of the result.
+void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board);
+// The FEN text of the position of `node` (at least kFenBufferSize characters):
+// the root's text as it was given, any other node's as WriteFen writes it.
+void WriteNodeText(const CNodePool& pool, const CNode* node, char* text);
+
+// The first node below the root, in depth-first order, whose position is the
+// one named by `text` (same key, then the same text).
+CNode* FindNodeByPosition(const CNodePool& pool, const char* text);
 CNode* BestChild(const CNode* node);

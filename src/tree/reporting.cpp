@@ -78,12 +78,12 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 }
 
 
-void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv,
+void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv,
                        bool showWdl) {
   char pv[kPvTextSize];
   const int moves = PrincipalVariation(root, pv);
   const int score = scoreNode != nullptr ? scoreNode->value : 0;
-  const int material = showWdl && root != nullptr ? MaterialOfFen(root->position) : 0;
+  const int material = showWdl && root != nullptr ? MaterialOfFen(rootText) : 0;
   CWdl chances{};
   if (showWdl) chances = ChancesOfValue(score, material);
   const CWdl* wdl = showWdl ? &chances : nullptr;
@@ -113,11 +113,11 @@ void PrintTreeProgress(const CNode* root, const CNode* scoreNode, int32_t expans
 }
 
 
-bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+bool AnswerNoLegalMove(Position& board, const char* rootText, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
                        bool showWdl) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
-  if (root != nullptr && board.SetupFromFen(root->position) && board.InCheck()) score = -kMateScore;
+  if (root != nullptr && board.SetupFromFen(rootText) && board.InCheck()) score = -kMateScore;
   // Mated or stalemated: the result is known.
   const CWdl chances = score != 0 ? WdlLoss() : WdlDraw();
   PrintProgressLine(score, 0, expansions, startTime, "", 0, showWdl ? &chances : nullptr);
@@ -127,11 +127,11 @@ bool AnswerNoLegalMove(Position& board, const CNode* root, int32_t expansions, i
 }
 
 
-void AnnounceBestMove(Position& board, const CNode* root, char* bestMoveText, bool withPonder) {
+void AnnounceBestMove(const CNode* root, char* bestMoveText, bool withPonder) {
   const CNode* best = BestChild(root);
   if (best != nullptr) {
-    board.SetupFromFen(root->position);
-    board.MoveToText(static_cast<Move>(best->move), bestMoveText);
+    // The child's move text was written on the root's position.
+    std::strcpy(bestMoveText, best->moveText);
   } else {
     std::strcpy(bestMoveText, kNullMoveText);
   }

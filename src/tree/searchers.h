@@ -1,5 +1,5 @@
-// The searchers of the two best-first drivers: the position the driver expands
-// nodes on, plus the driver's state.
+// What limits a search of the tree besides its clock and depth: the root
+// moves it may choose among and its counts.
 #pragma once
 
 #include <cstdint>
@@ -48,54 +48,7 @@ struct CSearchLimits {
   bool timed = true;
   // Option Move Overhead: kept back from the budget with the output's reserve.
   int32_t moveOverhead = kDefaultMoveOverhead;
+  // A search without a depth frees subtrees once the pool is full (what the
+  // driver's visit counts mean); kNone stops growing the tree instead.
+  RecycleCounts recycle = RecycleCounts::kNone;
 };
-
-// Default best-first driver (option mcts_ab on).
-class CDefaultSearcher {
- public:
-  Position position;
-  int32_t expansionCount = 0;
-  int32_t timeBudget = 0;
-  char bestMoveText[12] = {};
-  int32_t depthLimit = 0;
-  int64_t startTime = 0;
-  CNode* bestRootChild = nullptr;
-  CSearchLimits limits;
-  // Root moves each progress report shows (option MultiPV for `go`).
-  int32_t multiPv = 1;
-  // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
-  bool showWdl = false;
-};
-
-// Bound-based best-first driver (option mcts_ab off).
-class CBoundSearcher {
- public:
-  Position position;
-  int32_t expansionCount = 0;
-  int32_t timeBudget = 0;
-  char bestMoveText[12] = {};
-  int64_t startTime = 0;
-  int32_t targetValue = -999999;
-  CNode* bestRootChild = nullptr;
-  int32_t otherOptimistic = 0;
-  int32_t rootSide = 1;
-  int32_t phaseCount = 0;
-  int32_t alternativesLimit = 72;
-  int32_t bestLineLimit = 40;
-  int32_t depthLimit = 0;
-  CSearchLimits limits;
-  // Root moves each progress report shows (option MultiPV for `go`).
-  int32_t multiPv = 1;
-  // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
-  bool showWdl = false;
-  // Wall-clock milliseconds as the driver reads them: NowMillis, replaceable
-  // so that tests can decide when the time budget runs out.
-  int64_t (*clock)() = NowMillis;
-};
-
-struct CEngine;
-
-// One search from `rootFen` over the engine's tree, workers and game history;
-// prints the progress lines and the best move, which stays in `bestMoveText`.
-void DefaultSearch(CEngine& engine, CDefaultSearcher& searcher, const char* rootFen);
-void BoundSearch(CEngine& engine, CBoundSearcher& searcher, const char* rootFen);

@@ -82,14 +82,14 @@ std::string LineText(const Position& root, const CStrongIteration& iteration, in
 }
 
 void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t nodes) {
-  const int64_t elapsed = std::max<int64_t>(NowMillis() - run.start, 0);
+  const int64_t elapsed = std::max<int64_t>(run.engine->Now() - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
   char chances[32];
   ChancesText(run, iteration.score, chances, sizeof chances);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
-  run.lastLine = NowMillis();
+  run.lastLine = run.engine->Now();
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
              static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
@@ -120,14 +120,14 @@ bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t no
     else if (run.stableIterations >= 3) share = 0.8;
   }
   share *= 1.0 + 0.1 * std::min(run.changes, 4);
-  const int64_t used = NowMillis() - control.BudgetStart(run.start);
+  const int64_t used = run.engine->Now() - control.BudgetStart(run.start);
   return used < static_cast<int64_t>(request.softMillis * share);
 }
 
 // While an iteration takes long: the nodes and the time so far.
 void WhileSearching(void* context, int64_t nodes) {
   CStrongRun& run = *static_cast<CStrongRun*>(context);
-  const int64_t now = NowMillis();
+  const int64_t now = run.engine->Now();
   if (run.request->limits.depth != 0 || now - run.lastLine < kQuietestMillis) return;
   run.lastLine = now;
   const int64_t elapsed = std::max<int64_t>(now - run.start, 1);
@@ -164,7 +164,7 @@ void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& r
   search.gameKeys = engine.gameKeys;
   search.rootHalfmoves = engine.halfmoveClock;
 
-  CStrongRun run{&engine, &root, &request, NowMillis()};
+  CStrongRun run{&engine, &root, &request, engine.Now()};
   run.lastLine = run.start;
   run.table = &search.table;
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
@@ -234,7 +234,7 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
   context.nodes = 0;
   context.transTable->NextGeneration();
 
-  CStrongRun run{&engine, &root, &request, NowMillis()};
+  CStrongRun run{&engine, &root, &request, engine.Now()};
   run.lastLine = run.start;
   engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
   CStrongIteration best;

@@ -22,14 +22,10 @@ constexpr int kDispatcherSlot = 0;
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
 int NullMoveProbe(SearchContext& context, int probeDepth) {
-  Position& board = context.position;
-  const Colour savedSide = board.sideToMove;
-  const int savedEnPassant = board.enPassantCell;
-  board.sideToMove = Opponent(savedSide);
-  board.enPassantCell = 0;
+  NullMoveUndo pass;
+  context.position.MakeNullMove(pass);
   const int score = -context.ProbeSearch(probeDepth);
-  board.sideToMove = savedSide;
-  board.enPassantCell = savedEnPassant;
+  context.position.UnmakeNullMove(pass);
   return score;
 }
 
@@ -42,8 +38,8 @@ int AutomaticProbeDepth(int parentLegalMoves) {
 }
 
 int CompressNullMoveBound(int score) {
-  if (score > kTreeMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
-  if (score < -kTreeMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
+  if (score > kMateBound) return kNullBoundBase + kNullBoundStep * (kMateScore + 1 - score);
+  if (score < -kMateBound) return kNullBoundStep * (score + kMateScore - 1) - kNullBoundBase;
   return score;
 }
 
@@ -58,7 +54,7 @@ void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
   slot.jobNode = job.node;
   slot.jobMode = job.mode;
   slot.jobDepth = job.depth;
-  RunProbeJob(slot);
+  RunProbeJob(*tree, slot);
 }
 
 void CWorkerPool::GroupFinished(int group) {
@@ -177,7 +173,7 @@ void CWorkerPool::DispatchAll(CNode* const* nodes, int count, int mode, int grou
   auto jobFor = [&](CNode* node) {
     return CProbeJob{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
   };
-  auto probed = [](const CNode* node) { return node != nullptr && node->position[0] != '\0'; };
+  auto probed = [](const CNode* node) { return node != nullptr; };
   if (workerCount <= 1) {
     for (int i = 0; i < count; ++i)
       if (probed(nodes[i])) RunJobOnSlot(slots[kDispatcherSlot], jobFor(nodes[i]));
@@ -248,14 +244,14 @@ int CWorkerPool::WaitForGroup() {
   }
 }
 
-void RunProbeJob(CWorker& slot) {
+void RunProbeJob(const CNodePool& tree, CWorker& slot) {
   if (slot.jobNode == nullptr) return;
   // Past the deadline, or stopped: the job leaves the node as it found it, and
   // so does a probe that was cut while it ran.
   if (search::PollSearchDeadline()) return;
   CNode& node = *slot.jobNode;
   SearchContext& context = slot.context;
-  context.position.SetupFromFen(node.position);
+  RebuildNodePosition(tree, &node, context.position);
 
   if (node.probedValue == kNoValue) {
     context.nodes = 0;

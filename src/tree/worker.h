@@ -121,6 +121,9 @@ class CWorkerPool {
   }
 
   CWorker slots[kWorkerSlots];
+  // The tree whose nodes the probes value: each probe rebuilds its node's
+  // position from the tree's root.
+  const CNodePool* tree = nullptr;
   int32_t workerCount = 1;
   bool started = false;
   // The probe depth of every job; the `probedepth` option sets it, 1 at start-up.
@@ -182,4 +185,4 @@ class CWorkerPool {
 };
 
 // Runs the job held in a slot on the calling thread.
-void RunProbeJob(CWorker& slot);
+void RunProbeJob(const CNodePool& tree, CWorker& slot);

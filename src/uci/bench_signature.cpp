@@ -49,8 +49,6 @@ BenchSignature RunBenchSignature(int workerCount) {
   auto engine = std::make_unique<CEngine>();
   engine->nodePool.AllocateBlock();
   engine->workerPool.Start(workerCount);
-  CDefaultSearcher& defaultSearcher = engine->defaultSearcher;
-  CBoundSearcher& boundSearcher = engine->boundSearcher;
   const auto start = std::chrono::steady_clock::now();
   {
     CSilencedStdout silence;
@@ -60,19 +58,18 @@ BenchSignature RunBenchSignature(int workerCount) {
         const char* fen = kBenchPositions[p];
         // Every search starts from a fresh tree so that the order of the
         // searches does not matter.
+        CSearchRequest request;
+        request.rootFen = fen;
+        request.depthLimit = limit.defaultDepth;
         engine->nodePool.ForgetTree();
-        defaultSearcher.depthLimit = limit.defaultDepth;
-        defaultSearcher.timeBudget = 0;
-        DefaultSearch(*engine, defaultSearcher, fen);
-        result.expansions += defaultSearcher.expansionCount;
+        result.expansions += engine->Go(request).expansions;
         ++result.searches;
         if (limit.boundDepth == 0) continue;
 
+        request.driver = TreeDriverKind::kBound;
+        request.depthLimit = limit.boundDepth;
         engine->nodePool.ForgetTree();
-        boundSearcher.depthLimit = limit.boundDepth;
-        boundSearcher.timeBudget = 0;
-        BoundSearch(*engine, boundSearcher, fen);
-        result.expansions += boundSearcher.expansionCount;
+        result.expansions += engine->Go(request).expansions;
         ++result.searches;
       }
     }

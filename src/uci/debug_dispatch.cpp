@@ -79,10 +79,10 @@ void CUci::HandleDebug() {
     const Argument path = ReadArgument(*this);
     DebugSimetry(frontEndBoard, path.Get(), engine.weights);
   } else if (EqualsIgnoreCase(name, "dumptree")) {
-    DebugDumpTree(engine.nodePool.currentRoot);
+    DebugDumpTree(engine.nodePool);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
-    DebugDrawTree(engine.nodePool.currentRoot, count.Get(), engine.treeFromBoundDriver);
+    DebugDrawTree(engine.nodePool, count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);
   } else if (EqualsIgnoreCase(name, "sel")) {
     DebugSel(frontEndBoard, engine.weights);
   } else if (EqualsIgnoreCase(name, "opt")) {
@@ -90,18 +90,15 @@ void CUci::HandleDebug() {
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
-    engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
     const CDebugJob job(*this);
     DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
-    engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
     const CDebugJob job(*this);
     DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
-    engine.treeFromBoundDriver = !engine.mctsAb;
     ApplyMemoryCap(engine);
     const CDebugJob job(*this);
     DebugSts(engine, value.Get());

@@ -6,8 +6,8 @@
 
 #include "core/output.h"
 #include "core/text.h"
+#include "tree/engine.h"
 #include "tree/limits.h"
-#include "tree/searchers.h"
 #include "tree/strong_driver.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
@@ -148,14 +148,17 @@ void CUci::ReadSearchMoves(CRootMoves& moves) {
   }
 }
 
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity) {
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity, RecycleCounts recycle) {
   CSearchLimits limits;
   limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
   limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
   if (parameters.depth != 0) return limits;
   const bool analysis = parameters.infinite || parameters.ponder;
   const bool countLimited = limits.expansionLimit != 0 || limits.mateLimit != 0;
-  if (parameters.timed || analysis || countLimited) limits.expansionCap = nodeCapacity;
+  if (parameters.timed || analysis || countLimited) {
+    limits.expansionCap = nodeCapacity;
+    limits.recycle = recycle;
+  }
   // `go infinite` never runs out of time; nodes or mate alone have no clock.
   if (parameters.infinite || (!parameters.timed && !parameters.ponder && countLimited)) limits.timed = false;
   return limits;
@@ -172,42 +175,27 @@ void CUci::HandleGo() {
     RunStrongGo(parameters);
     return;
   }
-  const int32_t budget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
   char rootFen[kFenBufferSize];
   frontEndBoard.WriteFen(rootFen);
-  engine.treeFromBoundDriver = !engine.mctsAb;
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap(engine);
-  // A restricted root is a new one: a tree from an earlier search would hold
-  // the root's other moves too.
-  if (parameters.searchMoves.count > 0) {
-    engine.nodePool.ForgetTree();
-    engine.treeRestricted = true;
-  }
-  engine.rootMoves = parameters.searchMoves;
   engine.workerPool.PrepareProbeTables();
-  CSearchLimits limits = GoSearchLimits(parameters, nodeCapacity);
-  limits.moveOverhead = engine.moveOverhead;
+  CSearchRequest request;
+  request.rootFen = rootFen;
+  request.driver = engine.SelectedDriver();
+  request.depthLimit = parameters.depth;
+  // A depth limit sets its own budget.
+  if (parameters.depth == 0) request.timeBudget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
+  request.limits = GoSearchLimits(parameters, nodeCapacity,
+                                  request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
+                                                                             : RecycleCounts::kSubtreeSizes);
+  request.limits.moveOverhead = engine.moveOverhead;
+  request.rootMoves = parameters.searchMoves;
+  request.multiPv = engine.multiPv;
+  request.showWdl = engine.showWdl;
 
   BeginSearchFrame(parameters);
-  if (engine.mctsAb) {
-    // In depth mode the driver sets its own budget.
-    CDefaultSearcher& searcher = engine.defaultSearcher;
-    searcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) searcher.timeBudget = budget;
-    searcher.limits = limits;
-    searcher.multiPv = engine.multiPv;
-    searcher.showWdl = engine.showWdl;
-    DefaultSearch(engine, searcher, rootFen);
-  } else {
-    CBoundSearcher& searcher = engine.boundSearcher;
-    searcher.depthLimit = parameters.depth;
-    if (parameters.depth == 0) searcher.timeBudget = budget;
-    searcher.limits = limits;
-    searcher.multiPv = engine.multiPv;
-    searcher.showWdl = engine.showWdl;
-    BoundSearch(engine, searcher, rootFen);
-  }
+  engine.Go(request);
   EndSearchFrame();
 }
 
@@ -219,11 +207,7 @@ void CUci::RunStrongGo(const GoParameters& parameters) {
     if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
   }
   BeginSearchFrame(parameters);
-  if (engine.yardstickMode && !engine.limitStrength) {
-    YardstickSearch(engine, frontEndBoard, request);
-  } else {
-    StrongSearch(engine, frontEndBoard, request);
-  }
+  engine.GoStrong(frontEndBoard, request);
   EndSearchFrame();
 }
 
@@ -236,6 +220,5 @@ void CUci::BeginSearchFrame(const GoParameters& parameters) {
 
 void CUci::EndSearchFrame() {
   std::fflush(stdout);
-  engine.rootMoves.count = 0;
   EndJob();
 }

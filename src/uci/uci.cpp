@@ -57,8 +57,6 @@ int32_t HalfmoveField(const std::string& fen) {
 CUci::CUci() {
   // A fresh engine can search and display before any `position` command.
   frontEndBoard.SetupFromFen(kStartPositionFen);
-  engine.defaultSearcher.depthLimit = 0;
-  engine.boundSearcher.depthLimit = 0;
 }
 
 CUci::~CUci() = default;
@@ -346,7 +344,7 @@ void CUci::HandlePosition() {
   }
   // Without a FEN the moves are played on the board as it is, so a refusal
   // still in force stays in force.
-  engine.gameHistory.clear();
+  engine.gameHistory.Clear();
 
   if (token == nullptr) token = NextToken();
   if (token == nullptr || !Equals(token, "moves")) return;
@@ -367,10 +365,11 @@ void CUci::HandlePosition() {
       return;
     }
     frontEndBoard.WriteFen(positionText);
-    engine.gameHistory.emplace_back(positionText);
     // A capture or a pawn move can never be undone: no position before it can recur.
-    if ((frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
-        CountSquares(frontEndBoard.occupiedSquares) != menBefore) {
+    const bool irreversible = (frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
+                              CountSquares(frontEndBoard.occupiedSquares) != menBefore;
+    engine.gameHistory.Add(StrongKey(frontEndBoard), positionText, irreversible);
+    if (irreversible) {
       engine.gameKeys.clear();
       engine.halfmoveClock = 0;
     } else {

@@ -48,7 +48,7 @@ class CUci {
   // The game position: set by `position`, searched by `go`, used by `debug`.
   Position frontEndBoard;
   // What lives for the whole process: options, tree, game history, workers
-  // and the drivers' searchers.
+  // and the two tree drivers.
   CEngine engine;
   // The input reader when the loop runs on standard input; null when lines
   // are handed in directly (then nobody can stop a search from outside).
@@ -129,8 +129,11 @@ int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
 // `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
-// clock away. A plain `go` keeps every default.
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity);
+// clock away. A plain `go` keeps every default. The searches that lift the
+// cap free subtrees once the pool is full (`recycle`: what the driver's visit
+// counts mean) instead of ending there.
+CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
+                             RecycleCounts recycle = RecycleCounts::kNone);
 
 // The budget `go` hands to a driver: 0 (the drivers' default budget) only when
 // no time parameter was given; a clock that ran low gives the smallest timed

@@ -269,4 +269,59 @@ TEST_F(MakeMoveTest, RestoredCaptureGoesToTheEndOfItsList) {
   EXPECT_EQ(std::string(text, 2), "f6");
 }
 
+// A pass is the position with the other side to move and no en-passant cell,
+// whatever the cell was: the same cells, lists, key, totals, rights and moves.
+TEST_F(MakeMoveTest, NullMovePassesTheTurnAndDropsOnlyTheEnPassantCell) {
+  struct Row {
+    const char* fen;
+    const char* passed;
+  };
+  const Row rows[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3", "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
+      {"r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6", "r3k2r/8/8/3pP3/8/8/8/R3K2R b Kq -"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    board_.SetupFromFen(row.fen);
+    const Snapshot before = TakeSnapshot(board_);
+    Position passed;
+    passed.UsePieceSquareTable(values_.table);
+    passed.SetupFromFen(row.passed);
+    NullMoveUndo undo;
+    board_.MakeNullMove(undo);
+    EXPECT_TRUE(TakeSnapshot(board_) == TakeSnapshot(passed)) << FenOf(board_);
+    MoveList made, expected;
+    board_.GenerateAllMoves(made);
+    passed.GenerateAllMoves(expected);
+    ASSERT_EQ(made.count, expected.count);
+    for (int i = 0; i < made.count; ++i) EXPECT_EQ(made.moves[i], expected.moves[i]) << i;
+    board_.UnmakeNullMove(undo);
+    EXPECT_TRUE(TakeSnapshot(board_) == before) << FenOf(board_);
+  }
+}
+
+// Passes nest with moves as the searches nest them: unmaking the pass gives
+// back the en-passant capture the double step opened.
+TEST_F(MakeMoveTest, NullMoveNestsWithMovesAndRestoresEnPassant) {
+  board_.SetupFromFen("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
+  const Snapshot start = TakeSnapshot(board_);
+  UndoInfo doubleStep, reply;
+  const Move e2e4 = Find("e2e4");
+  board_.MakeMove(e2e4, doubleStep);
+  const Snapshot opened = TakeSnapshot(board_);
+  ASSERT_EQ(board_.enPassantCell, CellAt(2, 4));
+  NullMoveUndo pass;
+  board_.MakeNullMove(pass);
+  const Move e4e5 = Find("e4e5");
+  board_.MakeMove(e4e5, reply);
+  ExpectIncrementalStateExact();
+  board_.UnmakeMove(e4e5, reply);
+  board_.UnmakeNullMove(pass);
+  EXPECT_TRUE(TakeSnapshot(board_) == opened);
+  EXPECT_NE(Find("d4e3"), kNoMove);
+  board_.UnmakeMove(e2e4, doubleStep);
+  EXPECT_TRUE(TakeSnapshot(board_) == start);
+}
+
 }  // namespace

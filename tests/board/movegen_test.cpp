@@ -179,11 +179,9 @@ TEST(AttackDetection, PiecesRaysAndPawnDirections) {
   }
 }
 
-TEST(AttackDetection, GeometryTablesAfterSetup) {
-  Position board;
-  board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -");
-  auto attack = [&](int diff) { return board.attackTable[diff + kDiffOffset]; };
-  auto direction = [&](int diff) { return board.directionTable[diff + kDiffOffset]; };
+TEST(AttackDetection, GeometryTables) {
+  auto attack = [&](int diff) { return kGeometry.attack[diff + kDiffOffset]; };
+  auto direction = [&](int diff) { return kGeometry.direction[diff + kDiffOffset]; };
   EXPECT_EQ(attack(1), 0xE0);
   EXPECT_EQ(attack(-16), 0xE0);
   EXPECT_EQ(attack(15), 0xD5);

@@ -1,4 +1,5 @@
 #include "core/output.h"
+#include "core/score.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,12 @@ TEST(MateScore, MovesToMateAsUciCountsThem) {
   const Row rows[] = {
       {32000, true, 1},   {31999, true, 1},   // the move mates (tree, main-search probe)
       {31998, true, 2},   {31997, true, 2},   // mates with its second move
-      {31996, true, 3},   {31950, true, 26},
+      {31996, true, 3},   {31951, true, 25},
       {-31999, true, -1}, {-31998, true, -1},  // the reply mates
-      {-31997, true, -2}, {-31996, true, -2}, {-31950, true, -25},
+      {-31997, true, -2}, {-31996, true, -2}, {-31951, true, -25},
       {-32000, true, 0},  // the root itself is checkmated
-      {31949, false, 0},  {-31949, false, 0}, {0, false, 0}, {250, false, 0},
+      // The mate bound itself is no mate, for the display as for the tree.
+      {31950, false, 0},  {-31950, false, 0}, {0, false, 0}, {250, false, 0},
       {999999, false, 0}, {-999999, false, 0},  // the "no value" marks
   };
   for (const Row& row : rows) {

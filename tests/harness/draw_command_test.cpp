@@ -61,17 +61,15 @@ class DrawCommandTest : public InTempDirectory {
   // A depth-2 search of the start position by one of the drivers.
   void Search(bool boundDriver) {
     StdoutCapture quiet;
-    if (boundDriver) {
-      engine_->boundSearcher.depthLimit = 2;
-      BoundSearch(*engine_, engine_->boundSearcher, kStartFen);
-    } else {
-      engine_->defaultSearcher.depthLimit = 2;
-      DefaultSearch(*engine_, engine_->defaultSearcher, kStartFen);
-    }
+    CSearchRequest request;
+    request.rootFen = kStartFen;
+    request.driver = boundDriver ? TreeDriverKind::kBound : TreeDriverKind::kDefault;
+    request.depthLimit = 2;
+    engine_->Go(request);
   }
   std::string Draw(const char* countToken, bool boundDriver) {
     StdoutCapture out;
-    DebugDrawTree(engine_->nodePool.currentRoot, countToken, boundDriver);
+    DebugDrawTree(engine_->nodePool, countToken, boundDriver);
     return out.Finish();
   }
 
@@ -80,9 +78,8 @@ class DrawCommandTest : public InTempDirectory {
 
 TEST_F(DrawCommandTest, NoTreeGetsTheAnswerOfTheTreeDump) {
   EXPECT_EQ(Draw(nullptr, false), "info string no search tree\n");
-  CNode* root = engine_->nodePool.Acquire();  // a root without children is no tree either
-  std::strcpy(root->position, kStartFen);
-  engine_->nodePool.currentRoot = root;
+  // A root without children is no tree either.
+  engine_->nodePool.SetRoot(engine_->nodePool.Acquire(), kStartFen);
   EXPECT_EQ(Draw("10", true), "info string no search tree\n");
   EXPECT_FALSE(std::filesystem::exists("tree.dot"));
 }

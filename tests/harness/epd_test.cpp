@@ -241,13 +241,14 @@ TEST_F(EpdTest, BothDriversSolveMatesInOne) {
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "default driver " << row.defaultDriver << " value " << row.value);
     CEpd epd(*engine_);
-    epd.useDefaultDriver = row.defaultDriver;
+    epd.driver = row.defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
     const std::string out =
         Run(epd, std::string(kWhiteMateLine) + "\n" + kBlackMateLine + "\n" + kStalemateLine + "\n", row.value);
     EXPECT_NE(out.find("Test Finalizado 3 - 0 1.000000 score 0 t="), std::string::npos) << out;
     EXPECT_EQ(CountOccurrences(out, "bestmove"), 3);
     EXPECT_GT(epd.nodesResult, 0);
-    const int depthLimit = row.defaultDriver ? epd.mctsSearcher.depthLimit : epd.boundSearcher.depthLimit;
+    const int depthLimit =
+        row.defaultDriver ? engine_->DefaultDriver().depthLimit : engine_->BoundDriver().depthLimit;
     EXPECT_EQ(depthLimit, row.depthLimit);
   }
 }
@@ -263,7 +264,7 @@ TEST_F(EpdTest, OnlyTheBoundDriverFollowsTheProbeDepthOption) {
       engine_->workerPool.probeDepth = ProbeDepth::FromOption(i == 0 ? 1 : 2);
       const int64_t before = engine_->workerPool.ProbeNodes();
       CEpd epd(*engine_);
-      epd.useDefaultDriver = defaultDriver;
+      epd.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
       Run(epd, suite, 2);
       nodes[i] = engine_->workerPool.ProbeNodes() - before;
       EXPECT_EQ(engine_->workerPool.probeDepth.setting, i == 0 ? 1 : 2);
@@ -285,7 +286,7 @@ TEST(EpdSlow, WinAtChessRunsToTheEndWithEachDriver) {
     CEpd epd(*engine);
     epd.filePath = suite.c_str();
     epd.value = 10;
-    epd.useDefaultDriver = defaultDriver;
+    epd.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
     StdoutCapture out;
     epd.RunTest();
     const std::string text = out.Finish();

@@ -130,11 +130,12 @@ TEST(Progress, ALineAtLeastOnceASecondInASearchWithoutADepth) {
   } kCases[] = {
       // Taking the queen stays best: the best move never changes.
       {"steady best move", "position fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1"},
-      {"steady best move, bound driver",
+      {"steady best move, bound-based driver",
        "setoption name mcts_ab value false\nposition fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1"},
       // The tree soon fills the memory cap and the search waits for stop.
       {"full tree", std::string("setoption name Hash value 1\n") + kMiddlegame},
-      {"full tree, bound driver", std::string("setoption name mcts_ab value false\nsetoption name Hash value 1\n") + kMiddlegame},
+      {"full tree, bound-based driver",
+       std::string("setoption name mcts_ab value false\nsetoption name Hash value 1\n") + kMiddlegame},
   };
   // All at once: each case watches its engine for five and a half seconds.
   std::vector<std::string> failures(std::size(kCases));

@@ -145,7 +145,7 @@ void PlayGames(const GameSettings* games, std::size_t count) {
 TEST(Game, ShortDepthLimitedGamesWithBothDrivers) {
   const GameSettings kGames[] = {
       {"default driver against itself", {true, true}, 1, 40, 2, 0, 0},
-      {"bound driver against the default driver", {false, true}, 1, 40, 2, 0, 0},
+      {"bound-based driver against the default driver", {false, true}, 1, 40, 2, 0, 0},
   };
   PlayGames(kGames, std::size(kGames));
 }
@@ -156,7 +156,7 @@ TEST(Game, MatedSideAnswersTheNullMove) {
   for (const char* move : {"f2f3", "e7e5", "g2g4", "d8h4"}) ASSERT_TRUE(referee.Play(move));
   ASSERT_TRUE(referee.LegalMoves().empty());
   for (bool mctsAb : {true, false}) {
-    SCOPED_TRACE(mctsAb ? "default driver" : "bound driver");
+    SCOPED_TRACE(mctsAb ? "default driver" : "bound-based driver");
     EngineProcess engine;
     StartPlayer(engine, mctsAb, 1);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
@@ -179,7 +179,7 @@ TEST(Game, ForcedMateInThreeEndsInMate) {
 TEST(GameSlow, FullGamesAtRealClocks) {
   const GameSettings kGames[] = {
       {"default driver against itself, 2 s + 20 ms", {true, true}, 1, 300, 0, 2000, 20},
-      {"bound driver against itself, 2 s + 20 ms", {false, false}, 1, 300, 0, 2000, 20},
+      {"bound-based driver against itself, 2 s + 20 ms", {false, false}, 1, 300, 0, 2000, 20},
       {"default against bound, 5 s + 50 ms", {true, false}, 1, 300, 0, 5000, 50},
       {"bound against default, two workers each, 5 s + 50 ms", {false, true}, 2, 300, 0, 5000, 50},
       {"default driver against itself, depth 8", {true, true}, 1, 200, 8, 0, 0},

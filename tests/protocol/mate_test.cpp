@@ -43,7 +43,7 @@ std::string ScoreOf(const std::string& line) {
 TEST(Mates, ShortestKnownMateWithBothDrivers) {
   for (const char* mctsAb : {"true", "false"}) {
     for (const MateRow& row : kMateRows) {
-      SCOPED_TRACE(std::string(row.name) + (mctsAb[0] == 't' ? ", default driver" : ", bound driver"));
+      SCOPED_TRACE(std::string(row.name) + (mctsAb[0] == 't' ? ", default driver" : ", bound-based driver"));
       const ScriptResult result = RunEngineScript(std::string("setoption name mcts_ab value ") + mctsAb +
                                                   "\nposition " + row.position +
                                                   "\ngo wtime 3000 btime 3000 winc 100 binc 100\n");

@@ -317,7 +317,7 @@ struct SearchCase {
 };
 const SearchCase kDrivers[] = {
     {"default driver", ""},
-    {"bound driver", "setoption name MCTS_AB value false\n"},
+    {"bound-based driver", "setoption name MCTS_AB value false\n"},
 };
 
 // Checks one search's output: progress lines, then a legal best move.
@@ -398,9 +398,10 @@ TEST(ProtocolMemory, NodesThatCannotBeHadAreReportedAndTheSearchGoesOn) {
   // cannot grow, far below the default Hash.
   EngineProcess engine;
   ASSERT_TRUE(engine.Start(kLimiter, {"--as=200000000", QUILLMARE_ENGINE_PATH}));
-  engine.Send("setoption name probedepth value -1\nposition startpos\ngo movetime 100000");
+  // The tree then recycles itself within the nodes it has, to the end of the clock.
+  engine.Send("setoption name probedepth value -1\nposition startpos\ngo movetime 5000");
   std::vector<std::string> lines;
-  ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, 90000)) << "the search did not end on a full pool";
+  ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, 90000)) << "the search did not end";
   const auto report = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.rfind("info string no memory for ", 0) == 0;
   });

@@ -200,9 +200,6 @@ TEST(ReaderThread, InfiniteSearchWaitsIdlyWhenItCanGrowNoMore) {
   const Case kCases[] = {
       {"mate at the root", {kMateInOne}, "bestmove a1a8"},
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, "bestmove 0000"},
-      {"node pool full", {"setoption name Hash value 1", kMiddlegame}, nullptr},
-      {"node pool full, bound driver",
-       {"setoption name mcts_ab value false", "setoption name Hash value 1", kMiddlegame}, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -300,19 +297,45 @@ TEST(ReaderThread, GoMateEndsOnceItKnowsAMateThatShort) {
   EXPECT_EQ(lines.back(), "bestmove d5f6");
 }
 
-TEST(ReaderThread, AFullNodePoolEndsATimedSearch) {
+// A tree that fills Hash recycles itself: an infinite search goes on growing
+// (busy, its expansion count rising, and the line saying so once), and a
+// timed one runs to its clock instead of ending on the full pool.
+TEST(ReaderThread, AFullNodePoolRecyclesItsTreeAndTheSearchGoesOn) {
   for (const char* driver : {"true", "false"}) {
     SCOPED_TRACE(driver);
-    // 100 s to spend but room for a few hundred expansions only.
-    Engine engine({std::string("setoption name mcts_ab value ") + driver, "setoption name Hash value 1", kMiddlegame});
+    // Quiescence probes: room for a few hundred expansions, filled at once.
+    Engine engine({std::string("setoption name mcts_ab value ") + driver, "setoption name Hash value 1",
+                   "setoption name probedepth value -1", kMiddlegame});
     ASSERT_TRUE(engine.started);
-    engine.Send("go movetime 100000");
-    const std::vector<std::string> lines = engine.Until("bestmove", 60000);
-    ASSERT_FALSE(lines.empty()) << "the search did not end when its tree could grow no more";
+    engine.Send("go infinite");
+    // The expansion count of the last progress line read so far.
+    auto expansions = [&engine] {
+      for (auto line = engine.seen.rbegin(); line != engine.seen.rend(); ++line) {
+        const size_t at = line->find(" nodes ");
+        if (line->rfind("info score", 0) == 0 && at != std::string::npos) return std::stol(line->substr(at + 7));
+      }
+      return 0L;
+    };
+    EXPECT_TRUE(engine.Silent("bestmove", 3000));
+    const long before = expansions();
+    EXPECT_TRUE(engine.Silent("bestmove", 2500));
+    EXPECT_GT(expansions(), before) << "the search waits instead of growing on";
+    engine.Send("stop");
+    const std::vector<std::string> lines = engine.Until("bestmove");
+    ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(IsMoveAnswer(lines.back()));
-    // The next search starts over within the cap.
-    engine.Send("go nodes 20");
-    EXPECT_FALSE(engine.Until("bestmove").empty());
+    auto said = [](const std::vector<std::string>& read) {
+      return std::count_if(read.begin(), read.end(), [](const std::string& line) {
+        return line.rfind("info string tree full at ", 0) == 0;
+      });
+    };
+    EXPECT_EQ(said(engine.seen) + said(lines), 1);
+
+    // A clock of 3 s on the same full pool is spent, not cut short.
+    engine.Send("go movetime 3000");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine.Until("bestmove", 60000).empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   }
 }
 

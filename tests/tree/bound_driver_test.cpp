@@ -54,29 +54,33 @@ int Levels(const CNode* node) {
   return levels;
 }
 
+// The start position as the engine writes it (no move counters).
+constexpr char kStartText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+
 // Hand-made trees from pool nodes; the tree hangs at engine_->nodePool.currentRoot so that it is
 // released after every test.
 class BoundTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
     searcher_->rootSide = kWhite;
     searcher_->targetValue = 0;
   }
   void TearDown() override {
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
   }
 
   CNode* NewRoot(int sideToMove = kWhite, const char* position = "") {
-    engine_->nodePool.currentRoot = AddNode(engine_->nodePool, nullptr, position);
+    engine_->nodePool.SetRoot(AddNode(engine_->nodePool, nullptr, ""), position);
     engine_->nodePool.currentRoot->sideToMove = sideToMove;
     return engine_->nodePool.currentRoot;
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CBoundSearcher> searcher_ = std::make_unique<CBoundSearcher>();
+  // The engine's bound-based driver, whose state each test sets or reads.
+  CBoundDriver* const searcher_ = &engine_->BoundDriver();
   CDescentMemo descentMemo_;
 };
 
@@ -246,14 +250,23 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
     SCOPED_TRACE(testing::Message() << "target " << row.target << " side " << row.side
                                     << (row.fromHistory ? " history" : " ancestor"));
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory = {"position-h", "position-x"};
-    CNode* root = NewRoot(kWhite, "position-a");
-    CNode* middle = AddNode(engine_->nodePool, root, "position-b", 40);
+    engine_->gameHistory.Clear();
+    // The leaf repeats the root (four knight moves there and back) or a
+    // position of the game, the one after 1. Nf3 Nf6 2. Nc3 Nc6.
+    CNode* root = AddRootAt(engine_->nodePool, kStartText);
+    CNode* chain = AddMoveNode(engine_->nodePool, AddMoveNode(engine_->nodePool, root, "g1f3"), "g8f6");
+    CNode* middle = AddMoveNode(engine_->nodePool, chain, row.fromHistory ? "b1c3" : "f3g1", 40);
     middle->visits = 1;
-    CNode* sibling = AddNode(engine_->nodePool, root, "position-c", 10);
+    CNode* sibling = AddMoveNode(engine_->nodePool, root, "e2e4", 10);
     sibling->visits = 4;
     sibling->resolved = 1;
-    CNode* leaf = AddNode(engine_->nodePool, middle, row.fromHistory ? "position-h" : "position-a", 77);
+    CNode* leaf = AddMoveNode(engine_->nodePool, middle, row.fromHistory ? "b8c6" : "f6g8", 77);
+    if (row.fromHistory) {
+      char text[kFenBufferSize];
+      WriteNodeText(engine_->nodePool, leaf, text);
+      engine_->gameHistory.Add(sibling->key, "another position", false);
+      engine_->gameHistory.Add(leaf->key, text, false);
+    }
     leaf->sideToMove = row.side;
     leaf->optimistic = 90;
     leaf->pessimistic = -90;
@@ -277,7 +290,7 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
     // The ancestors are recounted: the middle node holds only the exact draw now.
     EXPECT_EQ(middle->visits, 2);
     EXPECT_EQ(middle->resolved, 1);
-    EXPECT_EQ(root->visits, 7);
+    EXPECT_EQ(root->visits, 9);
     EXPECT_EQ(root->resolved, 1);
   }
 }
@@ -504,7 +517,7 @@ constexpr char kStalematedFen[] = "7k/5Q2/6K1/8/8/8/8/8 b - - ";
 // A clock reading past any time budget.
 constexpr int64_t kTimeIsUp = 1000000000;
 
-const CBoundSearcher* clockedSearcher = nullptr;
+const CBoundDriver* clockedSearcher = nullptr;
 int32_t timeUpAfterExpansions = 0;
 
 // A clock that runs out once the search has made a given number of expansions.
@@ -521,7 +534,7 @@ class BoundSearchTest : public BoundTreeTest {
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
-    searcher_->clock = NowMillis;
+    engine_->SetClock(NowMillis);
     engine_->workerPool.Start(1);
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
@@ -529,19 +542,30 @@ class BoundSearchTest : public BoundTreeTest {
 
   // Runs one search and returns what it printed, clock figures masked.
   std::string Search(const char* fen, int depthLimit, int timeBudget = 0) {
-    searcher_->depthLimit = depthLimit;
-    searcher_->timeBudget = timeBudget;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.driver = TreeDriverKind::kBound;
+    request.depthLimit = depthLimit;
+    request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    BoundSearch(*engine_, *searcher_, fen);
+    engine_->Go(request);
     return MaskClock(capture.Finish());
   }
 
-  // An expanded root for `fen` below a holder node, so that the next search
-  // on `fen` takes it over with whatever values the test gives its children.
-  CNode* PlantExpandedRoot(const char* fen) {
-    CNode* holder = NewRoot(kWhite, "holder");
-    CNode* root = AddNode(engine_->nodePool, nullptr, fen);
+  // An expanded root for the start position below a holder node (Black's
+  // knight on f6 going home), so that the next search on the start position
+  // takes it over with whatever values the test gives its children.
+  CNode* PlantExpandedStart() {
+    CNodePool& pool = engine_->nodePool;
+    CNode* root = pool.Acquire();
+    pool.SetRoot(root, kStartFen);
     BoundExpand(*engine_, *searcher_, root);
+    CNode* holder = AddNode(pool, nullptr, "holder");
+    pool.SetRoot(holder, "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - ");
+    Position board;
+    board.SetupFromFen(pool.RootText());
+    root->move = board.LegalMoveOfText("f6g8");
+    std::strcpy(root->moveText, "f6g8");
     root->parent = holder;
     holder->firstChild = root;
     holder->status = 1;
@@ -593,15 +617,20 @@ TEST_F(BoundSearchTest, ExpansionProbesBoundsOnlyWhereTheRootsSideExpands) {
 
 TEST_F(BoundSearchTest, NodeWithoutLegalMoveIsExact) {
   struct Row {
-    const char* fen;
+    const char* before;
+    const char* move;
     int32_t value;
   };
-  const Row rows[] = {{kCheckmatedFen, kMateScore}, {kStalematedFen, 0}};
+  const Row rows[] = {{"6k1/5ppp/8/8/8/8/8/R6K w - - ", "a1a8", kMateScore},
+                      {"7k/8/6K1/8/8/8/5Q2/8 w - - ", "f2f7", 0}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.fen);
+    SCOPED_TRACE(row.move);
     engine_->nodePool.ForgetTree();
-    CNode* parent = NewRoot(kWhite, "parent");
-    CNode* leaf = AddNode(engine_->nodePool, parent, row.fen, 55);
+    // The leaf is reached by the last move of the game (the rook's mate, the
+    // queen's stalemate).
+    CNode* parent = NewRoot(kWhite, row.before);
+    CNode* leaf = AddMoveNode(engine_->nodePool, parent, row.move, 55);
+    ASSERT_NE(leaf, nullptr);
     BoundExpand(*engine_, *searcher_, leaf);
     EXPECT_EQ(leaf->status, 0);
     EXPECT_EQ(leaf->value, row.value);
@@ -672,7 +701,7 @@ TEST_F(BoundSearchTest, SharedBestValueWithLowerRivalBoundsEndsWithoutExpanding)
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     engine_->nodePool.ForgetTree();
-    CNode* root = PlantExpandedRoot(kStartFen);
+    CNode* root = PlantExpandedStart();
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -50;
       child->optimistic = -40;
@@ -708,7 +737,7 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
   for (const Row& row : rows) {
     SCOPED_TRACE(row.timeUpAfter);
     engine_->nodePool.ForgetTree();
-    CNode* root = PlantExpandedRoot(kStartFen);
+    CNode* root = PlantExpandedStart();
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -300;
       child->optimistic = -200;
@@ -716,9 +745,9 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
     CNode* best = NthChild(root, 0);
     best->value = 50;
     best->optimistic = 60;
-    clockedSearcher = searcher_.get();
+    clockedSearcher = searcher_;
     timeUpAfterExpansions = row.timeUpAfter;
-    searcher_->clock = ExpansionClock;
+    engine_->SetClock(ExpansionClock);
 
     Search(kStartFen, 0, kFakeClockBudget);
 
@@ -731,9 +760,9 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
 TEST_F(BoundSearchTest, ExpansionCapHoldsWhenTheBestLineKeepsMeetingARepetition) {
   // In this ending the best line soon runs into a repetition after every
   // expansion; the clock would allow far more expansions than the cap.
-  clockedSearcher = searcher_.get();
+  clockedSearcher = searcher_;
   timeUpAfterExpansions = 50000;
-  searcher_->clock = ExpansionClock;
+  engine_->SetClock(ExpansionClock);
   const std::string output = Search("8/8/3k4/3p4/8/3P4/3K4/8 w - - ", 0, kFakeClockBudget);
   EXPECT_EQ(searcher_->expansionCount, kExpansionCap + 1);
   EXPECT_EQ(SplitLines(output).back(), std::string("bestmove ") + searcher_->bestMoveText);
@@ -795,4 +824,17 @@ TEST_F(BoundRepeatSlowTest, LongerDepthSearchesOnBusyPositionsAreRepeatable) {
       {kBlackToMoveFen, 1, 3},
   };
   for (const RepeatRow& row : rows) ExpectRepeatable(row);
+}
+
+// A mate found with its distance is a mate to the best-line descent as much as
+// a mate on the board: counting only +-32000 as mates, this search ended a
+// ply shorter, at cp 54 depth 5.
+TEST_F(BoundSearchTest, MateWithADistanceIsAMateToTheDescent) {
+  engine_->workerPool.probeDepth = ProbeDepth::FromOption(2);
+  const std::string output = Search("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", 3);
+  engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
+  const std::vector<std::string> lines = SplitLines(output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("score cp 59 depth 6 nodes 163 "), std::string::npos) << output;
+  EXPECT_EQ(lines.back(), "bestmove a1d1");
 }

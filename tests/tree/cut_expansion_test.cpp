@@ -33,7 +33,7 @@ class CutExpansionTest : public ::testing::Test {
   void SetUp() override {
     engine_->workerPool.Start(1);
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
@@ -42,18 +42,18 @@ class CutExpansionTest : public ::testing::Test {
   }
 
   // A quiescence probe of the position, never cut.
-  static int QuiescenceValue(const char* fen) {
+  int QuiescenceValue(const CNode* node) const {
     auto context = std::make_unique<SearchContext>();
-    context->position.SetupFromFen(fen);
+    RebuildNodePosition(engine_->nodePool, node, context->position);
     return context->ProbeSearch(0);
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CDefaultSearcher> defaultSearcher_ = std::make_unique<CDefaultSearcher>();
-  std::unique_ptr<CBoundSearcher> boundSearcher_ = std::make_unique<CBoundSearcher>();
+  std::unique_ptr<CDefaultDriver> defaultSearcher_ = std::make_unique<CDefaultDriver>();
+  std::unique_ptr<CBoundDriver> boundSearcher_ = std::make_unique<CBoundDriver>();
   const Driver drivers_[2] = {
       {"default driver", [this](CNode* node) { ExpandNode(*engine_, *defaultSearcher_, node); }},
-      {"bound driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
+      {"bound-based driver", [this](CNode* node) { BoundExpand(*engine_, *boundSearcher_, node); }},
   };
 };
 
@@ -61,8 +61,7 @@ TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
   for (const Driver& driver : drivers_) {
     SCOPED_TRACE(driver.name);
     engine_->nodePool.ForgetTree();
-    CNode* root = AddNode(engine_->nodePool, nullptr, kMiddlegameFen);
-    engine_->nodePool.currentRoot = root;
+    CNode* root = AddRootAt(engine_->nodePool, kMiddlegameFen);
     driver.expand(root);
     CNode* leaf = root->firstChild;
     ASSERT_NE(leaf, nullptr);
@@ -87,8 +86,7 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
     for (const Driver& driver : drivers_) {
       SCOPED_TRACE(std::string(driver.name) + " " + fen);
       engine_->nodePool.ForgetTree();
-      CNode* root = AddNode(engine_->nodePool, nullptr, fen);
-      engine_->nodePool.currentRoot = root;
+      CNode* root = AddRootAt(engine_->nodePool, fen);
       search::ArmSearchStop(kPastDeadline);
       driver.expand(root);
       search::DisarmSearchStop();
@@ -103,7 +101,7 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
         } else if (move == "f1f7" || move == "f1c4") {
           EXPECT_EQ(child->value, 0) << "stalemate, which quiescence alone does not see";
         } else {
-          EXPECT_EQ(child->value, QuiescenceValue(child->position));
+          EXPECT_EQ(child->value, QuiescenceValue(child));
         }
       }
       EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));

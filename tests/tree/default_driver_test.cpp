@@ -19,27 +19,31 @@
 namespace {
 
 constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+// Two plies before the start position: both king's knights out.
+constexpr char kKnightsOutFen[] = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - ";
 
 class DefaultDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_->workerPool.Start(1);
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
   }
   void TearDown() override {
     engine_->workerPool.Start(1);
     engine_->nodePool.ForgetTree();
-    engine_->gameHistory.clear();
+    engine_->gameHistory.Clear();
   }
 
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
-    searcher_->depthLimit = depthLimit;
     engine_->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
-    searcher_->timeBudget = timeBudget;
+    CSearchRequest request;
+    request.rootFen = fen;
+    request.depthLimit = depthLimit;
+    request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    DefaultSearch(*engine_, *searcher_, fen);
+    engine_->Go(request);
     return capture.Finish();
   }
 
@@ -53,7 +57,7 @@ class DefaultDriverTest : public ::testing::Test {
     for (const char* move : moves) {
       board.ApplyMoveText(move);
       board.WriteFen(text);
-      engine_->gameHistory.emplace_back(text);
+      engine_->gameHistory.Add(StrongKey(board), text, false);
     }
     return text;
   }
@@ -66,7 +70,8 @@ class DefaultDriverTest : public ::testing::Test {
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
-  std::unique_ptr<CDefaultSearcher> searcher_ = std::make_unique<CDefaultSearcher>();
+  // The engine's default driver, whose state each test reads after a search.
+  CDefaultDriver* const searcher_ = &engine_->DefaultDriver();
 };
 
 // Heavier searches for the slow suite.
@@ -213,7 +218,7 @@ TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents
 
 TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
   auto engine = std::make_unique<CEngine>();
-  CDefaultSearcher* searcher = &engine->defaultSearcher;
+  CDefaultDriver* searcher = &engine->DefaultDriver();
   struct Row {
     const char* name;
     int expansions;
@@ -247,7 +252,7 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
 
 TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   engine_->nodePool.ForgetTree();
-  auto searcher = std::make_unique<CDefaultSearcher>();
+  auto searcher = std::make_unique<CDefaultDriver>();
   CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
   engine_->nodePool.currentRoot = root;
   CNode* node = root;
@@ -263,7 +268,7 @@ TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
-  PrintSearchInfo(engine_->nodePool.currentRoot, *searcher);
+  searcher->PrintProgress(engine_->nodePool);
   EXPECT_EQ(MaskClock(capture.Finish()),
             "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
   engine_->nodePool.ForgetTree();
@@ -317,6 +322,48 @@ TEST_F(DefaultDriverTest, GivenBudgetKeepsAReserve) {
   }
 }
 
+namespace {
+
+// Clocks for the engine: one that never moves, and one that is past any budget
+// from its second reading on (the first is the search's start).
+int64_t FrozenClock() { return 0; }
+int clockReadings = 0;
+int64_t ClockPastTheBudgetAfterTheStart() { return clockReadings++ == 0 ? 0 : INT64_C(1000000000); }
+
+}  // namespace
+
+// The driver's budget runs on the engine's clock, not on the wall: with the
+// clock past the budget the search ends after the root's expansion and still
+// answers with a root move; with the clock frozen it runs to its
+// `go nodes` count. The budget is far beyond what the test takes on the wall,
+// so that the probes' own deadline never cuts.
+TEST_F(DefaultDriverTest, BudgetRunsOnTheEnginesClock) {
+  struct Row {
+    const char* name;
+    int64_t (*clock)();
+    int expansions;
+  };
+  const Row rows[] = {{"frozen", FrozenClock, 20}, {"past the budget", ClockPastTheBudgetAfterTheStart, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine_->nodePool.ForgetTree();
+    clockReadings = 0;
+    engine_->SetClock(row.clock);
+    CSearchRequest request;
+    request.rootFen = kStartFen;
+    request.timeBudget = 1000000;
+    request.limits.expansionLimit = 20;
+    CStdoutCapture capture;
+    const CSearchResult result = engine_->Go(request);
+    const std::vector<std::string> lines = SplitLines(capture.Finish());
+    engine_->SetClock(NowMillis);
+    EXPECT_EQ(result.expansions, row.expansions);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("bestmove ") + result.bestMoveText);
+    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, result.bestMoveText), nullptr);
+  }
+}
+
 TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   Search(kStartFen, 4);
   CNode* oldRoot = engine_->nodePool.currentRoot;
@@ -338,11 +385,16 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
     childVisits.push_back(child->visits);
   }
   const int keptVisits = kept->visits;
-  engine_->gameHistory = {reply->position, kept->position};
+  char replyText[kFenBufferSize];
+  char keptText[kFenBufferSize];
+  WriteNodeText(engine_->nodePool, reply, replyText);
+  WriteNodeText(engine_->nodePool, kept, keptText);
+  engine_->gameHistory.Add(reply->key, replyText, false);
+  engine_->gameHistory.Add(kept->key, keptText, false);
 
   // Depth 3 allows a single expansion in the main loop; reuse means the root
   // is not expanded again.
-  const std::string output = Search(std::string(kept->position).c_str(), 3);
+  const std::string output = Search(keptText, 3);
   EXPECT_EQ(engine_->nodePool.currentRoot, kept);
   EXPECT_EQ(kept->parent, nullptr);
   EXPECT_EQ(searcher_->expansionCount, 1);
@@ -360,11 +412,10 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
 TEST_F(DefaultDriverTest, ClosedLeafWithACountIsNotReused) {
   // The bound-based driver counts a repetition leaf in its subtree sizes; such
   // a node was never expanded and must not become a root without children.
-  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
-  CNode* repeated = AddNode(engine_->nodePool, AddNode(engine_->nodePool, oldRoot, "after its first move"), kStartFen, 0);
+  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
+  CNode* repeated = AddMoveNode(engine_->nodePool, AddMoveNode(engine_->nodePool, oldRoot, "f3g1"), "f6g8", 0);
   repeated->visits = 1;
   repeated->status = -1;
-  engine_->nodePool.currentRoot = oldRoot;
   const std::string output = Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "a new root, expanded";
   EXPECT_EQ(engine_->nodePool.currentRoot->status, 20);
@@ -417,12 +468,11 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
 TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   // A tree left by an earlier search: the start position two plies down,
   // expanded, with both of its children closed.
-  CNode* oldRoot = AddNode(engine_->nodePool, nullptr, "an earlier position");
-  CNode* reply = AddNode(engine_->nodePool, oldRoot, "after its first move");
-  CNode* start = AddNode(engine_->nodePool, reply, kStartFen, 0);
+  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
+  CNode* reply = AddMoveNode(engine_->nodePool, oldRoot, "f3g1");
+  CNode* start = AddMoveNode(engine_->nodePool, reply, "f6g8", 0);
   start->visits = 3;
   reply->visits = 1;
-  engine_->nodePool.currentRoot = oldRoot;
   Position board;
   board.SetupFromFen(kStartFen);
   MoveList list;
@@ -457,8 +507,7 @@ struct SameOutputRow {
 
 // Searches each row with one, four and eight workers and compares the lines,
 // clock figures aside.
-void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& searcher,
-                                       const std::vector<SameOutputRow>& rows) {
+void ExpectSameOutputForAnyWorkerCount(CEngine& engine, const std::vector<SameOutputRow>& rows) {
   for (const SameOutputRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depthLimit) + " probe " +
                  std::to_string(row.probeDepth));
@@ -468,11 +517,12 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& search
     for (int i = 0; i < kRuns; ++i) {
       engine.workerPool.Start(counts[i]);
       engine.nodePool.ForgetTree();
-      searcher.depthLimit = row.depthLimit;
       engine.workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
-      searcher.timeBudget = 0;
+      CSearchRequest request;
+      request.rootFen = row.fen;
+      request.depthLimit = row.depthLimit;
       CStdoutCapture capture;
-      DefaultSearch(engine, searcher, row.fen);
+      engine.Go(request);
       outputs[i] = MaskClock(capture.Finish());
     }
     EXPECT_EQ(outputs[1], outputs[0]) << "four workers";
@@ -485,7 +535,7 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, CDefaultSearcher& search
 }  // namespace
 
 TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
-  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*engine_, {
                                                        {kStartFen, 4, 1},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 2},
                                                        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ", 2, 3},
@@ -496,7 +546,7 @@ TEST_F(DefaultDriverTest, OutputIsTheSameForOneFourAndEightWorkers) {
 TEST_F(DefaultDriverSlowTest, OutputIsTheSameForOneFourAndEightWorkersOnBusyPositions) {
   const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ";
   const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - ";
-  ExpectSameOutputForAnyWorkerCount(*engine_, *searcher_, {
+  ExpectSameOutputForAnyWorkerCount(*engine_, {
                                                        {kiwipete, 4, 1},
                                                        {kiwipete, 2, 2},
                                                        {italian, 8, 1},
@@ -515,19 +565,19 @@ namespace {
 // expanded node valued by negamax over its children (mate scores aside,
 // which lose a point per ply above the node expanded).
 void ExpectCompleteTree(const CNode* node, int* expanded) {
-  EXPECT_EQ(node->inFlight, 0) << node->position;
-  EXPECT_EQ(node->expanding, 0) << node->position;
+  EXPECT_EQ(node->inFlight, 0) << node->moveText;
+  EXPECT_EQ(node->expanding, 0) << node->moveText;
   if (node->firstChild == nullptr) return;
   ++*expanded;
   for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status != -1) {
-      EXPECT_NE(child->probedValue, kNoValue) << child->position;
+      EXPECT_NE(child->probedValue, kNoValue) << child->moveText;
     }
     ExpectCompleteTree(child, expanded);
   }
   const int best = BestChild(node)->value;
   if (!IsTreeMateValue(best)) {
-    EXPECT_EQ(node->value, -best) << node->position;
+    EXPECT_EQ(node->value, -best) << node->moveText;
   }
 }
 

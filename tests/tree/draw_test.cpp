@@ -22,26 +22,8 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 // Appends the child reached by the coordinate move `text` from its parent's
 // position, as a driver would create it, with the given value and visits.
 CNode* AddMove(CNodePool& pool, CNode* parent, const char* text, int value, int visits) {
-  Position board;
-  board.SetupFromFen(parent->position);
-  MoveList list;
-  board.GenerateAllMoves(list);
-  Move move = kNoMove;
-  char moveText[6];
-  for (int i = 0; i < list.count && move == kNoMove; ++i) {
-    board.MoveToText(list.moves[i], moveText);
-    if (std::strcmp(moveText, text) == 0) move = list.moves[i];
-  }
-  EXPECT_NE(move, kNoMove) << text;
-  UndoInfo undo;
-  board.MakeMove(move, undo);
-  char fen[kFenBufferSize];
-  board.WriteFen(fen);
-  const std::string position = fen;
-  CNode* child = AddNode(pool, parent, position.c_str(), value);
-  child->move = move;
-  std::strcpy(child->moveText, text);
-  child->sideToMove = board.sideToMove;
+  CNode* child = AddMoveNode(pool, parent, text, value);
+  EXPECT_NE(child, nullptr) << text;
   child->visits = visits;
   return child;
 }
@@ -79,9 +61,9 @@ class TreeDrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Values are from the side that moved into a node; the root's from Black's.
-    root_ = AddNode(pool_, nullptr, kStartFen, -20);
+    root_ = AddRootAt(pool_, kStartFen);
+    root_->value = -20;
     root_->visits = 10;
-    pool_.currentRoot = root_;
   }
 
   CNodePool pool_;
@@ -106,7 +88,7 @@ class TreeDrawingTest : public ::testing::Test {
 
 TEST_F(TreeDrawingTest, DrawsTheMostVisitedNodesWithTheirLabelsAndTheBoldLine) {
   GrowOpening();
-  const TreeDrawing drawing = DrawTree(root_, 4, false);
+  const TreeDrawing drawing = DrawTree(pool_, 4, false);
   EXPECT_EQ(drawing.drawnNodes, 5);
   const ReadDot dot(drawing.dot);
   EXPECT_EQ(dot.Labels(), (std::set<std::string>{"White to move|visits 10|+20|+2 more", "e4|visits 6|+30|+1 more",
@@ -150,7 +132,7 @@ TEST_F(TreeDrawingTest, NodeCountBoundsTheDrawingAndEveryParentIsDrawn) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.count);
-    const TreeDrawing drawing = DrawTree(root_, row.count, false);
+    const TreeDrawing drawing = DrawTree(pool_, row.count, false);
     EXPECT_EQ(DrawnMoves(drawing), row.moves);
     EXPECT_EQ(drawing.drawnNodes, static_cast<int>(row.moves.size()) + 1);
     if (row.count >= 100) {
@@ -158,7 +140,7 @@ TEST_F(TreeDrawingTest, NodeCountBoundsTheDrawingAndEveryParentIsDrawn) {
     }
   }
   // A lone root counts all its children as left out.
-  EXPECT_NE(DrawTree(root_, 0, false).dot.find("[label=\"White to move\\nvisits 10\\n+20\\n+4 more\""),
+  EXPECT_NE(DrawTree(pool_, 0, false).dot.find("[label=\"White to move\\nvisits 10\\n+20\\n+4 more\""),
             std::string::npos);
 }
 
@@ -167,7 +149,7 @@ TEST_F(TreeDrawingTest, NodeCountBoundsTheDrawingAndEveryParentIsDrawn) {
 TEST_F(TreeDrawingTest, PrincipalLineWinsTiesOfVisits) {
   GrowOpening();
   root_->firstChild->nextSibling->visits = 2;  // d4, as busy as Nf3 below e5
-  EXPECT_EQ(DrawnMoves(DrawTree(root_, 3, false)), (std::multiset<std::string>{"e4", "e5", "Nf3"}));
+  EXPECT_EQ(DrawnMoves(DrawTree(pool_, 3, false)), (std::multiset<std::string>{"e4", "e5", "Nf3"}));
 }
 
 // The bound-based driver's labels: subtree size, both bounds and the
@@ -184,7 +166,7 @@ TEST_F(TreeDrawingTest, BoundDriverLabelsAddBoundsAndProbability) {
   e5->probability = 1.0;
   root_->optimistic = kNoValue;
   root_->pessimistic = -kNoValue;
-  EXPECT_EQ(ReadDot(DrawTree(root_, 10, true).dot).Labels(),
+  EXPECT_EQ(ReadDot(DrawTree(pool_, 10, true).dot).Labels(),
             (std::set<std::string>{"White to move|subtree 10|+20|opt ? pess ?|prob 0.000",
                                    "e4|subtree 5|+30|opt +60 pess ?|prob 0.250",
                                    "e5|subtree 3|+30|opt +10 pess +90|prob 1.000"}));
@@ -213,7 +195,7 @@ TEST_F(TreeDrawingTest, ScoresMatesShadesAndMovesWithoutAPosition) {
   std::strcpy(odd->moveText, "e2e4");
   odd->sideToMove = kBlack;
 
-  const ReadDot dot(DrawTree(root_, 10, false).dot);
+  const ReadDot dot(DrawTree(pool_, 10, false).dot);
   int lastGrey = -1;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.move);

@@ -14,7 +14,7 @@
 #include "../harness/harness_support.h"
 #include "harness/debug_commands.h"
 #include "tree/node.h"
-#include "tree/searchers.h"
+#include "tree_builder.h"
 
 namespace {
 
@@ -24,27 +24,17 @@ class TreeDumpTest : public InTempDirectory {
  protected:
   void SetUp() override {
     root_ = pool_.Acquire();
-    std::strcpy(root_->position, kStartFen);
+    pool_.SetRoot(root_, kStartFen);
     root_->value = -40;
     root_->visits = 9;
-    pool_.currentRoot = root_;
   }
   void ReleaseCurrentTree() { pool_.ForgetTree(); }
 
-  // Appends a child with the given move text, value and visits; its position
-  // text is "pos-" followed by the move text.
+  // Appends the child reached by the legal move `moveText`, with the given value and visits.
   CNode* Add(CNode* parent, const char* moveText, int value, int visits) {
-    CNode* child = pool_.Acquire();
-    child->parent = parent;
-    child->move = 1 + parent->status;
-    std::strcpy(child->moveText, moveText);
-    std::snprintf(child->position, sizeof child->position, "pos-%s", moveText);
-    child->value = value;
+    CNode* child = AddMoveNode(pool_, parent, moveText, value);
+    EXPECT_NE(child, nullptr) << moveText;
     child->visits = visits;
-    CNode** link = &parent->firstChild;
-    while (*link != nullptr) link = &(*link)->nextSibling;
-    *link = child;
-    ++parent->status;
     return child;
   }
 
@@ -57,7 +47,7 @@ class TreeDumpTest : public InTempDirectory {
 
   std::string DumpOnce() {
     StdoutCapture out;
-    DebugDumpTree(pool_.currentRoot);
+    DebugDumpTree(pool_);
     EXPECT_EQ(out.Finish(), "");
     return ReadTextFile("tree.txt");
   }
@@ -77,7 +67,7 @@ TEST_F(TreeDumpTest, UnexpandedRootChildrenGiveOneLineForTheBestChild) {
   EXPECT_EQ(file.rfind(std::string("Root ") + kStartFen + "\n", 0), 0u);
   EXPECT_NE(file.find(std::string("Root ") + kStartFen + "\n\nSelected move e2e4\n\nRoot Node Value:"),
             std::string::npos);
-  EXPECT_EQ(NodeLines(file), "      e2e4 3 40 Opt 999999 Pess -12 Prb 0.500 Fen pos-e2e4\n");
+  EXPECT_EQ(NodeLines(file), "      e2e4 3 40 Opt 999999 Pess -12 Prb 0.500 Fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - \n");
 }
 
 TEST_F(TreeDumpTest, RootWithUnvaluedChildrenGetsItsOwnLine) {
@@ -99,8 +89,8 @@ TEST_F(TreeDumpTest, ExpandedChildrenBranchBelowTheRootLineHigherValueFirst) {
 
   EXPECT_EQ(NodeLines(DumpOnce()),
             std::string("      -40 Opt 999999 Pess 999999 Prb 0.000 Fen ") + kStartFen + "\n" +
-                "      e2e4 7 c7c5 2 20 Opt 999999 Pess 999999 Prb 0.000 Fen pos-c7c5\n"
-                "      d2d4 4 d7d5 1 -5 Opt 999999 Pess 999999 Prb 0.000 Fen pos-d7d5\n");
+                "      e2e4 7 c7c5 2 20 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - \n"
+                "      d2d4 4 d7d5 1 -5 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - \n");
 }
 
 // Values 5, 7, 7, 9 in list order: each entry is exchanged only with a later
@@ -135,7 +125,7 @@ TEST_F(TreeDumpTest, ChainOfSingleExpandedBestChildrenIsOneLine) {
 
     std::remove("tree.txt");
     EXPECT_EQ(NodeLines(DumpOnce()),
-              "      e2e4 6 e7e5 4 g1f3 2 25 Opt 999999 Pess 999999 Prb 0.000 Fen pos-g1f3\n");
+              "      e2e4 6 e7e5 4 g1f3 2 25 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - \n");
     pool_.ReleaseTree(root_->firstChild);
     root_->firstChild = nullptr;
     root_->status = 0;
@@ -150,19 +140,33 @@ TEST_F(TreeDumpTest, BranchesBelowACollapsedChainAreIndentedByTheirDepth) {
   Add(right, "g1f3", 30, 1);
 
   EXPECT_EQ(NodeLines(DumpOnce()),
-            "      e2e4 6 30 Opt 999999 Pess 999999 Prb 0.000 Fen pos-e2e4\n"
-            "           e7e5 3 g1f3 1 10 Opt 999999 Pess 999999 Prb 0.000 Fen pos-g1f3\n"
-            "           c7c5 2 g1f3 1 30 Opt 999999 Pess 999999 Prb 0.000 Fen pos-g1f3\n");
+            "      e2e4 6 30 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - \n"
+            "           e7e5 3 g1f3 1 10 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - \n"
+            "           c7c5 2 g1f3 1 30 Opt 999999 Pess 999999 Prb 0.000 Fen rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - \n");
 }
 
 TEST_F(TreeDumpTest, LongChainIsWrittenAsOneLine) {
   constexpr int kChainLength = 20000;
-  CNode* node = root_;
-  for (int i = 0; i < kChainLength; ++i) node = Add(node, "a1b1", i, 1);
+  // The knights out and back, over and over: a legal chain of any length,
+  // made without setting up every node's position.
+  CNode* cycle[4];
+  cycle[0] = Add(root_, "g1f3", 0, 1);
+  cycle[1] = Add(cycle[0], "g8f6", 1, 1);
+  cycle[2] = Add(cycle[1], "f3g1", 2, 1);
+  cycle[3] = Add(cycle[2], "f6g8", 3, 1);
+  CNode* node = cycle[3];
+  for (int i = 4; i < kChainLength; ++i) {
+    CNode* next = AddNode(pool_, node, cycle[i % 4]->moveText, i);
+    next->move = cycle[i % 4]->move;
+    next->key = cycle[i % 4]->key;
+    next->visits = 1;
+    node = next;
+  }
   const std::string lines = NodeLines(DumpOnce());
   EXPECT_EQ(CountOccurrences(lines, "\n"), 1);
-  EXPECT_EQ(CountOccurrences(lines, " a1b1 1"), kChainLength);
-  EXPECT_EQ(lines.rfind("      a1b1 1 a1b1 1", 0), 0u);
+  EXPECT_EQ(CountOccurrences(lines, " g1f3 1"), kChainLength / 4);
+  EXPECT_EQ(lines.rfind("      g1f3 1 g8f6 1 f3g1 1", 0), 0u);
+  EXPECT_NE(lines.find("Fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - \n"), std::string::npos);
 }
 
 TEST_F(TreeDumpTest, TwoDumpsAppendTwoCompleteDumps) {
@@ -177,7 +181,7 @@ TEST_F(TreeDumpTest, NoTreeOrChildlessRootWritesNothing) {
     SCOPED_TRACE(keepRoot);
     if (!keepRoot) ReleaseCurrentTree();
     StdoutCapture out;
-    DebugDumpTree(pool_.currentRoot);
+    DebugDumpTree(pool_);
     EXPECT_EQ(out.Finish(), "info string no search tree\n");
     EXPECT_FALSE(std::filesystem::exists("tree.txt"));
   }
@@ -187,7 +191,7 @@ TEST_F(TreeDumpTest, UnwritableFileIsReported) {
   Add(root_, "e2e4", 40, 3);
   std::filesystem::create_directory("tree.txt");
   StdoutCapture out;
-  DebugDumpTree(pool_.currentRoot);
+  DebugDumpTree(pool_);
   EXPECT_EQ(out.Finish(), "info string cannot open tree.txt\n");
 }
 
@@ -198,8 +202,6 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
       "( {5})+( [a-h][1-8][a-h][1-8][nbrq]? -?[0-9]+)* -?[0-9]+ Opt -?[0-9]+ Pess -?[0-9]+ Prb -?[0-9]+\\.[0-9]{3} "
       "Fen [^\\n]+");
   auto engine = std::make_unique<CEngine>();
-  CDefaultSearcher& defaultSearcher = engine->defaultSearcher;
-  CBoundSearcher& boundSearcher = engine->boundSearcher;
   for (const bool defaultDriver : {true, false}) {
     SCOPED_TRACE(defaultDriver);
     TempWorkingDirectory directory;
@@ -207,15 +209,13 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
     for (int search = 0; search < 2; ++search) {
       {
         StdoutCapture quiet;
-        if (defaultDriver) {
-          defaultSearcher.depthLimit = 2;
-          DefaultSearch(*engine, defaultSearcher, rootFen.c_str());
-        } else {
-          boundSearcher.depthLimit = 2;
-          BoundSearch(*engine, boundSearcher, rootFen.c_str());
-        }
+        CSearchRequest request;
+        request.rootFen = rootFen.c_str();
+        request.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
+        request.depthLimit = 2;
+        engine->Go(request);
         StdoutCapture out;
-        DebugDumpTree(engine->nodePool.currentRoot);
+        DebugDumpTree(engine->nodePool);
         EXPECT_EQ(out.Finish(), "");
       }
       ASSERT_NE(engine->nodePool.currentRoot, nullptr);
@@ -226,7 +226,9 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
       const CNode* expanded = engine->nodePool.currentRoot->firstChild;
       while (expanded != nullptr && expanded->firstChild == nullptr) expanded = expanded->nextSibling;
       ASSERT_NE(expanded, nullptr);
-      rootFen = expanded->position;
+      char text[kFenBufferSize];
+      WriteNodeText(engine->nodePool, expanded, text);
+      rootFen = text;
     }
     const std::string file = ReadTextFile("tree.txt");
     EXPECT_EQ(CountOccurrences(file, "\nRoot Node Value:"), 2);

@@ -5,8 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "board/types.h"
 #include "tree_builder.h"
+
+namespace {
+constexpr char kStartText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+}  // namespace
 
 namespace {
 
@@ -20,7 +26,7 @@ void ExpectFresh(const CNode* node) {
   EXPECT_EQ(node->status, 0);
   EXPECT_EQ(node->sideToMove, kWhite);
   EXPECT_EQ(node->move, 0);
-  EXPECT_EQ(node->position[0], '\0');
+  EXPECT_EQ(node->key, 0u);
   EXPECT_EQ(node->moveText[0], '\0');
   EXPECT_EQ(node->visits, 0);
 }
@@ -129,7 +135,7 @@ TEST_F(NodePoolTest, ReleaseKeepsTheSubtreeOfANewRootTwoPliesDown) {
   EXPECT_EQ(kept->firstChild, k1);
   EXPECT_EQ(kept->value, 77);
   EXPECT_EQ(kept->visits, 9);
-  EXPECT_STREQ(kept->position, "a2");
+  EXPECT_STREQ(kept->moveText, "a2");
   EXPECT_EQ(k1->parent, kept);
   EXPECT_EQ(k1->nextSibling, k2);
   EXPECT_EQ(k2->firstChild, k2x);
@@ -150,32 +156,65 @@ TEST_F(NodePoolTest, DeepAndWideTreesAreReleasedAndSearchedWithoutRecursion) {
     AddNode(pool_, node->parent, "side");
   }
   CNode* deepest = AddNode(pool_, node, "bottom");
-  EXPECT_EQ(FindNodeByPosition(root, "bottom"), deepest);
-  EXPECT_EQ(FindNodeByPosition(root, "missing"), nullptr);
   pool_.currentRoot = root;
+  EXPECT_EQ(FindNodeByPosition(pool_, kStartText), nullptr) << "no node holds a move, so none a position";
+  EXPECT_EQ(deepest->parent, node);
   pool_.ReleaseTree(root);
   pool_.currentRoot = nullptr;
   EXPECT_EQ(pool_.FreeCount(), freeBefore);
 }
 
+// Positions are the root's with the moves down to a node: the knights go out and
+// back, so the start position is reached again four plies down.
 TEST_F(NodePoolTest, FindNodeByPositionSearchesProperDescendantsInPreOrder) {
-  CNode* root = AddNode(pool_, nullptr, "same");
-  pool_.currentRoot = root;
-  EXPECT_EQ(FindNodeByPosition(root, "same"), nullptr) << "a root without children";
-  EXPECT_EQ(FindNodeByPosition(nullptr, "same"), nullptr);
+  CNode* root = AddRootAt(pool_, kStartText);
+  EXPECT_EQ(FindNodeByPosition(pool_, kStartText), nullptr) << "a root without children";
 
-  CNode* a = AddNode(pool_, root, "a");
-  CNode* deepInFirst = AddNode(pool_, AddNode(pool_, a, "a1"), "x");
-  CNode* b = AddNode(pool_, root, "x");
-  CNode* rootAgain = AddNode(pool_, b, "same");
-  AddNode(pool_, root, "c");
+  CNode* nf3 = AddMoveNode(pool_, root, "g1f3");
+  CNode* nf6 = AddMoveNode(pool_, nf3, "g8f6");
+  CNode* firstAfterE6 = AddMoveNode(pool_, AddMoveNode(pool_, nf6, "b1c3"), "e7e6");
+  CNode* e4 = AddMoveNode(pool_, root, "e2e4");
+  CNode* back = AddMoveNode(pool_, AddMoveNode(pool_, nf6, "f3g1"), "f6g8");
+  ASSERT_NE(back, nullptr);
 
-  EXPECT_EQ(FindNodeByPosition(root, "x"), deepInFirst) << "pre-order: the first subtree is searched before its sibling";
-  EXPECT_EQ(FindNodeByPosition(root, "same"), rootAgain) << "the root itself is never compared";
-  EXPECT_EQ(FindNodeByPosition(root, "c"), root->firstChild->nextSibling->nextSibling);
-  // The search stays inside the subtree: the sibling after `a` is not part of it.
-  EXPECT_EQ(FindNodeByPosition(a, "c"), nullptr);
-  EXPECT_EQ(FindNodeByPosition(a, "x"), deepInFirst);
+  char text[kFenBufferSize];
+  WriteNodeText(pool_, firstAfterE6, text);
+  EXPECT_EQ(FindNodeByPosition(pool_, text), firstAfterE6);
+  EXPECT_EQ(FindNodeByPosition(pool_, kStartText), back) << "the root itself is never compared";
+  WriteNodeText(pool_, e4, text);
+  EXPECT_EQ(FindNodeByPosition(pool_, text), e4);
+  EXPECT_STREQ(text, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - ");
+  // The same placement with another side to move, or with the move counters
+  // written, is another text: the text must match, not only the men.
+  EXPECT_EQ(FindNodeByPosition(pool_, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - "), nullptr);
+  EXPECT_EQ(FindNodeByPosition(pool_, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), nullptr);
+  pool_.ForgetTree();
+}
+
+// A node's position is set up as from its text: the same lists, keys and
+// totals as a set-up from the FEN the node writes.
+TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
+  CNode* root = AddRootAt(pool_, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  CNode* node = root;
+  for (const char* move : {"e1g1", "b4c3", "d2c3", "e8c8", "e5f7", "h3g2"}) {
+    node = AddMoveNode(pool_, node, move);
+    ASSERT_NE(node, nullptr) << move;
+  }
+  char text[kFenBufferSize];
+  WriteNodeText(pool_, node, text);
+  EXPECT_STREQ(text, "2kr3r/p1ppqNb1/bn2pnp1/3P4/4P3/2B2Q2/PPP1BPpP/R4RK1 w - - ");
+  Position rebuilt;
+  RebuildNodePosition(pool_, node, rebuilt);
+  Position fromText;
+  fromText.SetupFromFen(text);
+  EXPECT_EQ(std::memcmp(rebuilt.pieceLists, fromText.pieceLists, sizeof rebuilt.pieceLists), 0);
+  EXPECT_EQ(std::memcmp(rebuilt.listSlots, fromText.listSlots, sizeof rebuilt.listSlots), 0);
+  EXPECT_EQ(rebuilt.positionKey, fromText.positionKey);
+  EXPECT_EQ(StrongKey(rebuilt), node->key);
+  EXPECT_EQ(rebuilt.mgTotal, fromText.mgTotal);
+  WriteNodeText(pool_, root, text);
+  EXPECT_STREQ(text, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1") << "the root's text as given";
+  pool_.ForgetTree();
 }
 
 TEST_F(NodePoolTest, BestChildTakesHighestValueThenHigherOptimisticThenEarliest) {

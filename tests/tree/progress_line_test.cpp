@@ -93,9 +93,9 @@ TEST(MultiPv, RootMovesRankAsBestChildChooses) {
 TEST(MultiPv, OneLineForEachOfTheBestMovesWithItsOwnLine) {
   RankedRoot tree;
   CStdoutCapture capture;
-  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 3);
-  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 1);
-  PrintTreeProgress(tree.root, tree.children[1], 7, NowMillis(), 9);
+  PrintTreeProgress(tree.root, "", tree.children[1], 7, NowMillis(), 3);
+  PrintTreeProgress(tree.root, "", tree.children[1], 7, NowMillis(), 1);
+  PrintTreeProgress(tree.root, "", tree.children[1], 7, NowMillis(), 9);
   const std::string multi3 =
       "info multipv 1 score cp 30 depth 2 nodes 7 time # nps # seldepth 2 hashfull 0 pv b2b3 g7g6 \n"
       "info multipv 2 score cp 30 depth 1 nodes 7 time # nps # seldepth 1 hashfull 0 pv e2e3 \n"

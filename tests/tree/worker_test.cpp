@@ -27,9 +27,12 @@ struct ProbeResult {
   bool operator==(const ProbeResult&) const = default;
 };
 
+constexpr char kAfterNf3Fen[] = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ";
+
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    workers_.tree = &pool_;
     workers_.Start(1);
     pool_.ForgetTree();
     workers_.probeDepth = ProbeDepth::FromOption(1);
@@ -43,7 +46,7 @@ class WorkerTest : public ::testing::Test {
   // A root holding `fen` with one child per legal move, none probed yet.
   CNode* RootWithChildren(const char* fen) {
     pool_.ForgetTree();
-    pool_.currentRoot = AddNode(pool_, nullptr, fen);
+    AddRootAt(pool_, fen);
     context_->position.SetupFromFen(fen);
     CreateChildren(pool_, context_->position, pool_.currentRoot);
     return pool_.currentRoot;
@@ -119,8 +122,8 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
   const Row rows[] = {{9, 0, 3}, {10, 0, 2}, {18, 0, 2}, {19, 0, 1}, {19, 2, 2}, {9, -1, -1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.parentStatus * 10 + row.optionValue);
-    CNode* parent = AddNode(pool_, nullptr, "parent");
-    CNode* child = AddNode(pool_, parent, kStartFen);
+    CNode* parent = AddRootAt(pool_, kStartFen);
+    CNode* child = AddMoveNode(pool_, parent, "g1f3");
     parent->status = row.parentStatus;
     child->probedValue = kNoValue;
     workers_.probeDepth = ProbeDepth::FromOption(row.optionValue);
@@ -128,22 +131,21 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     workers_.Dispatch(child, 0);
     EXPECT_EQ(workers_.slots[0].jobDepth, row.probeDepth);
     // The same probe run directly at the expected depth: same value, same nodes.
-    context_->position.SetupFromFen(kStartFen);
+    context_->position.SetupFromFen(kAfterNf3Fen);
     context_->nodes = 0;
     EXPECT_EQ(child->probedValue, context_->ProbeSearch(row.probeDepth));
     EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
-    pool_.ReleaseTree(parent);
+    pool_.ForgetTree();
   }
 }
 
 TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
   EXPECT_EQ(workers_.workerCount, 1);
   EXPECT_FALSE(workers_.started);
-  CNode* root = AddNode(pool_, nullptr, kStartFen);
-  pool_.currentRoot = root;
-  CNode* child = AddNode(pool_, root, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - ");
+  CNode* root = AddRootAt(pool_, kStartFen);
+  CNode* child = AddMoveNode(pool_, root, "g1f3");
   child->probedValue = kNoValue;
   workers_.Dispatch(child, 0);
   // No wait needed: the value is there when the dispatch returns.
@@ -152,14 +154,6 @@ TEST_F(WorkerTest, OneWorkerProbesOnTheCallersThreadAtOnce) {
   EXPECT_EQ(child->optimistic, kNoValue) << "a value-only job leaves the bound alone";
   workers_.WaitForIdle();
   EXPECT_EQ(RunningThreads(), 0);
-
-  // A node without a position is not probed.
-  CNode* empty = AddNode(pool_, root, "");
-  empty->probedValue = kNoValue;
-  empty->value = 17;
-  workers_.Dispatch(empty, 1);
-  EXPECT_EQ(empty->value, 17);
-  EXPECT_EQ(empty->optimistic, kNoValue);
 }
 
 TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
@@ -172,37 +166,38 @@ TEST_F(WorkerTest, ValueAlreadyKnownIsNotProbedAgain) {
   const Row rows[] = {{"mate for the mover", 32000, 32000}, {"mate against the mover", -31990, -31990}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    CNode* node = AddNode(pool_, nullptr, kStartFen, row.value);
+    CNode* node = AddRootAt(pool_, kStartFen);
+    node->value = row.value;
     node->probedValue = row.value;
     const int64_t nodesBefore = workers_.slots[0].context.nodes;
     workers_.Dispatch(node, 1);
     EXPECT_EQ(node->value, row.value);
     EXPECT_EQ(node->optimistic, row.optimistic);
     EXPECT_EQ(workers_.slots[0].context.nodes, nodesBefore);
-    pool_.ReleaseTree(node);
+    pool_.ForgetTree();
   }
 }
 
 TEST_F(WorkerTest, OptimisticBoundInCheckAndAfterANullMove) {
   // Black in check: the bound is the in-check estimate of the position.
   const char* inCheck = "4k3/8/8/8/8/8/4Q3/4K3 b - - ";
-  CNode* checked = AddNode(pool_, nullptr, inCheck);
+  CNode* checked = AddRootAt(pool_, inCheck);
   checked->probedValue = kNoValue;
   workers_.Dispatch(checked, 1);
   context_->position.SetupFromFen(inCheck);
   EXPECT_EQ(checked->optimistic, context_->InCheckEstimate());
   EXPECT_EQ(checked->value, checked->probedValue);
-  pool_.ReleaseTree(checked);
+  pool_.ForgetTree();
 
   // Black to move, not in check, while White threatens a back-rank mate:
   // moving twice, White mates, and the bound lands in the compressed band.
-  CNode* threatened = AddNode(pool_, nullptr, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
+  CNode* threatened = AddRootAt(pool_, "6k1/5ppp/8/8/8/8/8/R5K1 b - - ");
   threatened->probedValue = kNoValue;
   workers_.Dispatch(threatened, 1);
-  EXPECT_LT(threatened->value, kTreeMateBound);
+  EXPECT_LT(threatened->value, kMateBound);
   EXPECT_GE(threatened->optimistic, 5000);
   EXPECT_LE(threatened->optimistic, 8500);
-  pool_.ReleaseTree(threatened);
+  pool_.ForgetTree();
 }
 
 TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
@@ -290,7 +285,8 @@ TEST_F(WorkerTest, StartingAgainReplacesThePoolAndStopEndsEveryThread) {
 }
 
 TEST_F(WorkerTest, EachGroupIsReturnedOnceWhenAllItsProbesAreIn) {
-  const char* fens[] = {kItalianFen, kStartFen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - "};
+  // Three positions below one root, each with its children in a group of its own.
+  const char* moves[] = {"e2e4", "g1f3", "d2d4"};
   auto expectProbed = [](const CNode* root) {
     for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       EXPECT_NE(child->probedValue, kNoValue);
@@ -301,13 +297,13 @@ TEST_F(WorkerTest, EachGroupIsReturnedOnceWhenAllItsProbesAreIn) {
     SCOPED_TRACE(workers);
     workers_.Start(workers);
     pool_.ForgetTree();
-    pool_.currentRoot = AddNode(pool_, nullptr, kStartFen);
+    AddRootAt(pool_, kStartFen);
     std::vector<CNode*> pendingRoots;
     std::vector<int> pendingGroups;
     bool together = false;
-    for (const char* fen : fens) {
-      CNode* root = AddNode(pool_, pool_.currentRoot, fen);
-      context_->position.SetupFromFen(fen);
+    for (const char* move : moves) {
+      CNode* root = AddMoveNode(pool_, pool_.currentRoot, move);
+      RebuildNodePosition(pool_, root, context_->position);
       CreateChildren(pool_, context_->position, root);
       const int group = workers_.OpenGroup();
       ASSERT_NE(group, kNoProbeGroup);

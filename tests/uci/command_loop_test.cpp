@@ -17,6 +17,8 @@ namespace {
 constexpr char kStartText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
 constexpr char kAfterE4Text[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - ";
 constexpr char kAfterE4E5Text[] = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ";
+constexpr char kAfterE4Nf6Text[] = "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ";
+constexpr char kAfterE4Nf6Nc3Text[] = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq - ";
 constexpr char kPos3Text[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - ";
 constexpr char kPos3AfterRb1Text[] = "8/2p5/3p4/KP5r/5p1k/8/4P1P1/1R6 b - - ";
 
@@ -77,6 +79,8 @@ TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(uci->engine.workerPool.probeDepth.setting, 1);
 }
 
+// The history holds the positions since the last capture or pawn move: no
+// earlier one can recur.
 TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
   using Texts = std::vector<std::string>;
   constexpr char kAfterF3E5G4Qh4[] = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - ";
@@ -88,7 +92,8 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
     bool refused;
   } kCases[] = {
       {"position startpos", "", kStartText, {}, false},
-      {"position startpos moves e2e4 e7e5", "", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}, false},
+      {"position startpos moves e2e4 e7e5", "", kAfterE4E5Text, {kAfterE4E5Text}, false},
+      {"position startpos moves e2e4 g8f6 b1c3", "", kAfterE4Nf6Nc3Text, {kAfterE4Text, kAfterE4Nf6Text, kAfterE4Nf6Nc3Text}, false},
       // The first move that is not legal where it is played ends the list: the
       // position before it is kept and nothing after it is read.
       {"position startpos moves e2e5 e2e4", "info string illegal move e2e5\n", kStartText, {}, true},
@@ -96,12 +101,10 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
        true},
       {"position startpos moves E2E4", "info string illegal move E2E4\n", kStartText, {}, true},
       {"position startpos moves f2f3 e7e5 g2g4 d8h4 a2a3", "info string illegal move a2a3\n", kAfterF3E5G4Qh4,
-       {"rnbqkbnr/pppppppp/8/8/8/5P2/PPPPP1PP/RNBQKBNR b KQkq - ",
-        "rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq - ",
-        "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - ", kAfterF3E5G4Qh4},
+       {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - ", kAfterF3E5G4Qh4},
        true},
       // Blanks between the moves are no move.
-      {"position startpos moves e2e4  e7e5\t", "", kAfterE4E5Text, {kAfterE4Text, kAfterE4E5Text}, false},
+      {"position startpos moves e2e4  e7e5\t", "", kAfterE4E5Text, {kAfterE4E5Text}, false},
       {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves b4b1", "", kPos3AfterRb1Text,
        {kPos3AfterRb1Text}, false},
       // Without its counters the FEN ends at "moves": the moves are played.
@@ -111,17 +114,17 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
        false},
       {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", kStartText, {}, false},
       {"position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2", "info string invalid position\n", kStartText,
-       {"stale", "stale", "stale"}, true},
+       {"stale 1", "stale 2", "stale 3"}, true},
       // "moves" with nothing after it plays nothing.
       {"position startpos moves", "", kStartText, {}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci = std::make_unique<CUci>();
-    uci->engine.gameHistory.assign(3, "stale");
+    for (uint64_t key : {1, 2, 3}) uci->engine.gameHistory.Add(key, ("stale " + std::to_string(key)).c_str(), false);
     EXPECT_EQ(Run({c.line}), c.printed);
     EXPECT_EQ(BoardText(), c.board);
-    EXPECT_EQ(uci->engine.gameHistory, c.history);
+    EXPECT_EQ(uci->engine.gameHistory.Texts(), c.history);
     EXPECT_EQ(uci->positionRefused, c.refused);
   }
 }
@@ -161,13 +164,13 @@ TEST_F(CommandLoopTest, GoAfterARefusedPositionAnswersNoMove) {
 TEST_F(CommandLoopTest, PositionWithoutSetUpPlaysOnTheCurrentBoard) {
   Run({"position startpos moves e2e4 e7e5"});
   Run({"position moves g1f3"});
-  EXPECT_EQ(uci->engine.gameHistory.size(), 1u);
+  EXPECT_EQ(uci->engine.gameHistory.Size(), 1);
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
-  EXPECT_EQ(uci->engine.gameHistory[0], BoardText());
+  EXPECT_EQ(uci->engine.gameHistory.Texts(), std::vector<std::string>{BoardText()});
 
   // With nothing at all it only empties the history.
   Run({"position"});
-  EXPECT_TRUE(uci->engine.gameHistory.empty());
+  EXPECT_TRUE(uci->engine.gameHistory.Empty());
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
 }
 
@@ -175,12 +178,12 @@ TEST_F(CommandLoopTest, WordAfterTheSetUpIsDroppedAndTheRestIsReadAsCommands) {
   const std::string printed = Run({"position startpos garbage e2e4"});
   EXPECT_EQ(printed, "info string token <e2e4>\n");
   EXPECT_EQ(BoardText(), kStartText);
-  EXPECT_TRUE(uci->engine.gameHistory.empty());
+  EXPECT_TRUE(uci->engine.gameHistory.Empty());
 }
 
 TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
   Run({"position startpos moves e2e4 e7e5"});
-  const std::vector<std::string> history = uci->engine.gameHistory;
+  const std::vector<std::string> history = uci->engine.gameHistory.Texts();
   const char* kLines[] = {
       "position fen k7/8/8/8/8/8/8/K6K w - - 0 1 moves a1a2",  // three kings
       "position fen 8/8/8/8/8/8/8/K7 w - - 0 1",                // no black king
@@ -194,7 +197,7 @@ TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
     // The rest of the line goes with the command: no token lines.
     EXPECT_EQ(Run({line}), "info string invalid position\n");
     EXPECT_EQ(BoardText(), kAfterE4E5Text);
-    EXPECT_EQ(uci->engine.gameHistory, history);
+    EXPECT_EQ(uci->engine.gameHistory.Texts(), history);
   }
 }
 
@@ -209,8 +212,10 @@ TEST_F(CommandLoopTest, LongMoveListsGrowTheHistory) {
   const char* kShuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   for (int i = 0; i < kPlies; ++i) line += std::string(" ") + kShuffle[i % 4];
   Run({line});
-  ASSERT_EQ(uci->engine.gameHistory.size(), static_cast<std::size_t>(kPlies));
-  EXPECT_EQ(uci->engine.gameHistory.back(), kStartText);
+  // Every position counted, each of the four kept once.
+  ASSERT_EQ(uci->engine.gameHistory.Size(), kPlies);
+  ASSERT_EQ(uci->engine.gameHistory.Texts().size(), 4u);
+  EXPECT_EQ(uci->engine.gameHistory.Texts().back(), kStartText);
   EXPECT_EQ(BoardText(), kStartText);
 }
 
@@ -267,10 +272,10 @@ TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
 
 TEST_F(CommandLoopTest, QuietCommandsPrintNothingAndChangeNothing) {
   Run({"position startpos moves e2e4"});
-  const std::vector<std::string> history = uci->engine.gameHistory;
+  const std::vector<std::string> history = uci->engine.gameHistory.Texts();
   EXPECT_EQ(Run({"ucinewgame", "ponderhit", " \t\r ", "", "debug", "debug nosuch", "debug Perft 3"}), "");
   EXPECT_EQ(BoardText(), kAfterE4Text);
-  EXPECT_EQ(uci->engine.gameHistory, history);
+  EXPECT_EQ(uci->engine.gameHistory.Texts(), history);
 }
 
 TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
@@ -284,7 +289,7 @@ TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
   // The built-in positions leave the game history alone.
   Run({"position startpos moves e2e4"});
   Run({"debug pos3"});
-  EXPECT_EQ(uci->engine.gameHistory.size(), 1u);
+  EXPECT_EQ(uci->engine.gameHistory.Size(), 1);
 }
 
 TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
@@ -337,7 +342,7 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
     EXPECT_EQ(Run(c.lines), c.printed);
     EXPECT_EQ(uci->engine.moveOverhead, c.overhead);
     Run({"go movetime 300 nodes 2"});
-    EXPECT_EQ(uci->engine.defaultSearcher.timeBudget, c.budget);
+    EXPECT_EQ(uci->engine.DefaultDriver().timeBudget, c.budget);
   }
 }
 
