@@ -43,8 +43,15 @@ bool PlayRandomMove(Position& board, std::mt19937& random) {
   return true;
 }
 
+// The weights every board of these benchmarks evaluates with.
+EvalWeights& Weights() {
+  static EvalWeights weights;
+  return weights;
+}
+
 // A position with an evaluator of its own.
 struct EvalBoard {
+  EvalBoard() : evaluator(Weights()) { position.UsePieceSquareTable(Weights().PieceSquare()); }
   Position position;
   Evaluator evaluator;
 };
@@ -74,7 +81,7 @@ std::vector<std::unique_ptr<EvalBoard>>& Positions() {
 
 // Evaluates every position once per iteration at the given level.
 void RunEvaluate(benchmark::State& state, int level) {
-  SelectEvalLevel(level);
+  Weights().SelectLevel(level);
   auto& boards = Positions();
   for (auto& board : boards) {  // totals follow the tables of the level just selected
     char fen[kFenBufferSize];
@@ -87,7 +94,7 @@ void RunEvaluate(benchmark::State& state, int level) {
     evaluations += static_cast<int64_t>(boards.size());
   }
   state.counters["evals/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
-  SelectEvalLevel(2);
+  Weights().SelectLevel(kStartEvalLevel);
 }
 
 void BM_EvaluateLevel2(benchmark::State& state) { RunEvaluate(state, 2); }
@@ -95,7 +102,6 @@ void BM_EvaluateLevel0(benchmark::State& state) { RunEvaluate(state, 0); }
 
 // The static part of a quiet evaluation: maps, best capture and threats.
 void BM_QuietEvalParts(benchmark::State& state) {
-  SelectEvalLevel(2);
   auto& boards = Positions();
   int64_t positions = 0;
   for (auto _ : state) {
@@ -111,7 +117,6 @@ void BM_QuietEvalParts(benchmark::State& state) {
 
 // Evaluation plus the exchange parts, as the quiet evaluation runs them out of check.
 void BM_QuietEvalStatic(benchmark::State& state) {
-  SelectEvalLevel(2);
   auto& boards = Positions();
   int64_t positions = 0;
   for (auto _ : state) {

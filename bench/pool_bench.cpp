@@ -42,7 +42,6 @@ std::vector<BenchRoot> RootsWithChildren(CNodePool& nodePool) {
 }
 
 void BM_PoolProbeBatches(benchmark::State& state) {
-  SelectEvalLevel(2);
   auto engine = std::make_unique<CEngine>();
   CWorkerPool& pool = engine->workerPool;
   pool.Start(static_cast<int>(state.range(0)));
@@ -66,7 +65,6 @@ void BM_PoolProbeBatches(benchmark::State& state) {
 // The position of every probe is rebuilt from the root: this is that cost
 // alone (Arg 0), next to the whole depth-1 probe job it is part of (Arg 1).
 void BM_ProbeJobSetUp(benchmark::State& state) {
-  SelectEvalLevel(2);
   auto engine = std::make_unique<CEngine>();
   CWorkerPool& pool = engine->workerPool;
   const std::vector<BenchRoot> roots = RootsWithChildren(engine->nodePool);

@@ -30,7 +30,6 @@ void RunProbes(benchmark::State& state, int setting) {
     state.SkipWithError("perft suite not found");
     return;
   }
-  SelectEvalLevel(2);
   // A first probe creates the table of the deep probes outside the timing.
   context.position.SetupFromFen(fens[0].c_str());
   context.ProbeSearch(ProbeSetting(setting));

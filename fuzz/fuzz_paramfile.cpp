@@ -1,25 +1,22 @@
 // Fuzz target: the parameter file loader. Any file content must load without a
-// fault; the weights are put back to their defaults after every run.
+// fault into weights of its own.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "eval/params.h"
+#include "eval/eval_weights.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ParamEntry defaults[kParamCount];
-  static bool saved = false;
-  if (!saved) {
-    std::memcpy(defaults, ParamTable, sizeof defaults);
+  static bool started = false;
+  if (!started) {
     std::freopen("/dev/null", "w", stdout);  // the loader's console lines are not of interest here
-    saved = true;
+    started = true;
   }
   const char* path = "fuzz-params.txt";
   FILE* file = std::fopen(path, "wb");
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  LoadParamFile(path);
-  std::memcpy(ParamTable, defaults, sizeof defaults);
+  EvalWeights weights;
+  weights.LoadFile(path);
   return 0;
 }

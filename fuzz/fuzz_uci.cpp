@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/params.h"
+#include "eval/eval_weights.h"
 #include "tree/worker.h"
 #include "uci/uci.h"
 
@@ -83,10 +83,6 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
   return out;
 }
 
-// The weights as the engine starts with them; a `paramfile` of an earlier input
-// must not change them for a later one.
-ParamEntry defaultParams[kParamCount];
-
 // Puts back everything that outlives one input, so that every input runs on
 // the state of a freshly started engine: the weights and the evaluation level,
 // the options (driver, probe depth, workers), the search tree, the game
@@ -98,8 +94,7 @@ void ResetEngineState(CUci& uci) {
   engine.mctsAb = true;
   engine.nodePool.ForgetTree();
   engine.gameHistory.clear();
-  std::memcpy(ParamTable, defaultParams, sizeof defaultParams);
-  SelectEvalLevel(2);
+  engine.weights = EvalWeights();
   uci.frontEndBoard.SetupFromFen(kStartPositionFen);
   uci.positionRefused = false;
   for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
@@ -112,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
     std::freopen("/dev/null", "w", stdout);  // the engine's answers are not of interest here
-    std::memcpy(defaultParams, ParamTable, sizeof defaultParams);
     started = true;
   }
   // One command loop for every input, so that its engine's node block is set

@@ -26,20 +26,22 @@ constexpr std::array<Cell, 64> kCellOfSquare = BuildCellOfSquare();
 // What a move does to the position key and to the two piece-square totals,
 // summed while its pieces move and written to the board once.
 struct KeyAndTotals {
+  explicit KeyAndTotals(const Position& b) : table(b.pieceSquareTable->values) {}
+  const int32_t (*table)[64][2];
   uint64_t key = 0;
   int32_t mg = 0;
   int32_t eg = 0;
   void Add(int code, Square square) {
     const int ordinal = kPieceIndex.ordinal[code];
     key ^= kPieceKeysByOrdinal.key[ordinal][square];
-    const int32_t* values = PieceSquareTable[ordinal][square];
+    const int32_t* values = table[ordinal][square];
     mg += values[0];
     eg += values[1];
   }
   void Remove(int code, Square square) {
     const int ordinal = kPieceIndex.ordinal[code];
     key ^= kPieceKeysByOrdinal.key[ordinal][square];
-    const int32_t* values = PieceSquareTable[ordinal][square];
+    const int32_t* values = table[ordinal][square];
     mg -= values[0];
     eg -= values[1];
   }
@@ -47,7 +49,7 @@ struct KeyAndTotals {
     const int ordinal = kPieceIndex.ordinal[code];
     const uint64_t* keys = kPieceKeysByOrdinal.key[ordinal];
     key ^= keys[fromSquare] ^ keys[toSquare];
-    const int32_t(*values)[2] = PieceSquareTable[ordinal];
+    const int32_t(*values)[2] = table[ordinal];
     mg += values[toSquare][0] - values[fromSquare][0];
     eg += values[toSquare][1] - values[fromSquare][1];
   }
@@ -169,7 +171,7 @@ inline QuietMoveMade MakeQuietMoveKept(Position& b, Move move, UndoInfo& undo) {
   b.listSlots[to] = slot;
   const int listEntry = kPieceIndex.listStart[piece] + slot;
   b.pieceLists[listEntry] = to;
-  KeyAndTotals change;
+  KeyAndTotals change(b);
   change.Shift(piece, fromSquare, toSquare);
   change.ApplyTo(b);
   Record(change, undo);
@@ -189,7 +191,7 @@ inline void MakeCaptureMove(Position& b, Move move, UndoInfo& undo) {
   undo.capturedCell = to;
   undo.capturedPiece = captured;
   PassTheTurn(b, from, to, undo);
-  KeyAndTotals change;
+  KeyAndTotals change(b);
   LiftPiece(b, to, captured, toSquare);
   change.Remove(captured, toSquare);
   ShiftOnBoard(b, from, to, fromSquare, toSquare, piece);

@@ -55,8 +55,8 @@ bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
   else
     board.positionKey ^= PieceKey(code, s);
   const int ordinal = PieceOrdinal(code);
-  board.mgTotal += PieceSquareTable[ordinal][s][0];
-  board.egTotal += PieceSquareTable[ordinal][s][1];
+  board.mgTotal += board.pieceSquareTable->values[ordinal][s][0];
+  board.egTotal += board.pieceSquareTable->values[ordinal][s][1];
   return true;
 }
 

@@ -8,7 +8,7 @@ void Position::RemovePiece(Cell cell) {
   const int code = cells[cell];
   const Square square = SquareOfCell(cell);
   LiftPiece(*this, cell, code, square);
-  KeyAndTotals change;
+  KeyAndTotals change(*this);
   change.Remove(code, square);
   change.ApplyTo(*this);
 }
@@ -16,7 +16,7 @@ void Position::RemovePiece(Cell cell) {
 void Position::PlacePiece(Cell cell, int code) {
   const Square square = SquareOfCell(cell);
   DropPiece(*this, cell, code, square);
-  KeyAndTotals change;
+  KeyAndTotals change(*this);
   change.Add(code, square);
   change.ApplyTo(*this);
 }
@@ -24,7 +24,7 @@ void Position::PlacePiece(Cell cell, int code) {
 void Position::MovePiece(Cell fromCell, Cell toCell, int code) {
   const Square fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
   ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
-  KeyAndTotals change;
+  KeyAndTotals change(*this);
   change.Shift(code, fromSquare, toSquare);
   change.ApplyTo(*this);
 }
@@ -74,7 +74,7 @@ void MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell kingTo, Cell 
     const Cell from = FromCell(move), to = ToCell(move);
     PassTheTurn(*this, from, to, undo);
     const CastlingRookJourney rook = CastlingRookOf(to);
-    KeyAndTotals change;
+    KeyAndTotals change(*this);
     MoveKingAndRook(*this, mover, from, to, rook.from, rook.to, &change);
     change.ApplyTo(*this);
     Record(change, undo);
@@ -100,7 +100,7 @@ void MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell kingTo, Cell 
     if (cells[to - 1] == enemyPawn || cells[to + 1] == enemyPawn) enPassantCell = (from + to) / 2;
   }
 
-  KeyAndTotals change;
+  KeyAndTotals change(*this);
   // En passant takes the pawn one row behind the destination.
   const Cell capturedCell = IsEnPassant(move) ? static_cast<Cell>(to ^ 16) : to;
   if (const int captured = cells[capturedCell]; captured != kEmpty) {

@@ -8,8 +8,6 @@
 #include "board/keys.h"
 #include "board/piece_index.h"
 
-int32_t PieceSquareTable[12][64][2];
-
 namespace {
 constexpr int kAllRights = 15;
 }  // namespace
@@ -129,8 +127,8 @@ bool Position::IsConsistent() const {
     if (code == kEmpty) continue;
     if (!IsPieceCode(code)) return false;
     key ^= PieceKey(code, s);
-    mg += PieceSquareTable[PieceOrdinal(code)][s][0];
-    eg += PieceSquareTable[PieceOrdinal(code)][s][1];
+    mg += pieceSquareTable->values[PieceOrdinal(code)][s][0];
+    eg += pieceSquareTable->values[PieceOrdinal(code)][s][1];
     if (KindOf(code) == kKing) {
       if (cells[KingCell(ColourOf(code))] != code) return false;  // some king of this colour is listed
       continue;
@@ -154,6 +152,17 @@ bool Position::IsConsistent() const {
     if (pawns != pawnSquares[colour & 1]) return false;
   }
   return true;
+}
+
+void Position::UsePieceSquareTable(const PieceSquareTable& table) {
+  pieceSquareTable = &table;
+  mgTotal = egTotal = 0;
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) {
+    const int code = cells[CellOfSquare(s)];
+    if (!IsPieceCode(code)) continue;
+    mgTotal += table.values[PieceOrdinal(code)][s][0];
+    egTotal += table.values[PieceOrdinal(code)][s][1];
+  }
 }
 
 #ifdef QUILLMARE_CHECK_INVARIANTS

@@ -12,6 +12,15 @@
 
 struct SliderReach;
 
+// Piece-square values, [piece ordinal][square][0 middle game, 1 end game],
+// from which a position keeps its two running totals. The evaluation owns the
+// table it builds from its weights; a position reads the one it was given.
+struct PieceSquareTable {
+  int32_t values[12][64][2];
+};
+// The table of a position no evaluation has given one: every value 0.
+inline constexpr PieceSquareTable kNoPieceSquareValues{};
+
 // What a pass (MakeNullMove) changed, kept by the caller for UnmakeNullMove.
 struct NullMoveUndo {
   int32_t enPassantCell;
@@ -36,9 +45,11 @@ class Position {
   // List counts: Black pawns ... queens, then White pawns ... queens.
   int32_t listCounts[10];
   int32_t CastleMask[kCellCount];
-  // Running piece-square totals of every man on the board, White minus Black.
+  // Running piece-square totals of every man on the board, White minus Black,
+  // summed from *pieceSquareTable (set-up, make and unmake read it there).
   int32_t mgTotal = 0;
   int32_t egTotal = 0;
+  const PieceSquareTable* pieceSquareTable = &kNoPieceSquareValues;
   // The placement again as sets of squares, kept with the cells by set-up and
   // make/unmake: every non-empty cell, each colour's pieces and each colour's
   // listed pawns, [0] Black and [1] White as the piece lists.
@@ -93,6 +104,10 @@ class Position {
   // at set-up), and the key and both totals recomputed from the cells equal
   // the running ones.
   bool IsConsistent() const;
+  // Keeps the running totals from `table` from now on: they are summed
+  // again over the men on the board, so the position is consistent with it
+  // at once. A copy of the position reads the same table.
+  void UsePieceSquareTable(const PieceSquareTable& table);
 
   // True when the side to move's king is attacked.
   bool InCheck() const { return IsAttacked(KingCell(sideToMove), Opponent(sideToMove)); }
@@ -257,8 +272,3 @@ void ForEachLegalMove(Position& position, Visit&& visit) {
     position.UnmakeMove(move, undo);
   }
 }
-
-// Piece-square table, filled by the evaluation's table builders (eval/) and
-// read here by set-up and by make/unmake for the two running totals:
-// [piece ordinal][square][0 middle game, 1 end game].
-extern int32_t PieceSquareTable[12][64][2];

@@ -1,8 +1,9 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
+#include <cstdlib>
+
 #include "board/slider_reach.h"
 #include "board/square_sets.h"
-#include "eval/eval_internal.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
 
@@ -120,7 +121,8 @@ struct SideRooks {
 // One body for both colours; the colour is a template argument so that its
 // cells and flags are constants in the code as they were written out by hand.
 template <Colour colour>
-SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t (&flags)[3][8]) {
+SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t (&flags)[3][8],
+                     const EvalWeights& w) {
   constexpr bool white = colour == kWhite;
   constexpr int back = white ? 0 : 7, seventh = white ? 6 : 1;
   constexpr int halfOpenFlag = white ? kBlackOnlyFlag : kWhiteOnlyFlag;
@@ -133,19 +135,19 @@ SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t 
     const int cell = list[i];
     const int file = ColumnOfCell(cell);
     if (flags[kNoPawnFlag][file]) {
-      side.mg += Weight(kParamOpenFile);
-      side.eg += Weight(kParamOpenFileEG);
+      side.mg += w.Value(kParamOpenFile);
+      side.eg += w.Value(kParamOpenFileEG);
     } else if (flags[halfOpenFlag][file]) {
-      side.mg += Weight(kParamSemiOpenFile);
-      side.eg += Weight(kParamSemiOpenFileEG);
+      side.mg += w.Value(kParamSemiOpenFile);
+      side.eg += w.Value(kParamSemiOpenFileEG);
     } else if ((cell == kingCorner && (king == CellOn(6, back) || king == CellOn(5, back))) ||
                (cell == queenCorner && (king == CellOn(1, back) || king == CellOn(2, back)))) {
-      side.mg -= Weight(kParamRookTrap);
-      side.eg -= Weight(kParamRookTrapEG);
+      side.mg -= w.Value(kParamRookTrap);
+      side.eg -= w.Value(kParamRookTrapEG);
     }
     if (RowOfCell(cell) == seventh) {
-      side.mg += Weight(kParamSevenRank);
-      side.eg += Weight(kParamSevenRankEG);
+      side.mg += w.Value(kParamSevenRank);
+      side.eg += w.Value(kParamSevenRankEG);
     }
     side.mobility += SliderMobility(b, sets[i], Opponent(colour));
   }
@@ -163,28 +165,55 @@ int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
          b.ListCount(enemy, kListQueen) + b.ListCount(enemy, kListRook) > 0;
 }
 
+// The running totals are part of the score only when they were summed from
+// these weights' table; the checked builds stop at any other.
+inline void CheckTotalsTable(const Position& position, const EvalWeights& weights) {
+#ifdef QUILLMARE_CHECK_INVARIANTS
+  if (position.pieceSquareTable != &weights.PieceSquare()) std::abort();
+#else
+  (void)position;
+  (void)weights;
+#endif
+}
+
+// What a term holds before it is computed, in the checked builds: a term that
+// is never computed then stops the evaluation instead of counting as 0.
+constexpr ScorePair kUncomputedTerm = {INT32_MIN, INT32_MIN};
+
 }  // namespace
 
+void Evaluator::UseWeights(const EvalWeights& weights) {
+  weights_ = &weights;
+  // The cached pawn terms were scored under the other weights' count.
+  lastPawnGeneration = 0;
+  pawnCache.Forget();
+}
+
 int Evaluator::Evaluate(const Position& position) {
-  if (currentEvalLevel == 0) return EvaluateLevel0(position);
+  if (!weights_->Tapered()) return EvaluateLevel0(position);
   return EvaluateTapered(position, SliderReach(position));
 }
 
 int Evaluator::Evaluate(const Position& position, const SliderReach& reach) {
-  if (currentEvalLevel == 0) return EvaluateLevel0(position);
+  if (!weights_->Tapered()) return EvaluateLevel0(position);
   return EvaluateTapered(position, reach);
 }
 
 int Evaluator::EvaluateLevel0(const Position& position) {
+  CheckTotalsTable(position, *weights_);
   endGame = IsEndGame(position);
   int score = endGame ? position.egTotal : position.mgTotal;
   for (int kind = kListPawn; kind <= kListQueen; ++kind) score += kLevel0Values[kind] * CountDifference(position, kind);
   return score;
 }
 
-int Evaluator::EvaluateLevel1(const Position& position) { return EvaluateTapered(position, SliderReach(position)); }
+int Evaluator::EvaluateTapered(const Position& position) { return EvaluateTapered(position, SliderReach(position)); }
 
 int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reach) {
+  CheckTotalsTable(position, *weights_);
+#ifdef QUILLMARE_CHECK_INVARIANTS
+  for (ScorePair& term : terms) term = kUncomputedTerm;
+#endif
   EvalMaterial(position);
   EvalPawns(position);
   EvalDevelopment(position);
@@ -192,15 +221,17 @@ int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reac
   EvalRooks(position, reach);
   EvalQueenMobility(position, reach);
   EvalKingSafety(position);
-  const int mg = position.mgTotal + material.mg + pawns.mg + development.mg + bishopMobility.mg + rooks.mg +
-                 queenMobility.mg + kingSafety.mg;
-  const int eg = position.egTotal + material.eg + pawns.eg + development.eg + bishopMobility.eg + rooks.eg +
-                 queenMobility.eg + kingSafety.eg;
+  int mg = position.mgTotal, eg = position.egTotal;
+  for (const ScorePair& term : terms) {
+#ifdef QUILLMARE_CHECK_INVARIANTS
+    if (term.mg == kUncomputedTerm.mg && term.eg == kUncomputedTerm.eg) std::abort();
+#endif
+    mg += term.mg;
+    eg += term.eg;
+  }
   // Integer division truncates toward zero, so equal and opposite sums stay opposite.
   return (mg * phase + eg * (kFullPhase - phase)) / kFullPhase;
 }
-
-int Evaluator::EvaluateLevel2(const Position& position) { return EvaluateLevel1(position); }
 
 void Evaluator::EvalMaterial(const Position& position) {
   endGame = IsEndGame(position);
@@ -221,8 +252,8 @@ void Evaluator::EvalMaterial(const Position& position) {
   const int dQ = CountDifference(position, kListQueen);
   const int bishopPairs = position.ListCount(kWhite, kListBishop) / 2 - position.ListCount(kBlack, kListBishop) / 2;
 
-  const int32_t* mgValue = &MaterialWeights[0];
-  const int32_t* egValue = &MaterialWeights[5];
+  const int32_t* mgValue = weights_->MaterialValues();
+  const int32_t* egValue = mgValue + 5;
   int mg = mgValue[0] * dP + mgValue[1] * dN + mgValue[2] * dB + mgValue[3] * dR + mgValue[4] * dQ +
            Weight(kParamBishopPair) * bishopPairs;
   int eg = egValue[0] * dP + egValue[1] * dN + egValue[2] * dB + egValue[3] * dR + egValue[4] * dQ +
@@ -244,10 +275,11 @@ void Evaluator::EvalMaterial(const Position& position) {
 
   // A lone minor piece without pawns cannot win.
   if (phase == kPhaseMinor && whitePawns == 0 && blackPawns == 0) mg = eg = 0;
-  material = {mg, eg};
+  terms[kMaterialTerm] = {mg, eg};
 }
 
 void Evaluator::EvalDevelopment(const Position& position) {
+  ScorePair& development = terms[kDevelopmentTerm];
   development = {0, 0};
   if (endGame) return;
   int white = DevelopmentScore(position, kWhite);
@@ -267,6 +299,7 @@ void Evaluator::EvalDevelopment(const Position& position) {
 void Evaluator::EvalBishopMobility(const Position& position) { EvalBishopMobility(position, SliderReach(position)); }
 
 void Evaluator::EvalBishopMobility(const Position& position, const SliderReach& reach) {
+  ScorePair& bishopMobility = terms[kBishopMobilityTerm];
   bishopMobility = {0, 0};
   const int whiteCount = position.ListCount(kWhite, kListBishop), blackCount = position.ListCount(kBlack, kListBishop);
   if (whiteCount == 0 && blackCount == 0) return;
@@ -285,10 +318,11 @@ void Evaluator::EvalBishopMobility(const Position& position, const SliderReach& 
 void Evaluator::EvalRooks(const Position& position) { EvalRooks(position, SliderReach(position)); }
 
 void Evaluator::EvalRooks(const Position& position, const SliderReach& reach) {
+  ScorePair& rooks = terms[kRookTerm];
   rooks = {0, 0};
   if (position.ListCount(kWhite, kListRook) == 0 && position.ListCount(kBlack, kListRook) == 0) return;
-  const SideRooks white = ScoreRooks<kWhite>(position, reach, filePawnFlags);
-  const SideRooks black = ScoreRooks<kBlack>(position, reach, filePawnFlags);
+  const SideRooks white = ScoreRooks<kWhite>(position, reach, filePawnFlags, *weights_);
+  const SideRooks black = ScoreRooks<kBlack>(position, reach, filePawnFlags, *weights_);
   const int mobility = white.mobility - black.mobility;
   rooks = {white.mg - black.mg + Weight(kParamRookMob) * mobility,
            white.eg - black.eg + Weight(kParamRookMobEG) * mobility};
@@ -304,10 +338,11 @@ void Evaluator::EvalQueenMobility(const Position& position, const SliderReach& r
   const SquareSet* black = reach.Of(kBlack, kListQueen);
   for (int i = 0, n = position.ListCount(kBlack, kListQueen); i < n; ++i)
     mobility -= SliderMobility(position, black[i], kWhite);
-  queenMobility = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
+  terms[kQueenMobilityTerm] = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 
 void Evaluator::EvalKingSafety(const Position& position) {
+  ScorePair& kingSafety = terms[kKingSafetyTerm];
   kingSafety = {0, 0};
   if (endGame) return;
 

@@ -1,15 +1,17 @@
 // Evaluator: the static evaluation of a position, read through a
-// `const Position&`, with the scratch the terms share: the phase, the end-game
-// flag, one (middle game, end game) pair per term, the file-pawn flags the
-// pawn term leaves for the rook and king terms, and the attack maps of the
-// exchange evaluation. Every score is White minus Black in centipawns unless
-// said otherwise.
+// `const Position&`, with the weights it reads (the engine's, or the built-in
+// ones until it is given those) and the scratch the terms share: the phase,
+// the end-game flag, one (middle game, end game) pair per term, the file-pawn
+// flags the pawn term leaves for the rook and king terms, and the attack maps
+// of the exchange evaluation. Every score is White minus Black in centipawns
+// unless said otherwise.
 #pragma once
 
 #include <cstdint>
 
 #include "board/position.h"
 #include "board/slider_reach.h"
+#include "eval/eval_weights.h"
 #include "eval/pawn_cache.h"
 
 // One (middle game, end game) pair of an evaluation term.
@@ -18,13 +20,37 @@ struct ScorePair {
   int32_t eg;
 };
 
+// The terms of the tapered evaluation, in the order they are computed (the
+// material term sets the phase and the end-game flag the later ones read, the
+// pawn term the file flags of the rook and king terms). The score sums every
+// entry of Evaluator::terms, so a term is counted once it has its index here.
+enum EvalTerm : int {
+  kMaterialTerm,
+  kPawnTerm,
+  kDevelopmentTerm,
+  kBishopMobilityTerm,
+  kRookTerm,
+  kQueenMobilityTerm,
+  kKingSafetyTerm,
+  kEvalTermCount
+};
+
 // Indices of Evaluator::filePawnFlags.
 constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
 
 class Evaluator {
  public:
+  Evaluator() = default;
+  explicit Evaluator(const EvalWeights& weights) : weights_(&weights) {}
+
+  // Reads `weights` from now on; what the caches hold is forgotten.
+  void UseWeights(const EvalWeights& weights);
+  const EvalWeights& Weights() const { return *weights_; }
+  int32_t Weight(int index) const { return weights_->Value(index); }
+
   int32_t phase = 0;
-  ScorePair material{}, pawns{}, development{}, bishopMobility{}, rooks{}, queenMobility{}, kingSafety{};
+  // Each term's (middle game, end game) pair, by EvalTerm.
+  ScorePair terms[kEvalTermCount] = {};
   int32_t endGame = 0;
   // File-pawn flags by file a-h: [0] no pawn, [1] White pawns only, [2] Black pawns only.
   int32_t filePawnFlags[3][8] = {};
@@ -40,13 +66,12 @@ class Evaluator {
   ScorePair lastPawnTerm{};
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
-  int Evaluate(const Position& position);  // the current level
+  int Evaluate(const Position& position);  // the weights' level
   // The same, reading the sliders' attack sets already found for the position.
   int Evaluate(const Position& position, const SliderReach& reach);
   int EvaluateLevel0(const Position& position);
-  int EvaluateLevel1(const Position& position);
-  int EvaluateLevel2(const Position& position);
-  // The score of levels 1 and 2.
+  // The score of levels 1 and 2: every term, blended by the phase.
+  int EvaluateTapered(const Position& position);
   int EvaluateTapered(const Position& position, const SliderReach& reach);
   void EvalMaterial(const Position& position);
   void EvalPawns(const Position& position);          // through the pawn cache
@@ -72,4 +97,7 @@ class Evaluator {
   // point of view: the evaluation plus what it wins by capturing now, minus
   // what it stands to lose.
   int QuietScore(const Position& position);
+
+ private:
+  const EvalWeights* weights_ = &BuiltInEvalWeights();
 };

@@ -3,7 +3,6 @@
 #include "eval/exchange.h"
 
 #include "eval/evaluator.h"
-#include "eval/eval_internal.h"
 #include "eval/params.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // on where the pawns of each colour stand and on the weights, so an entry is
 // keyed by both pawn sets themselves, compared in full: two different
 // structures can never share an entry, whatever their hash. The whole cache
-// is emptied when the weights change (see WeightGeneration).
+// is emptied when the weights change (see EvalWeights::Generation).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,8 @@ class CPawnCache {
     const uint64_t mixed = white * 0x9E3779B97F4A7C15ULL ^ (black + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
     return entries_[mixed >> (64 - kIndexBits)];
   }
+  // Empties the cache at its next use, whatever count it is used under.
+  void Forget() { generation_ = 0; }
   static bool Holds(const CPawnCacheEntry& entry, uint64_t white, uint64_t black) {
     return entry.whitePawns == white && entry.blackPawns == black;
   }

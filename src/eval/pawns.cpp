@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/invariant.h"
-#include "eval/eval_internal.h"
 #include "eval/evaluator.h"
 #include "eval/params.h"
 
@@ -35,7 +34,8 @@ void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
 
 // Scores one colour's pawns from White's point of view (Black's count negative).
 template <bool White>
-void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy, bool backwardTest, int& mg, int& eg) {
+void ScorePawns(const Position& b, const EvalWeights& w, const FileFacts& own, const FileFacts& enemy, bool backwardTest,
+                int& mg, int& eg) {
   constexpr int sign = White ? 1 : -1;
   constexpr Colour colour = White ? kWhite : kBlack;
   constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
@@ -54,8 +54,8 @@ void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy,
         cells[cell + ahead - 1] != enemyPawn && cells[cell + ahead + 1] != enemyPawn &&
         cells[cell - ahead - 1] != ownPawn && cells[cell - ahead + 1] != ownPawn && cells[cell - 1] != ownPawn &&
         cells[cell + 1] != ownPawn) {
-      mg -= sign * Weight(kParamBackPawn);
-      eg -= sign * Weight(kParamBackPawnEG);
+      mg -= sign * w.Value(kParamBackPawn);
+      eg -= sign * w.Value(kParamBackPawnEG);
     }
 
     // Passed: no enemy pawn further up its own or a neighbouring file.
@@ -63,23 +63,23 @@ void ScorePawns(const Position& b, const FileFacts& own, const FileFacts& enemy,
     for (int s = slot - 1; s <= slot + 1; ++s)
       passed &= White ? enemy.rearmostRow[s] <= row : enemy.rearmostRow[s] >= row;
     if (passed) {
-      mg += sign * PassedBonus[0][relativeRow];
-      eg += sign * PassedBonus[1][relativeRow];
+      mg += sign * w.PassedBonus(0, relativeRow);
+      eg += sign * w.PassedBonus(1, relativeRow);
     } else if (own.count[slot - 1] == 0 && own.count[slot + 1] == 0) {  // isolated file
-      mg += sign * Weight(kParamIsolated1 + relativeRow);
-      eg += sign * Weight(kParamIsolatedEG1 + relativeRow);
+      mg += sign * w.Value(kParamIsolated1 + relativeRow);
+      eg += sign * w.Value(kParamIsolatedEG1 + relativeRow);
     } else if (cells[cell - 1] == ownPawn || cells[cell + 1] == ownPawn || cells[cell - ahead - 1] == ownPawn ||
                cells[cell - ahead + 1] == ownPawn) {  // connected: beside or diagonally behind
-      mg += sign * Weight(kParamConnected1 + relativeRow);
-      eg += sign * Weight(kParamConnectedEG1 + relativeRow);
+      mg += sign * w.Value(kParamConnected1 + relativeRow);
+      eg += sign * w.Value(kParamConnectedEG1 + relativeRow);
     }
   }
 
   int doubled = 0;
   for (int slot = 1; slot <= kFiles; ++slot) doubled += own.count[slot] > 1 ? own.count[slot] - 1 : 0;
   if (doubled >= 1 && doubled <= kMaxScoredDoubled) {
-    mg += sign * Weight(kParamDoubled1 + doubled - 1);
-    eg += sign * Weight(kParamDoubledEG1 + doubled - 1);
+    mg += sign * w.Value(kParamDoubled1 + doubled - 1);
+    eg += sign * w.Value(kParamDoubledEG1 + doubled - 1);
   }
 }
 
@@ -103,13 +103,14 @@ inline void SpreadFileBits(int bits, int32_t (&flags)[kFiles]) {
 // ones the structure gives when computed afresh; a term kept from another
 // structure or from other weights would differ.
 bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
-  const ScorePair kept = evaluator.pawns;
+  const ScorePair kept = evaluator.terms[kPawnTerm];
   int32_t keptFlags[3][kFiles];
   std::memcpy(keptFlags, evaluator.filePawnFlags, sizeof keptFlags);
   const uint32_t keptGeneration = evaluator.lastPawnGeneration;
   evaluator.EvalPawnsUncached(position);
   evaluator.lastPawnGeneration = keptGeneration;
-  return evaluator.pawns.mg == kept.mg && evaluator.pawns.eg == kept.eg &&
+  const ScorePair fresh = evaluator.terms[kPawnTerm];
+  return fresh.mg == kept.mg && fresh.eg == kept.eg &&
          std::memcmp(keptFlags, evaluator.filePawnFlags, sizeof keptFlags) == 0;
 }
 
@@ -119,11 +120,11 @@ bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
 // so a structure met before is copied from the cache.
 void Evaluator::EvalPawns(const Position& position) {
   const uint64_t white = position.pawnSquares[kWhite & 1], black = position.pawnSquares[kBlack & 1];
-  const uint32_t generation = WeightGeneration();
+  const uint32_t generation = weights_->Generation();
   // Most evaluations follow one of the same structure (a piece took a
   // piece): the term and the flags are still in place.
   if (white == lastPawnSets[0] && black == lastPawnSets[1] && generation == lastPawnGeneration) {
-    pawns = lastPawnTerm;
+    terms[kPawnTerm] = lastPawnTerm;
     QUILLMARE_ASSERT(PawnTermIsFresh(*this, position));
     return;
   }
@@ -131,13 +132,13 @@ void Evaluator::EvalPawns(const Position& position) {
   lastPawnSets[0] = white;
   lastPawnSets[1] = black;
   lastPawnGeneration = generation;
-  lastPawnTerm = pawns;
+  lastPawnTerm = terms[kPawnTerm];
 }
 
 void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation) {
   CPawnCacheEntry& entry = pawnCache.Slot(white, black, generation);
   if (CPawnCache::Holds(entry, white, black)) {
-    pawns = {entry.mg, entry.eg};
+    terms[kPawnTerm] = {entry.mg, entry.eg};
     for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) SpreadFileBits(entry.fileFlags[flag], filePawnFlags[flag]);
     QUILLMARE_ASSERT(PawnTermIsFresh(*this, position));
     return;
@@ -145,8 +146,8 @@ void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_
   EvalPawnsUncached(position);
   entry.whitePawns = white;
   entry.blackPawns = black;
-  entry.mg = pawns.mg;
-  entry.eg = pawns.eg;
+  entry.mg = terms[kPawnTerm].mg;
+  entry.eg = terms[kPawnTerm].eg;
   for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) {
     int bits = 0;
     for (int f = 0; f < kFiles; ++f) bits |= (filePawnFlags[flag][f] != 0) << f;
@@ -178,7 +179,7 @@ void Evaluator::EvalPawnsUncached(const Position& position) {
   }
 
   const bool backwardTest = whiteCount >= 2 && blackCount >= 2;
-  ScorePawns<true>(position, white, black, backwardTest, mg, eg);
-  ScorePawns<false>(position, black, white, backwardTest, mg, eg);
-  pawns = {mg, eg};
+  ScorePawns<true>(position, *weights_, white, black, backwardTest, mg, eg);
+  ScorePawns<false>(position, *weights_, black, white, backwardTest, mg, eg);
+  terms[kPawnTerm] = {mg, eg};
 }

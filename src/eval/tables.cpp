@@ -1,12 +1,7 @@
-// Tables derived from the weights (material values, passed-pawn bonus,
-// piece-square table), the fixed level-0 tables, and the level selection.
+// The tables EvalWeights builds from its weights (material values, passed-pawn
+// bonus, piece-square table), the fixed level-0 tables, and the level selection.
 #include "board/position.h"
-#include "eval/eval_internal.h"
-#include "eval/params.h"
-
-int32_t MaterialWeights[10];
-int32_t PassedBonus[2][8];
-int32_t currentEvalLevel = 2;
+#include "eval/eval_weights.h"
 
 namespace {
 
@@ -102,74 +97,71 @@ constexpr int32_t FixedValue(const FixedTable& table, int square) {
 
 // Black's entries are White's on the row-mirrored square, negated, so the
 // running totals read White minus Black.
-void MirrorBlackEntries() {
+void MirrorBlackEntries(PieceSquareTable& table) {
   for (int kind = 0; kind < kKinds; ++kind)
     for (int square = 0; square < 64; ++square)
       for (int half = kMiddle; half <= kEnd; ++half)
-        PieceSquareTable[2 * kind + 1][square][half] = -PieceSquareTable[2 * kind][square ^ 56][half];
+        table.values[2 * kind + 1][square][half] = -table.values[2 * kind][square ^ 56][half];
 }
-
-// Level 2 is in force from the start, with the tables built from the defaults.
-struct StartUpTables {
-  StartUpTables() { SelectEvalLevel(2); }
-};
-const StartUpTables startUpTables;
 
 }  // namespace
 
-void BuildParamTables() {
-  for (int i = 0; i < 10; ++i) MaterialWeights[i] = Weight(kParamPawn + i);
+EvalWeights::EvalWeights() { BuildParamTables(); }
+
+const EvalWeights& BuiltInEvalWeights() {
+  static const EvalWeights builtIn;
+  return builtIn;
+}
+
+void EvalWeights::BuildParamTables() {
+  for (int i = 0; i < 10; ++i) material_[i] = Value(kParamPawn + i);
   for (int r = 0; r < 8; ++r) {
-    PassedBonus[kMiddle][r] = Weight(kParamPassed) * kPassedRowFactor[r];
-    PassedBonus[kEnd][r] = Weight(kParamPassedEG) * kPassedRowFactor[r];
+    passedBonus_[kMiddle][r] = Value(kParamPassed) * kPassedRowFactor[r];
+    passedBonus_[kEnd][r] = Value(kParamPassedEG) * kPassedRowFactor[r];
   }
 
   for (int kind = 0; kind < kKinds; ++kind) {
     const int base = kParamPsqBase + kParamPsqPerKind * kind;
-    const int x = Weight(base), y = Weight(base + 1), a = Weight(base + 2);
-    const int xe = Weight(base + 3), ye = Weight(base + 4), ae = Weight(base + 5);
+    const int x = Value(base), y = Value(base + 1), a = Value(base + 2);
+    const int xe = Value(base + 3), ye = Value(base + 4), ae = Value(base + 5);
     for (int square = 0; square < 64; ++square) {
       const int row = square >> 3, column = square & 7;
-      PieceSquareTable[2 * kind][square][kMiddle] = x * kCentreDistance[row] + a * row + y * kCentreDistance[column];
-      PieceSquareTable[2 * kind][square][kEnd] = xe * kCentreDistance[row] + ae * row + ye * kCentreDistance[column];
+      pieceSquare_.values[2 * kind][square][kMiddle] = x * kCentreDistance[row] + a * row + y * kCentreDistance[column];
+      pieceSquare_.values[2 * kind][square][kEnd] = xe * kCentreDistance[row] + ae * row + ye * kCentreDistance[column];
     }
   }
 
   // Central pawns earn more the further they stand; wing pawns left at home less.
-  int32_t(&pawn)[64][2] = PieceSquareTable[2 * kKindPawn];
-  pawn[kSquareD3][kMiddle] += Weight(kParamPCentre3);
-  pawn[kSquareE3][kMiddle] += Weight(kParamPCentre3);
-  pawn[kSquareD4][kMiddle] += Weight(kParamPCentre);
-  pawn[kSquareE4][kMiddle] += Weight(kParamPCentre);
-  pawn[kSquareD5][kMiddle] += Weight(kParamPCentre5);
-  pawn[kSquareE5][kMiddle] += Weight(kParamPCentre5);
-  for (int square : kSecondRankPawnSquares) pawn[square][kMiddle] += Weight(kParamPSecond);
+  int32_t(&pawn)[64][2] = pieceSquare_.values[2 * kKindPawn];
+  pawn[kSquareD3][kMiddle] += Value(kParamPCentre3);
+  pawn[kSquareE3][kMiddle] += Value(kParamPCentre3);
+  pawn[kSquareD4][kMiddle] += Value(kParamPCentre);
+  pawn[kSquareE4][kMiddle] += Value(kParamPCentre);
+  pawn[kSquareD5][kMiddle] += Value(kParamPCentre5);
+  pawn[kSquareE5][kMiddle] += Value(kParamPCentre5);
+  for (int square : kSecondRankPawnSquares) pawn[square][kMiddle] += Value(kParamPSecond);
 
-  MirrorBlackEntries();
+  MirrorBlackEntries(pieceSquare_);
 }
 
-void BuildFixedTables() {
+void EvalWeights::BuildFixedTables() {
   const FixedTable* const kTables[kKindKing] = {&kFixedPawn, &kFixedKnight, &kFixedBishop, &kFixedRook, &kFixedQueen};
   for (int kind = 0; kind < kKindKing; ++kind)
     for (int square = 0; square < 64; ++square)
-      PieceSquareTable[2 * kind][square][kMiddle] = PieceSquareTable[2 * kind][square][kEnd] =
+      pieceSquare_.values[2 * kind][square][kMiddle] = pieceSquare_.values[2 * kind][square][kEnd] =
           FixedValue(*kTables[kind], square);
   for (int square = 0; square < 64; ++square) {
-    PieceSquareTable[2 * kKindKing][square][kMiddle] = FixedValue(kFixedKingMiddle, square);
-    PieceSquareTable[2 * kKindKing][square][kEnd] = FixedValue(kFixedKingEnd, square);
+    pieceSquare_.values[2 * kKindKing][square][kMiddle] = FixedValue(kFixedKingMiddle, square);
+    pieceSquare_.values[2 * kKindKing][square][kEnd] = FixedValue(kFixedKingEnd, square);
   }
-  MirrorBlackEntries();
+  MirrorBlackEntries(pieceSquare_);
 }
 
-void SelectEvalLevel(int level) {
-  if (level == 1 || level == 2) {
-    currentEvalLevel = level;
+void EvalWeights::SelectLevel(int level) {
+  level_ = level == 1 || level == 2 ? level : kFixedEvalLevel;
+  if (Tapered())
     BuildParamTables();
-  } else {
-    currentEvalLevel = 0;
+  else
     BuildFixedTables();
-  }
-  NoteWeightsChanged();
+  NoteChange();
 }
-
-int CurrentEvalLevel() { return currentEvalLevel; }

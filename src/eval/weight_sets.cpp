@@ -5,44 +5,39 @@
 
 #include <cstdint>
 
-#include "eval/params.h"
+#include "eval/eval_weights.h"
 
 namespace {
 
-struct NamedWeight {
-  const char* name;
+struct ChangedWeight {
+  ParamIndex index;
   int16_t value;
 };
 
 // The weights of the strong set that are not the defaults.
-constexpr NamedWeight kStrongChanges[] = {
-    {"_Pawn", 113}, {"_Knight", 296}, {"_Bishop", 294}, {"_Rook", 453},
-    {"_Queen", 979}, {"_BishopPair", 50}, {"_BishopWO", 3}, {"_Q_RR", 42},
-    {"_R_M", 24}, {"BishopMobility", 3}, {"SemiOpenFile", 16}, {"EvOpenFile", 34},
-    {"RookTrap", 53}, {"SevenRank", 11}, {"QueenMob", 2}, {"KingOpen", -4},
-    {"PawnCov", 8}, {"DevelopFactor", 4}, {"DevelopAdvance", -1}, {"_Passed", 7},
-    {"_Isolated2", -15}, {"_Isolated3", -16}, {"_Isolated4", -9}, {"_Isolated5", -10},
-    {"_Isolated6", 20}, {"_Connected2", 4}, {"_Connected3", 10}, {"_Connected4", 12},
-    {"_Connected6", 58}, {"_Doubled1", -20}, {"_Doubled2", -24}, {"_BackPawn", -4},
-    {"pn_Mayoria", -12}, {"_XPawn", -10}, {"_YPawn", -4}, {"_APawn", 13},
-    {"_YKnight", 11}, {"_AKnight", 2}, {"_XBishop", 2}, {"_YBishop", 6},
-    {"_ABishop", 2}, {"_XRook", 1}, {"_YRook", 2}, {"_ARook", -1},
-    {"_XQueen", -1}, {"_YQueen", 13}, {"_AQueen", 8}, {"_XKing", -38},
-    {"_YKing", -20}, {"_AKing", 18}, {"_PCentre3", 8}, {"_PCentre", 27},
-    {"_PSecond", 3}, {"QUndefend", -9}, {"RUndefend", 1}, {"BUndefend", 5},
-    {"NUndefend", 7}, {"PUndefend", -2},
+constexpr ChangedWeight kStrongChanges[] = {
+    {kParamPawn, 113}, {kParamKnight, 296}, {kParamBishop, 294}, {kParamRook, 453},
+    {kParamQueen, 979}, {kParamBishopPair, 50}, {kParamBishopWO, 3}, {kParamQRR, 42},
+    {kParamRM, 24}, {kParamBishopMobility, 3}, {kParamSemiOpenFile, 16}, {kParamOpenFile, 34},
+    {kParamRookTrap, 53}, {kParamSevenRank, 11}, {kParamQueenMob, 2}, {kParamKingOpen, -4},
+    {kParamPawnCov, 8}, {kParamDevelopFactor, 4}, {kParamDevelopAdvance, -1}, {kParamPassed, 7},
+    {kParamIsolated2, -15}, {kParamIsolated3, -16}, {kParamIsolated4, -9}, {kParamIsolated5, -10},
+    {kParamIsolated6, 20}, {kParamConnected2, 4}, {kParamConnected3, 10}, {kParamConnected4, 12},
+    {kParamConnected6, 58}, {kParamDoubled1, -20}, {kParamDoubled2, -24}, {kParamBackPawn, -4},
+    {kParamMayoria, -12}, {kParamXPawn, -10}, {kParamYPawn, -4}, {kParamAPawn, 13},
+    {kParamYKnight, 11}, {kParamAKnight, 2}, {kParamXBishop, 2}, {kParamYBishop, 6},
+    {kParamABishop, 2}, {kParamXRook, 1}, {kParamYRook, 2}, {kParamARook, -1},
+    {kParamXQueen, -1}, {kParamYQueen, 13}, {kParamAQueen, 8}, {kParamXKing, -38},
+    {kParamYKing, -20}, {kParamAKing, 18}, {kParamPCentre3, 8}, {kParamPCentre, 27},
+    {kParamPSecond, 3}, {kParamQUndefend, -9}, {kParamRUndefend, 1}, {kParamBUndefend, 5},
+    {kParamNUndefend, 7}, {kParamPUndefend, -2},
 };
 
 }  // namespace
 
-void LoadWeightSet(WeightSet set) {
-  for (int i = 0; i < kParamCount; ++i) ParamTable[i].value = kBuiltInParamValues[i];
-  if (set == WeightSet::kStrong) {
-    for (const NamedWeight& weight : kStrongChanges) {
-      const int index = FindParam(weight.name);
-      if (index >= 0) ParamTable[index].value = weight.value;
-    }
-  }
-  NoteWeightsChanged();
-  SelectEvalLevel(CurrentEvalLevel());
+void EvalWeights::LoadSet(WeightSet set) {
+  std::array<int16_t, kParamCount> values = kBuiltInParamValues;
+  if (set == WeightSet::kStrong)
+    for (const ChangedWeight& weight : kStrongChanges) values[weight.index] = weight.value;
+  SetAll(values);
 }

@@ -194,7 +194,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   SelfPlayGame game;
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
   auto board = std::make_unique<Position>();
-  auto evaluator = std::make_unique<Evaluator>();
+  auto evaluator = std::make_unique<Evaluator>(engine.weights);
   GameHistory& history = engine.gameHistory;
   engine.nodePool.ForgetTree();
   GameState state;

@@ -40,16 +40,16 @@ void RunEpdFile(CEpd& epd, const char* path, int value) {
 }
 
 // A one-ply probe of a copy of `position`.
-void PrintProbe(const Position& position) {
-  SearchContext context;
-  context.position = position;
+void PrintProbe(const Position& position, const EvalWeights& weights) {
+  SearchContext context(weights);
+  context.SetPosition(position);
   const int score = context.ProbeSearch(ProbeSetting(1));
   std::printf("Score %d Nodes %d\n", score, context.nodes);
 }
 
 // The quiet evaluation of `position`, searched on a copy.
 int QuietEvalOf(SearchContext& context, const Position& position) {
-  context.position = position;
+  context.SetPosition(position);
   return context.QuietEval();
 }
 
@@ -110,11 +110,11 @@ void DebugTestPerft(Position& board, const CSearchControl& control) {
   std::printf("tiempo %d perft = %ld\n", static_cast<int>(lines), static_cast<long>(CpuMillis() - start));
 }
 
-void DebugSimetry(Position& board, const char* path) {
+void DebugSimetry(Position& board, const char* path, const EvalWeights& weights) {
   if (path == nullptr) return;
   FILE* file = OpenRegularFile(path);
   if (file == nullptr) return;
-  SearchContext context;
+  SearchContext context(weights);
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
     if (!IsSearchablePosition(piece)) continue;
@@ -164,36 +164,34 @@ void DebugDumpTree(const CNodePool& pool) {
   std::fclose(file);
 }
 
-void DebugSel(const Position& board) { PrintProbe(board); }
+void DebugSel(const Position& board, const EvalWeights& weights) { PrintProbe(board, weights); }
 
-void DebugOpt(Position& board) {
+void DebugOpt(Position& board, const EvalWeights& weights) {
   // What the other side would obtain if it were to move; the en-passant cell
   // belongs to the real side to move, so it is dropped for good.
   NullMoveUndo pass;
   board.MakeNullMove(pass);
-  PrintProbe(board);
+  PrintProbe(board, weights);
   // Passing back returns the turn and keeps the cell cleared.
   board.MakeNullMove(pass);
 }
 
-void DebugEval(const Position& board) {
+void DebugEval(const Position& board, const EvalWeights& weights) {
+  // The totals of the weights' own table, whatever the game position was summed from.
+  Position position = board;
+  position.UsePieceSquareTable(weights.PieceSquare());
   // The term pairs of the full evaluation, whatever level is current.
-  Evaluator evaluator;
-  evaluator.EvaluateLevel1(board);
+  Evaluator evaluator(weights);
+  evaluator.EvaluateTapered(position);
   const int phase = evaluator.phase;
   const int endGame = evaluator.endGame;
-  const ScorePair terms[] = {evaluator.material,       evaluator.pawns, evaluator.development,
-                             evaluator.bishopMobility, evaluator.rooks, evaluator.queenMobility,
-                             evaluator.kingSafety};
-  const char* const names[] = {"material", "pawns",         "development", "bishopmobility",
-                               "rooks",    "queenmobility", "kingsafety"};
-  const int mgTotal = board.mgTotal;
-  const int egTotal = board.egTotal;
-  const int score = evaluator.Evaluate(board);
+  const char* const names[kEvalTermCount] = {"material", "pawns",         "development", "bishopmobility",
+                                             "rooks",    "queenmobility", "kingsafety"};
+  const int score = evaluator.Evaluate(position);
   std::printf("phase %d endgame %d\n", phase, endGame);
-  std::printf("psq %d %d\n", mgTotal, egTotal);
-  for (size_t i = 0; i < sizeof terms / sizeof terms[0]; ++i) {
-    std::printf("%s %d %d\n", names[i], terms[i].mg, terms[i].eg);
+  std::printf("psq %d %d\n", position.mgTotal, position.egTotal);
+  for (int term = 0; term < kEvalTermCount; ++term) {
+    std::printf("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
   }
   std::printf("score %d\n", score);
 }

@@ -9,11 +9,11 @@
 // Perft and batch perft end early once `control` has been told to stop.
 void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control);
 void DebugTestPerft(Position& board, const CSearchControl& control);
-void DebugSimetry(Position& board, const char* path);
+void DebugSimetry(Position& board, const char* path, const EvalWeights& weights);
 void DebugDumpTree(const CNodePool& pool);
-void DebugSel(const Position& board);
-void DebugOpt(Position& board);
-void DebugEval(const Position& board);
+void DebugSel(const Position& board, const EvalWeights& weights);
+void DebugOpt(Position& board, const EvalWeights& weights);
+void DebugEval(const Position& board, const EvalWeights& weights);
 // The EPD runs search on the engine's tree and workers with the driver it
 // selects; a stop told to the engine's search control ends the search under
 // way and the run after it, which reports what it has.

@@ -41,9 +41,9 @@ double Logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // The development factor is floored at 0 and the better side's clamped score
 // is never positive, so raising `DevelopAdvance` can only switch the term off:
 // these two are measured downwards, where the term stays linear.
-int MeasureStep(int weight) {
+int MeasureStep(const EvalWeights& weights, int weight) {
   if (weight == kParamDevelopAdvance || weight == kParamDevelopAdvanceEG) return -kMeasureStep;
-  return ParamTable[weight].value > INT16_MAX - kMeasureStep ? -kMeasureStep : kMeasureStep;
+  return weights.Value(weight) > INT16_MAX - kMeasureStep ? -kMeasureStep : kMeasureStep;
 }
 
 // Runs `work(begin, end, thread)` over [0, count) split into `threads`
@@ -66,9 +66,9 @@ void ParallelFor(int threads, size_t count, const std::function<void(size_t, siz
 
 // One search context per thread: each score needs a position and the
 // evaluator's scratch, and they are too large to make per score.
-std::vector<std::unique_ptr<SearchContext>> MakeBoards(int threads) {
+std::vector<std::unique_ptr<SearchContext>> MakeBoards(const EvalWeights& weights, int threads) {
   std::vector<std::unique_ptr<SearchContext>> boards;
-  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<SearchContext>());
+  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<SearchContext>(weights));
   return boards;
 }
 
@@ -79,9 +79,10 @@ int QuietScoreForWhite(SearchContext& context, const char* fen) {
 }
 
 // Scores of every sample with the weights in force.
-void ScoreAll(const std::vector<TuneSample>& samples, std::vector<int32_t>& scores, int threads) {
+void ScoreAll(const EvalWeights& weights, const std::vector<TuneSample>& samples, std::vector<int32_t>& scores,
+              int threads) {
   scores.assign(samples.size(), 0);
-  auto boards = MakeBoards(threads);
+  auto boards = MakeBoards(weights, threads);
   ParallelFor(threads, samples.size(), [&](size_t begin, size_t end, int thread) {
     for (size_t i = begin; i < end; ++i) scores[i] = QuietScoreForWhite(*boards[static_cast<size_t>(thread)], samples[i].fen.c_str());
   });
@@ -136,37 +137,37 @@ struct LinearModel {
 
 int16_t ClampToInt16(int value) { return static_cast<int16_t>(std::clamp(value, int{INT16_MIN}, int{INT16_MAX})); }
 
-LinearModel Linearise(const std::vector<TuneSample>& samples, const std::vector<int32_t>& baseScores, int threads,
-                      const std::vector<int>& frozen) {
+LinearModel Linearise(EvalWeights& weights, const std::vector<TuneSample>& samples,
+                      const std::vector<int32_t>& baseScores, int threads, const std::vector<int>& frozen) {
   LinearModel model;
-  model.origin = CurrentWeights();
+  model.origin = weights.Values();
   model.base = baseScores;
   const size_t count = samples.size();
   std::vector<int16_t> all(count * kParamCount, 0);
-  auto boards = MakeBoards(threads);
+  auto boards = MakeBoards(weights, threads);
   for (int weight = 0; weight < kParamCount; ++weight) {
     if (std::find(frozen.begin(), frozen.end(), weight) != frozen.end()) continue;  // stays all 0: not tuned
-    const int step = MeasureStep(weight);
-    ParamTable[weight].value = static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step);
-    BuildParamTables();
-    NoteWeightsChanged();  // the evaluators' caches hold scores made under the old value
+    const int step = MeasureStep(weights, weight);
+    // The tables follow the weight (a level selection), and the evaluators'
+    // caches, which hold scores made under the old value, see the change.
+    weights.Set(weight, static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step));
+    weights.SelectLevel(kStartEvalLevel);
     ParallelFor(threads, count, [&](size_t begin, size_t end, int thread) {
       SearchContext& board = *boards[static_cast<size_t>(thread)];
       for (size_t i = begin; i < end; ++i)
         all[i * kParamCount + static_cast<size_t>(weight)] =
             ClampToInt16(QuietScoreForWhite(board, samples[i].fen.c_str()) - baseScores[i]);
     });
-    ParamTable[weight].value = model.origin[static_cast<size_t>(weight)];
+    weights.Set(weight, model.origin[static_cast<size_t>(weight)]);
   }
-  BuildParamTables();
-  NoteWeightsChanged();
+  weights.SelectLevel(kStartEvalLevel);
 
   for (int weight = 0; weight < kParamCount; ++weight) {
     bool used = false;
     for (size_t i = 0; i < count && !used; ++i) used = all[i * kParamCount + static_cast<size_t>(weight)] != 0;
     if (!used) continue;
     model.tuned.push_back(weight);
-    model.unit.push_back(1.0f / static_cast<float>(MeasureStep(weight)));
+    model.unit.push_back(1.0f / static_cast<float>(MeasureStep(weights, weight)));
   }
   const size_t tunedCount = model.tuned.size();
   model.change.resize(count * tunedCount);
@@ -267,34 +268,28 @@ bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int
   return true;
 }
 
-WeightVector CurrentWeights() {
-  WeightVector weights{};
-  for (int i = 0; i < kParamCount; ++i) weights[static_cast<size_t>(i)] = ParamTable[i].value;
-  return weights;
+void ApplyWeights(EvalWeights& weights, const WeightVector& values) {
+  weights.SetAll(values);
+  weights.SelectLevel(kStartEvalLevel);
 }
 
-void ApplyWeights(const WeightVector& weights) {
-  for (int i = 0; i < kParamCount; ++i) ParamTable[i].value = weights[static_cast<size_t>(i)];
-  SelectEvalLevel(2);
-}
-
-int QuietScoreForWhite(const char* fen) {
-  auto board = std::make_unique<SearchContext>();
+int QuietScoreForWhite(const EvalWeights& weights, const char* fen) {
+  auto board = std::make_unique<SearchContext>(weights);
   return QuietScoreForWhite(*board, fen);
 }
 
-double EvaluationError(const std::vector<TuneSample>& samples, size_t begin, size_t end, double scale,
+double EvaluationError(const EvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end, double scale,
                        int32_t threads) {
   std::vector<int32_t> scores;
-  ScoreAll(samples, scores, threads);
+  ScoreAll(weights, samples, scores, threads);
   return ErrorOfScores(samples, scores, begin, end, scale);
 }
 
-TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSettings& settings) {
+TuneReport TuneWeights(EvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings) {
   TuneReport report;
   const auto start = std::chrono::steady_clock::now();
-  const WeightVector startWeights = CurrentWeights();
-  ApplyWeights(startWeights);  // level 2, tables built from these weights
+  const WeightVector startWeights = weights.Values();
+  ApplyWeights(weights, startWeights);  // level 2, tables built from these weights
   report.weights = startWeights;
   const size_t count = samples.size();
   const size_t validation =
@@ -305,7 +300,7 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
   if (train == 0) return report;
 
   std::vector<int32_t> scores;
-  ScoreAll(samples, scores, settings.threads);
+  ScoreAll(weights, samples, scores, settings.threads);
   report.scale = settings.scale > 0.0 ? settings.scale : FitScale(samples, scores);
   report.errorBefore = ErrorOfScores(samples, scores, 0, count, report.scale);
   report.validationBefore = ErrorOfScores(samples, scores, train, count, report.scale);
@@ -313,7 +308,7 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
     LogMessage("info string tune positions %zu train %zu validation %zu scale K %.7f error %.7f time %.1f s\n", count,
                train, validation, report.scale, report.errorBefore, SecondsSince(start));
 
-  const LinearModel model = Linearise(samples, scores, settings.threads, settings.frozen);
+  const LinearModel model = Linearise(weights, samples, scores, settings.threads, settings.frozen);
   const size_t tunedCount = model.tuned.size();
   report.tunedWeights = static_cast<int32_t>(tunedCount);
   if (settings.verbose)
@@ -352,11 +347,11 @@ TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSetting
   }
 
   report.weights = RoundedWeights(model, best);
-  ApplyWeights(report.weights);
-  ScoreAll(samples, scores, settings.threads);
+  ApplyWeights(weights, report.weights);
+  ScoreAll(weights, samples, scores, settings.threads);
   report.errorAfter = ErrorOfScores(samples, scores, 0, count, report.scale);
   report.validationAfter = ErrorOfScores(samples, scores, train, count, report.scale);
-  ApplyWeights(startWeights);
+  ApplyWeights(weights, startWeights);
   if (settings.verbose)
     LogMessage(
         "info string tune done epoch kept %d error before %.7f after %.7f validation before %.7f after %.7f time %.1f "
@@ -371,7 +366,7 @@ bool WriteParamFile(const std::string& path, const WeightVector& weights, const 
   if (file == nullptr) return false;
   for (const std::string& line : header) std::fprintf(file, "# %s\n", line.c_str());
   for (int i = 0; i < kParamCount; ++i)
-    std::fprintf(file, "Param(%s,%d)\n", ParamTable[i].name, weights[static_cast<size_t>(i)]);
+    std::fprintf(file, "Param(%s,%d)\n", kParamNames[i], weights[static_cast<size_t>(i)]);
   return std::fclose(file) == 0;
 }
 
@@ -393,7 +388,7 @@ bool ReadWeightNames(const std::string& list, std::vector<int>& indexes, std::st
     if (pattern.empty()) continue;
     bool matched = false;
     for (int i = 0; i < kParamCount; ++i) {
-      if (fnmatch(pattern.c_str(), ParamTable[i].name, 0) != 0) continue;
+      if (fnmatch(pattern.c_str(), kParamNames[i], 0) != 0) continue;
       indexes.push_back(i);
       matched = true;
     }
@@ -458,12 +453,14 @@ int TuneCommand(const std::vector<std::string>& arguments) {
     LogMessage("info string tune: no positions to fit\n");
     return 1;
   }
-  const WeightVector before = CurrentWeights();
-  const TuneReport report = TuneWeights(samples, options.settings);
+  // The built-in weights at level 2 are where the fit starts.
+  EvalWeights weights;
+  const WeightVector before = weights.Values();
+  const TuneReport report = TuneWeights(weights, samples, options.settings);
   for (int i = 0; i < kParamCount; ++i) {
     const size_t w = static_cast<size_t>(i);
     if (report.weights[w] != before[w])
-      LogMessage("info string tune %s %d -> %d\n", ParamTable[i].name, before[w], report.weights[w]);
+      LogMessage("info string tune %s %d -> %d\n", kParamNames[i], before[w], report.weights[w]);
   }
   std::ostringstream source;
   source << "made by quillmare tune from " << options.dataPath << ": " << samples.size() << " positions, epochs "

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/params.h"
+#include "eval/eval_weights.h"
 
 using WeightVector = std::array<int16_t, kParamCount>;
 
@@ -38,7 +38,7 @@ struct TuneSettings {
   // constant part of its piece-square table) and keeps rare terms near their
   // starting values.
   double ridge = 0.0;
-  // Weights held at their starting values (indexes into ParamTable).
+  // Weights held at their starting values (ParamIndex values).
   std::vector<int> frozen;
   // 0: fit K on the data; otherwise use this K.
   double scale = 0.0;
@@ -74,22 +74,20 @@ bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int
 // The result of a data line's last token, or a negative value when it is none.
 float ParseResultToken(const std::string& token);
 
-// The weights now in force.
-WeightVector CurrentWeights();
-// Puts `weights` in force and rebuilds the derived tables (level 2).
-void ApplyWeights(const WeightVector& weights);
+// Puts `values` in force in `weights` and rebuilds the derived tables (level 2).
+void ApplyWeights(EvalWeights& weights, const WeightVector& values);
 
-// The quiet evaluation of a position from White's side, with the weights in force.
-int QuietScoreForWhite(const char* fen);
+// The quiet evaluation of a position from White's side, with `weights`.
+int QuietScoreForWhite(const EvalWeights& weights, const char* fen);
 
-// Mean squared error of the real evaluation with the weights in force over
-// samples [begin, end), at scale K.
-double EvaluationError(const std::vector<TuneSample>& samples, size_t begin, size_t end, double scale,
-                       int32_t threads);
+// Mean squared error of the real evaluation with `weights` over samples
+// [begin, end), at scale K.
+double EvaluationError(const EvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end,
+                       double scale, int32_t threads);
 
-// Fits K, then the weights, starting from the weights in force; leaves the
-// weights in force as they were and returns the fitted ones in the report.
-TuneReport TuneWeights(const std::vector<TuneSample>& samples, const TuneSettings& settings);
+// Fits K, then the weights, starting from `weights` as they are; leaves them
+// as they were (at level 2) and returns the fitted ones in the report.
+TuneReport TuneWeights(EvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings);
 
 // Writes every weight as a Param(name,value) line, after `header` lines given
 // as comments. False when the file cannot be written.

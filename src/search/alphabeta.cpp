@@ -25,7 +25,8 @@ constexpr int kReductionMinPieces = 1;
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
 int QuickEvaluation(const Position& board, Evaluator& evaluator) {
   evaluator.EvalMaterial(board);
-  const int mg = board.mgTotal + evaluator.material.mg, eg = board.egTotal + evaluator.material.eg;
+  const ScorePair& material = evaluator.terms[kMaterialTerm];
+  const int mg = board.mgTotal + material.mg, eg = board.egTotal + material.eg;
   const int phase = evaluator.phase;
   return search::FromSideToMove(board, (phase * mg + (kFullPhase - phase) * eg) / kFullPhase);
 }

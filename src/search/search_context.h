@@ -1,7 +1,9 @@
 // SearchContext: what one worker searches with. It owns the position it
 // searches, the evaluator's scratch, the line from the probe's root (ply and
 // the keys met on it), its transposition table with the killers, and the node
-// counter; the probe searches are its members.
+// counter; the probe searches are its members. Its evaluator and position read
+// one set of weights: the engine's once given (UseWeights), the built-in ones
+// until then.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,19 @@ constexpr int kKeyHistorySize = 256;
 
 class SearchContext {
  public:
+  SearchContext() { position.UsePieceSquareTable(evaluator.Weights().PieceSquare()); }
+  explicit SearchContext(const EvalWeights& weights) { UseWeights(weights); }
+  void UseWeights(const EvalWeights& weights) {
+    evaluator.UseWeights(weights);
+    position.UsePieceSquareTable(weights.PieceSquare());
+  }
+  // Copies `root` in and keeps its totals from this context's weights,
+  // whatever table the copy was summed from.
+  void SetPosition(const Position& root) {
+    position = root;
+    position.UsePieceSquareTable(evaluator.Weights().PieceSquare());
+  }
+
   Position position;
   Evaluator evaluator;
   // What ends the probes early: the engine's stop for the workers' contexts,

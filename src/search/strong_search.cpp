@@ -220,7 +220,10 @@ int CStrongTable::Hashfull() const {
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch() : continuation_(std::make_unique<int16_t[]>(kContinuationSize)) { Forget(); }
+CStrongSearch::CStrongSearch(const EvalWeights& weights)
+    : evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
+  Forget();
+}
 
 int16_t* CStrongSearch::ContinuationBlock(int ply, int back) {
   if (ply < back) return nullptr;
@@ -640,6 +643,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
 CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& limits, IterationHook hook,
                                     void* context) {
   position_ = root;
+  position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());
   nodes_ = 0;
   selDepth_ = 0;
   stopped_ = false;

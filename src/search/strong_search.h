@@ -76,7 +76,8 @@ struct CStrongIteration {
 
 class CStrongSearch {
  public:
-  CStrongSearch();
+  // A search that evaluates with `weights` (the engine's).
+  explicit CStrongSearch(const EvalWeights& weights = BuiltInEvalWeights());
 
   CStrongTable table;
 

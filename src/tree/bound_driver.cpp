@@ -552,7 +552,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    if (!KeepExpansion(engine.nodePool, node, visitsBefore)) return;
+    if (!KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) return;
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);

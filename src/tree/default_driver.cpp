@@ -76,7 +76,7 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (KeepExpansion(engine.nodePool, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
+  if (KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
   QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
 }
 

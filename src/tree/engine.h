@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "eval/eval_weights.h"
 #include "search/search_context.h"
 #include "search/strong_search.h"
 #include "core/output.h"
@@ -34,10 +35,11 @@ int64_t LimitedStrengthNodes(int32_t elo);
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
 struct CEngine {
-  // The workers probe the engine's tree and end on the control's stop.
+  // The workers probe the engine's tree, end on the control's stop and read `weights`.
   CEngine() {
     workerPool.tree = &nodePool;
     workerPool.StopProbesBy(searchControl.Stop());
+    workerPool.UseWeights(weights);
   }
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;
@@ -72,6 +74,9 @@ struct CEngine {
   CDefaultDriver& DefaultDriver() { return defaultDriver_; }
   CBoundDriver& BoundDriver() { return boundDriver_; }
 
+  // The evaluation's weights, the tables built from them and the level
+  // (options klevel, paramfile and the weight set each Mode plays with).
+  EvalWeights weights;
   CNodePool nodePool;
   GameHistory gameHistory;
   CWorkerPool workerPool;

@@ -138,10 +138,10 @@ int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& 
 
 }  // namespace
 
-void ValueCutChildren(const CNodePool& pool, CNode* node) {
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights) {
   // Rare (only a root expansion cut by the deadline), so a context of its
   // own, whose stop nothing raises.
-  auto context = std::make_unique<SearchContext>();
+  auto context = std::make_unique<SearchContext>(weights);
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
     child->value = QuickChildValue(pool, *context, *child);
@@ -149,12 +149,12 @@ void ValueCutChildren(const CNodePool& pool, CNode* node) {
   }
 }
 
-bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore) {
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(pool, node);
+  ValueCutChildren(pool, node, weights);
   return true;
 }

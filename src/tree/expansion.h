@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/eval_weights.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/searchers.h"
@@ -53,10 +54,10 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
 // children: every child whose probe was cut is valued by a quiescence search
 // instead (mate and stalemate tested first), a fraction of a millisecond for
 // all of them; these searches are not cut.
-void ValueCutChildren(const CNodePool& pool, CNode* node);
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights);
 
 // Settles an expansion once every probe of its children is in. One whose
 // probes the deadline or a stop cut is taken back below the root (false: the
 // node is the leaf it was, with `visitsBefore`); at the root the cut children
 // are valued by quiescence instead. True when the node keeps its children.
-bool KeepExpansion(CNodePool& pool, CNode* node, int32_t visitsBefore);
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore);

@@ -280,10 +280,14 @@ void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& boa
     board.SetupFromFen(pool.RootText());
     return;
   }
+  // The path is played on a copy of the root, which sums no piece-square
+  // values; the set-up from the text sums them from the board's own table.
+  const PieceSquareTable* table = board.pieceSquareTable;
   board = pool.RootPosition();
   PlayPathTo(node, DepthBelowRoot(node), board);
   char text[kFenBufferSize];
   board.WriteFen(text);
+  board.pieceSquareTable = table;
   board.SetupFromFen(text);
 }
 

@@ -158,7 +158,7 @@ int64_t LimitedStrengthNodes(int32_t elo) {
 }
 
 void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
-  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>();
+  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>(engine.weights);
   CStrongSearch& search = *engine.strongSearch;
   search.table.Resize(std::min(engine.hashMegabytes, kStrongTableMaxMegabytes));
   search.gameKeys = engine.gameKeys;
@@ -228,11 +228,11 @@ void TableLine(SearchContext& context, CStrongIteration& iteration) {
 }  // namespace
 
 void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
-  if (!engine.yardstick) engine.yardstick = std::make_unique<SearchContext>();
+  if (!engine.yardstick) engine.yardstick = std::make_unique<SearchContext>(engine.weights);
   SearchContext& context = *engine.yardstick;
   context.stop = &engine.searchControl.Stop();
   if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
-  context.position = root;
+  context.SetPosition(root);
   context.nodes = 0;
   context.transTable->NextGeneration();
 

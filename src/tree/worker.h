@@ -122,6 +122,10 @@ class CWorkerPool {
   // before a search's clock starts, so that its first probes do not pay for
   // them; a table that cannot be had says so and the probes go on without one.
   void PrepareProbeTables();
+  // Every slot's search context reads `weights` from now on.
+  void UseWeights(const EvalWeights& weights) {
+    for (CWorker& slot : slots) slot.context.UseWeights(weights);
+  }
 
   CWorker slots[kWorkerSlots];
   // The tree whose nodes the probes value: each probe rebuilds its node's

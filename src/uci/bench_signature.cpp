@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/silenced_stdout.h"
-#include "eval/weight_sets.h"
+#include "eval/eval_weights.h"
 #include "search/strong_search.h"
 #include "tree/engine.h"
 
@@ -97,12 +97,13 @@ void PrintBenchSignature(int workerCount) {
 }
 
 void PrintStrongBenchSignature() {
-  LoadWeightSet(WeightSet::kStrong);
+  EvalWeights weights;
+  weights.LoadSet(WeightSet::kStrong);
   int64_t nodes = 0;
   const auto start = std::chrono::steady_clock::now();
   for (const char* fen : kBenchPositions) {
     // A fresh search for each position: its table and histories start empty.
-    auto search = std::make_unique<CStrongSearch>();
+    auto search = std::make_unique<CStrongSearch>(weights);
     search->table.Resize(16);
     Position root;
     root.SetupFromFen(fen);

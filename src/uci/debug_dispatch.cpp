@@ -77,16 +77,16 @@ void CUci::HandleDebug() {
     DebugTestPerft(frontEndBoard, engine.searchControl);
   } else if (Equals(name, "simetry")) {
     const Argument path = ReadArgument(*this);
-    DebugSimetry(frontEndBoard, path.Get());
+    DebugSimetry(frontEndBoard, path.Get(), engine.weights);
   } else if (EqualsIgnoreCase(name, "dumptree")) {
     DebugDumpTree(engine.nodePool);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
     DebugDrawTree(engine.nodePool, count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);
   } else if (EqualsIgnoreCase(name, "sel")) {
-    DebugSel(frontEndBoard);
+    DebugSel(frontEndBoard, engine.weights);
   } else if (EqualsIgnoreCase(name, "opt")) {
-    DebugOpt(frontEndBoard);
+    DebugOpt(frontEndBoard, engine.weights);
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
@@ -103,7 +103,7 @@ void CUci::HandleDebug() {
     const CDebugJob job(*this);
     DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
-    DebugEval(frontEndBoard);
+    DebugEval(frontEndBoard, engine.weights);
   }
   // Any other subcommand does nothing.
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The evaluation in force until a `klevel` option chooses another.
-constexpr int kStartEvalLevel = 2;
-
 // Exit status for a command line the program does not understand.
 constexpr int kUsageStatus = 2;
 
@@ -45,7 +42,6 @@ int main(int argc, char** argv) {
   // Input is read only through the stream and output written only through
   // stdio, so the two need no synchronisation.
   std::ios::sync_with_stdio(false);
-  SelectEvalLevel(kStartEvalLevel);
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h") {
     PrintUsage();

@@ -10,8 +10,7 @@
 #include "board/validate.h"
 #include "core/output.h"
 #include "core/text.h"
-#include "eval/params.h"
-#include "eval/weight_sets.h"
+#include "eval/eval_weights.h"
 #include "search/strong_search.h"
 #include "tree/reporting.h"
 
@@ -37,9 +36,9 @@ bool UsesStrongWeights(const CEngine& engine) {
 
 // After an option changed how the engine plays: the weights of the new way,
 // replacing whatever was loaded, when it differs from `before`.
-void FollowWeightSet(const CEngine& engine, bool before) {
+void FollowWeightSet(CEngine& engine, bool before) {
   const bool strong = UsesStrongWeights(engine);
-  if (strong != before) LoadWeightSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
+  if (strong != before) engine.weights.LoadSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
 }
 
 // The fifty-move counter of a FEN text (its fifth field), 0 when it has none.
@@ -60,7 +59,7 @@ bool IsOn(const char* value) { return !(EqualsIgnoreCase(value, "false") || Equa
 // --- what applying each option does -------------------------------------------
 
 void ApplyWorkers(CUci& uci, const OptionValue& value) { uci.engine.workerPool.Start(value.number); }
-void ApplyLevel(CUci&, const OptionValue& value) { SelectEvalLevel(value.number); }
+void ApplyLevel(CUci& uci, const OptionValue& value) { uci.engine.weights.SelectLevel(value.number); }
 void ApplyMctsAb(CUci& uci, const OptionValue& value) { uci.engine.mctsAb = value.on; }
 void ApplyProbeDepth(CUci& uci, const OptionValue& value) {
   uci.engine.workerPool.probeDepth = ProbeDepth::FromOption(value.number);
@@ -74,9 +73,9 @@ void ApplyHash(CUci& uci, const OptionValue& value) {
 void ApplyPonder(CUci& uci, const OptionValue& value) { uci.engine.ponder = value.on; }
 void ApplyClearHash(CUci& uci, const OptionValue&) { ClearHash(uci.engine); }
 void ApplyMoveOverhead(CUci& uci, const OptionValue& value) { uci.engine.moveOverhead = value.number; }
-void ApplyParamFile(CUci&, const OptionValue& value) {
+void ApplyParamFile(CUci& uci, const OptionValue& value) {
   const std::string path = value.text;
-  if (path != kNoParamFile) LoadParamFile(path.c_str());
+  if (path != kNoParamFile) uci.engine.weights.LoadFile(path.c_str());
 }
 void ApplyMultiPv(CUci& uci, const OptionValue& value) { uci.engine.multiPv = value.number; }
 

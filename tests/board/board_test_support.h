@@ -95,8 +95,8 @@ inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
   mg = eg = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     if (const int code = b.cells[CellOfSquare(s)]) {
-      mg += PieceSquareTable[PieceOrdinal(code)][s][0];
-      eg += PieceSquareTable[PieceOrdinal(code)][s][1];
+      mg += b.pieceSquareTable->values[PieceOrdinal(code)][s][0];
+      eg += b.pieceSquareTable->values[PieceOrdinal(code)][s][1];
     }
   }
 }
@@ -148,24 +148,17 @@ inline bool ListsMatchCells(const Position& b) {
   return pieces == listed;
 }
 
-// Fills the piece-square table with arbitrary non-zero values for the life of
-// the object and puts the previous contents back afterwards.
-class ScopedPieceSquareValues {
- public:
-  explicit ScopedPieceSquareValues(uint32_t seed = 12345) {
-    std::memcpy(saved_, PieceSquareTable, sizeof saved_);
+// A piece-square table of arbitrary non-zero values, for positions whose
+// totals a test compares (a position's own table is all zero).
+struct RandomPieceSquareValues {
+  explicit RandomPieceSquareValues(uint32_t seed = 12345) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(-300, 300);
-    for (auto& piece : PieceSquareTable)
+    for (auto& piece : table.values)
       for (auto& square : piece)
         for (auto& half : square) half = value(random);
   }
-  ~ScopedPieceSquareValues() { std::memcpy(PieceSquareTable, saved_, sizeof saved_); }
-  ScopedPieceSquareValues(const ScopedPieceSquareValues&) = delete;
-  ScopedPieceSquareValues& operator=(const ScopedPieceSquareValues&) = delete;
-
- private:
-  int32_t saved_[12][64][2];
+  PieceSquareTable table;
 };
 
 // Coordinate texts of a move list, in list order.

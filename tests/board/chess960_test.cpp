@@ -159,7 +159,7 @@ TEST(Chess960Castling, LegalCastlingMovesByTheRules) {
 // Castling leaves the position that set-up of the result gives, rights lost
 // for that side, and unmaking it restores everything.
 TEST(Chess960Castling, MakeAndUnmakeAgreeWithSetUp) {
-  board_test::ScopedPieceSquareValues values;
+  const board_test::RandomPieceSquareValues values;
   struct Row {
     const char* fen;
     const char* move;
@@ -177,6 +177,8 @@ TEST(Chess960Castling, MakeAndUnmakeAgreeWithSetUp) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
     Position board, expected;
+    board.UsePieceSquareTable(values.table);
+    expected.UsePieceSquareTable(values.table);
     board.SetupFromFen(row.fen);
     const board_test::Snapshot before = board_test::TakeSnapshot(board);
     const Move move = board.LegalMoveOfText(row.move);

@@ -11,7 +11,7 @@
 
 using board_test::FenOf;
 using board_test::KeyFromScratch;
-using board_test::ScopedPieceSquareValues;
+using board_test::RandomPieceSquareValues;
 using board_test::TotalsFromScratch;
 
 namespace {
@@ -74,8 +74,9 @@ TEST(KeyTable, EveryPieceSquareRightsEnPassantAndSideEntryIsDistinct) {
 }
 
 TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
-  ScopedPieceSquareValues values;
+  const RandomPieceSquareValues values;
   Position board;
+  board.UsePieceSquareTable(values.table);
   ASSERT_TRUE(board.SetupFromFen(kStartFen));
   EXPECT_EQ(FenOf(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
   EXPECT_EQ(board.sideToMove, kWhite);
@@ -198,8 +199,10 @@ TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
 }
 
 TEST(FenSetup, CountersDoNotChangeKeyTotalsOrText) {
-  ScopedPieceSquareValues values;
+  const RandomPieceSquareValues values;
   Position a, b;
+  a.UsePieceSquareTable(values.table);
+  b.UsePieceSquareTable(values.table);
   a.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   b.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 17 42");
   EXPECT_EQ(a.positionKey, b.positionKey);
@@ -230,13 +233,16 @@ TEST(FenMirrored, ExchangesColoursRanksSideRightsAndEnPassant) {
 }
 
 TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
-  ScopedPieceSquareValues values;
+  RandomPieceSquareValues values;
   // Black's entries are the negated White entries of the mirrored square.
+  PieceSquareTable& table = values.table;
   for (int ordinal = 0; ordinal < 12; ordinal += 2)
     for (Square s = kSquareA1; s <= kSquareH8; ++s)
       for (int half = 0; half < 2; ++half)
-        PieceSquareTable[ordinal + 1][s][half] = -PieceSquareTable[ordinal][s ^ 56][half];
+        table.values[ordinal + 1][s][half] = -table.values[ordinal][s ^ 56][half];
   Position plain, mirrored;
+  plain.UsePieceSquareTable(table);
+  mirrored.UsePieceSquareTable(table);
   plain.SetupFromFen(kKiwipete);
   mirrored.SetupMirroredFromFen(kKiwipete);
   EXPECT_NE(plain.mgTotal, 0);

@@ -8,7 +8,7 @@
 
 using board_test::FenOf;
 using board_test::KeyFromScratch;
-using board_test::ScopedPieceSquareValues;
+using board_test::RandomPieceSquareValues;
 using board_test::Snapshot;
 using board_test::TakeSnapshot;
 using board_test::TotalsFromScratch;
@@ -18,7 +18,9 @@ namespace {
 // Every make/unmake test runs with non-zero piece-square values so the totals are exercised.
 class MakeMoveTest : public ::testing::Test {
  protected:
-  ScopedPieceSquareValues values_;
+  MakeMoveTest() { board_.UsePieceSquareTable(values_.table); }
+
+  const RandomPieceSquareValues values_;
   Position board_;
 
   // Plays a coordinate move that must exist in the generated list.
@@ -91,6 +93,7 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
         ExpectIncrementalStateExact();
         // The same position read from its own FEN has the same key and totals.
         Position reread;
+        reread.UsePieceSquareTable(values_.table);
         reread.SetupFromFen(FenOf(board_).c_str());
         ASSERT_EQ(reread.positionKey, board_.positionKey) << FenOf(board_);
         ASSERT_EQ(reread.mgTotal, board_.mgTotal);
@@ -283,6 +286,7 @@ TEST_F(MakeMoveTest, NullMovePassesTheTurnAndDropsOnlyTheEnPassantCell) {
     board_.SetupFromFen(row.fen);
     const Snapshot before = TakeSnapshot(board_);
     Position passed;
+    passed.UsePieceSquareTable(values_.table);
     passed.SetupFromFen(row.passed);
     NullMoveUndo undo;
     board_.MakeNullMove(undo);

@@ -54,8 +54,9 @@ TEST(Perft, NothingCountedAtDepthZeroOrBelowNorAtMateOrStalemate) {
 }
 
 TEST(Perft, CountsTheLeavesAndLeavesThePositionAsItWas) {
-  board_test::ScopedPieceSquareValues values;
+  const board_test::RandomPieceSquareValues values;
   Position board;
+  board.UsePieceSquareTable(values.table);
   board.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const board_test::Snapshot before = board_test::TakeSnapshot(board);
   EXPECT_EQ(board.Perft(3), 97862);

@@ -17,10 +17,11 @@ constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBP
 // Set-up, mirrored set-up and every move of the suite two plies deep, with
 // arbitrary piece-square values so that the totals are really compared.
 TEST(PositionConsistency, HoldsThroughSetUpAndMoves) {
-  const board_test::ScopedPieceSquareValues values;
+  const board_test::RandomPieceSquareValues values;
   const auto suite = board_test::LoadPerftSuite();
   ASSERT_FALSE(suite.empty());
   Position position;
+  position.UsePieceSquareTable(values.table);
   EXPECT_TRUE(position.IsConsistent()) << "a new position";
   for (const bool mirrored : {false, true}) {
     for (const board_test::PerftLine& line : suite) {
@@ -63,7 +64,7 @@ TEST(PositionConsistency, MenBeyondAFullListAreAllowedOffIt) {
 }
 
 TEST(PositionConsistency, CatchesEveryKindOfDrift) {
-  const board_test::ScopedPieceSquareValues values;
+  const board_test::RandomPieceSquareValues values;
   struct Row {
     const char* name;
     std::function<void(Position&)> spoil;
@@ -84,11 +85,31 @@ TEST(PositionConsistency, CatchesEveryKindOfDrift) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Position position;
+    position.UsePieceSquareTable(values.table);
     position.SetupFromFen(kKiwipeteFen);
     ASSERT_TRUE(position.IsConsistent());
     row.spoil(position);
     EXPECT_FALSE(position.IsConsistent());
   }
+}
+
+// A position given a table sums its totals from it at once, as if it had
+// been set up with it, and a copy keeps reading the same table.
+TEST(PositionTotals, ATableGivenAfterSetUpSumsTheTotalsAgain) {
+  const board_test::RandomPieceSquareValues values;
+  Position given, setUp;
+  given.SetupFromFen(kKiwipeteFen);
+  EXPECT_EQ(given.mgTotal, 0) << "no table yet: every value 0";
+  given.UsePieceSquareTable(values.table);
+  setUp.UsePieceSquareTable(values.table);
+  setUp.SetupFromFen(kKiwipeteFen);
+  EXPECT_NE(setUp.mgTotal, 0);
+  EXPECT_EQ(given.mgTotal, setUp.mgTotal);
+  EXPECT_EQ(given.egTotal, setUp.egTotal);
+  EXPECT_TRUE(given.IsConsistent());
+  Position copy = given;
+  EXPECT_EQ(copy.pieceSquareTable, &values.table);
+  ForEachLegalMove(copy, [&](Move) { ASSERT_TRUE(copy.IsConsistent()); });
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST_F(AttackMapTest, PiecesBeyondTheEighthUseTheSpareBits) {
 // exactly when the board's attack test finds an attacker.
 class AttackMapAgreement : public DefaultEvalTest {
  protected:
-  static void ExpectAgreement(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<EvalBoard>();
+  void ExpectAgreement(const std::vector<std::string>& fens) {
+    auto board = std::make_unique<EvalBoard>(weights_);
     for (const std::string& fen : fens) {
       board->position.SetupFromFen(fen.c_str());
       board->evaluator.BuildAttackMaps(board->position);
@@ -123,8 +123,8 @@ TEST_F(AttackMapAgreement, MirroredTwinsAgree) {
   std::vector<std::string> fens = eval_test::SuiteFens();
   const std::vector<std::string> more = eval_test::PlayoutFens(300, 4242);
   fens.insert(fens.end(), more.begin(), more.end());
-  auto board = std::make_unique<EvalBoard>();
-  auto twin = std::make_unique<EvalBoard>();
+  auto board = std::make_unique<EvalBoard>(weights_);
+  auto twin = std::make_unique<EvalBoard>(weights_);
   for (const std::string& fen : fens) {
     board->position.SetupFromFen(fen.c_str());
     twin->position.SetupMirroredFromFen(fen.c_str());

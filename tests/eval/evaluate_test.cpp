@@ -20,28 +20,22 @@ struct PairRow {
 
 class EvaluationTest : public DefaultEvalTest {
  protected:
-  void SetUp() override {
-    DefaultEvalTest::SetUp();
-    board_ = std::make_unique<EvalBoard>();
-  }
+  void SetUp() override { board_ = std::make_unique<EvalBoard>(weights_); }
   EvalBoard& Setup(const char* fen) {
     board_->position.SetupFromFen(fen);
     return *board_;
   }
-  // Runs the level-1 evaluation, which leaves every term in the board.
+  // Runs the tapered evaluation, which leaves every term in the board.
   EvalBoard& EvaluateTerms(const char* fen) {
     Setup(fen);
-    board_->evaluator.EvaluateLevel1(board_->position);
+    board_->evaluator.EvaluateTapered(board_->position);
     return *board_;
   }
   int Score(const char* fen) {
     Setup(fen);
     return board_->evaluator.Evaluate(board_->position);
   }
-  static void Set(int index, int value) {
-    ParamTable[index].value = static_cast<int16_t>(value);
-    NoteWeightsChanged();
-  }
+  void Set(int index, int value) { weights_.Set(index, static_cast<int16_t>(value)); }
 
   std::unique_ptr<EvalBoard> board_;
 };
@@ -55,7 +49,7 @@ TEST_F(EvaluationTest, StartPositionAtEveryLevel) {
   const Row rows[] = {{1, "w", 11}, {1, "b", -11}, {2, "w", 11}, {2, "b", -11}, {0, "w", 0}, {0, "b", 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE("level " + std::to_string(row.level) + " side " + row.side);
-    SelectEvalLevel(row.level);
+    weights_.SelectLevel(row.level);
     const std::string fen = std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ") + row.side + " KQkq -";
     EXPECT_EQ(Score(fen.c_str()), row.expected);
   }
@@ -65,18 +59,17 @@ TEST_F(EvaluationTest, StartPositionTerms) {
   const EvalBoard& b = EvaluateTerms(kStartFen);
   EXPECT_EQ(b.evaluator.phase, 64);
   EXPECT_EQ(b.evaluator.endGame, 0);
-  const ScorePair zeroTerms[] = {b.evaluator.material, b.evaluator.pawns,         b.evaluator.bishopMobility,
-                                 b.evaluator.rooks,    b.evaluator.queenMobility, b.evaluator.kingSafety};
-  for (const ScorePair& term : zeroTerms) {
-    EXPECT_EQ(term.mg, 0);
-    EXPECT_EQ(term.eg, 0);
+  for (int term = 0; term < kEvalTermCount; ++term) {
+    if (term == kDevelopmentTerm) continue;
+    EXPECT_EQ(b.evaluator.terms[term].mg, 0) << term;
+    EXPECT_EQ(b.evaluator.terms[term].eg, 0) << term;
   }
-  EXPECT_EQ(b.evaluator.development.mg, 11);
-  EXPECT_EQ(b.evaluator.development.eg, 18);
+  EXPECT_EQ(b.evaluator.terms[kDevelopmentTerm].mg, 11);
+  EXPECT_EQ(b.evaluator.terms[kDevelopmentTerm].eg, 18);
 }
 
 TEST_F(EvaluationTest, Level0MaterialAndTotalByEndGameFlag) {
-  SelectEvalLevel(0);
+  weights_.SelectLevel(0);
   struct Row {
     const char* fen;
     bool endGame;
@@ -98,19 +91,22 @@ TEST_F(EvaluationTest, Level0MaterialAndTotalByEndGameFlag) {
   }
 }
 
+// Levels 1 and 2 are two settings of one evaluation: each is kept as the
+// level chosen and scores exactly as the other; level 0 scores otherwise.
 TEST_F(EvaluationTest, EvaluateRunsTheSelectedLevel) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  int scores[3] = {};
   for (int level : {0, 1, 2}) {
     SCOPED_TRACE(level);
-    SelectEvalLevel(level);
+    weights_.SelectLevel(level);
+    EXPECT_EQ(weights_.Level(), level);
     EvalBoard& b = Setup(fen);
-    const int expected = level == 0 ? b.evaluator.EvaluateLevel0(b.position) : b.evaluator.EvaluateLevel1(b.position);
-    EXPECT_EQ(b.evaluator.Evaluate(b.position), expected);
-    EXPECT_EQ(b.evaluator.EvaluateLevel2(b.position), b.evaluator.EvaluateLevel1(b.position));
+    const int expected = level == 0 ? b.evaluator.EvaluateLevel0(b.position) : b.evaluator.EvaluateTapered(b.position);
+    scores[level] = b.evaluator.Evaluate(b.position);
+    EXPECT_EQ(scores[level], expected);
   }
-  SelectEvalLevel(0);
-  EvalBoard& b = Setup(fen);
-  EXPECT_NE(b.evaluator.Evaluate(b.position), b.evaluator.EvaluateLevel1(b.position));
+  EXPECT_EQ(scores[1], scores[2]);
+  EXPECT_NE(scores[0], scores[1]);
 }
 
 TEST_F(EvaluationTest, PhaseAndEndGameFlag) {
@@ -136,7 +132,7 @@ TEST_F(EvaluationTest, PhaseAndEndGameFlag) {
 TEST_F(EvaluationTest, BareKingsScoreTheEndGameTotal) {
   EvalBoard& b = Setup("8/8/3k4/8/8/8/1K6/8 w - -");
   ASSERT_NE(b.position.egTotal, 0);
-  EXPECT_EQ(b.evaluator.EvaluateLevel1(b.position), b.position.egTotal);
+  EXPECT_EQ(b.evaluator.EvaluateTapered(b.position), b.position.egTotal);
 }
 
 TEST_F(EvaluationTest, MaterialTerm) {
@@ -160,8 +156,8 @@ TEST_F(EvaluationTest, MaterialTerm) {
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
     const EvalBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.evaluator.material.mg, row.mg);
-    EXPECT_EQ(b.evaluator.material.eg, row.eg);
+    EXPECT_EQ(b.evaluator.terms[kMaterialTerm].mg, row.mg);
+    EXPECT_EQ(b.evaluator.terms[kMaterialTerm].eg, row.eg);
   }
 }
 
@@ -178,8 +174,8 @@ TEST_F(EvaluationTest, DevelopmentTerm) {
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
     const EvalBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.evaluator.development.mg, row.mg);
-    EXPECT_EQ(b.evaluator.development.eg, row.eg);
+    EXPECT_EQ(b.evaluator.terms[kDevelopmentTerm].mg, row.mg);
+    EXPECT_EQ(b.evaluator.terms[kDevelopmentTerm].eg, row.eg);
   }
 }
 
@@ -192,30 +188,30 @@ TEST_F(EvaluationTest, DevelopmentAdvanceScalesTheFactor) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.advance);
     Set(kParamDevelopAdvance, row.advance);
-    EXPECT_EQ(EvaluateTerms(kStartFen).evaluator.development.mg, row.mg);
+    EXPECT_EQ(EvaluateTerms(kStartFen).evaluator.terms[kDevelopmentTerm].mg, row.mg);
   }
 }
 
 TEST_F(EvaluationTest, MobilityTerms) {
   struct Row {
     const char* fen;
-    ScorePair Evaluator::*term;
+    EvalTerm term;
     int mg, eg;
   };
   const Row rows[] = {
-      {"k7/8/8/8/3B4/8/8/4K3 w - -", &Evaluator::bishopMobility, 65, 65},
-      {"k7/8/8/8/8/8/1n6/B3K3 w - -", &Evaluator::bishopMobility, 0, 0},  // a capture is not counted
-      {"k7/8/8/8/8/8/n7/Q3K3 w - -", &Evaluator::queenMobility, 11, 22},
-      {"k7/8/8/8/8/8/N7/Q3K3 w - -", &Evaluator::queenMobility, 10, 20},
-      {"q3k3/8/8/8/8/8/8/4K3 w - -", &Evaluator::queenMobility, -17, -34},
-      {"k7/8/8/8/8/8/n7/R3K3 w - -", &Evaluator::rooks, 19 + 4, 3 + 12},
-      {"k7/8/8/8/8/8/N7/R3K3 w - -", &Evaluator::rooks, 19 + 3, 3 + 9},
+      {"k7/8/8/8/3B4/8/8/4K3 w - -", kBishopMobilityTerm, 65, 65},
+      {"k7/8/8/8/8/8/1n6/B3K3 w - -", kBishopMobilityTerm, 0, 0},  // a capture is not counted
+      {"k7/8/8/8/8/8/n7/Q3K3 w - -", kQueenMobilityTerm, 11, 22},
+      {"k7/8/8/8/8/8/N7/Q3K3 w - -", kQueenMobilityTerm, 10, 20},
+      {"q3k3/8/8/8/8/8/8/4K3 w - -", kQueenMobilityTerm, -17, -34},
+      {"k7/8/8/8/8/8/n7/R3K3 w - -", kRookTerm, 19 + 4, 3 + 12},
+      {"k7/8/8/8/8/8/N7/R3K3 w - -", kRookTerm, 19 + 3, 3 + 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
     const EvalBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ((b.evaluator.*row.term).mg, row.mg);
-    EXPECT_EQ((b.evaluator.*row.term).eg, row.eg);
+    EXPECT_EQ(b.evaluator.terms[row.term].mg, row.mg);
+    EXPECT_EQ(b.evaluator.terms[row.term].eg, row.eg);
   }
 }
 
@@ -234,8 +230,8 @@ TEST_F(EvaluationTest, RookTerm) {
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
     const EvalBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.evaluator.rooks.mg, row.mg);
-    EXPECT_EQ(b.evaluator.rooks.eg, row.eg);
+    EXPECT_EQ(b.evaluator.terms[kRookTerm].mg, row.mg);
+    EXPECT_EQ(b.evaluator.terms[kRookTerm].eg, row.eg);
   }
 }
 
@@ -258,8 +254,8 @@ TEST_F(EvaluationTest, KingSafetyTerm) {
   for (const PairRow& row : rows) {
     SCOPED_TRACE(row.fen);
     const EvalBoard& b = EvaluateTerms(row.fen);
-    EXPECT_EQ(b.evaluator.kingSafety.mg, row.mg);
-    EXPECT_EQ(b.evaluator.kingSafety.eg, row.eg);
+    EXPECT_EQ(b.evaluator.terms[kKingSafetyTerm].mg, row.mg);
+    EXPECT_EQ(b.evaluator.terms[kKingSafetyTerm].eg, row.eg);
   }
 }
 
@@ -269,13 +265,12 @@ TEST_F(EvaluationTest, BlendTruncatesTowardZero) {
   for (const char* fen : {"4k3/8/8/8/8/8/3P4/4KN2 b - -", "4k1n1/3p4/8/8/8/8/8/4K3 w - -"}) {
     SCOPED_TRACE(fen);
     EvalBoard& b = Setup(fen);
-    const int score = b.evaluator.EvaluateLevel1(b.position);
-    const int mg = b.position.mgTotal + b.evaluator.material.mg + b.evaluator.pawns.mg + b.evaluator.development.mg +
-                   b.evaluator.bishopMobility.mg + b.evaluator.rooks.mg + b.evaluator.queenMobility.mg +
-                   b.evaluator.kingSafety.mg;
-    const int eg = b.position.egTotal + b.evaluator.material.eg + b.evaluator.pawns.eg + b.evaluator.development.eg +
-                   b.evaluator.bishopMobility.eg + b.evaluator.rooks.eg + b.evaluator.queenMobility.eg +
-                   b.evaluator.kingSafety.eg;
+    const int score = b.evaluator.EvaluateTapered(b.position);
+    int mg = b.position.mgTotal, eg = b.position.egTotal;
+    for (const ScorePair& term : b.evaluator.terms) {
+      mg += term.mg;
+      eg += term.eg;
+    }
     const int numerator = mg * b.evaluator.phase + eg * (64 - b.evaluator.phase);
     ASSERT_NE(numerator % 64, 0);
     const int magnitude = (numerator < 0 ? -numerator : numerator) / 64;
@@ -286,11 +281,11 @@ TEST_F(EvaluationTest, BlendTruncatesTowardZero) {
 // A position and its colour-mirrored twin score exactly opposite at every level.
 class EvaluationMirrorTest : public DefaultEvalTest {
  protected:
-  static void ExpectOpposite(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<EvalBoard>();
-    auto twin = std::make_unique<EvalBoard>();
+  void ExpectOpposite(const std::vector<std::string>& fens) {
+    auto board = std::make_unique<EvalBoard>(weights_);
+    auto twin = std::make_unique<EvalBoard>(weights_);
     for (int level : {0, 1, 2}) {
-      SelectEvalLevel(level);
+      weights_.SelectLevel(level);
       for (const std::string& fen : fens) {
         board->position.SetupFromFen(fen.c_str());
         twin->position.SetupMirroredFromFen(fen.c_str());

@@ -129,12 +129,11 @@ TEST_F(CaptureAndThreatTest, BestCaptureAndThreatOnPositions) {
 }
 
 TEST_F(CaptureAndThreatTest, EveryUndefendedPieceCostsItsKindsWeight) {
-  ParamTable[kParamQUndefend].value = 1;
-  ParamTable[kParamRUndefend].value = 2;
-  ParamTable[kParamBUndefend].value = 4;
-  ParamTable[kParamNUndefend].value = 8;
-  ParamTable[kParamPUndefend].value = 16;
-  NoteWeightsChanged();
+  weights_.Set(kParamQUndefend, 1);
+  weights_.Set(kParamRUndefend, 2);
+  weights_.Set(kParamBUndefend, 4);
+  weights_.Set(kParamNUndefend, 8);
+  weights_.Set(kParamPUndefend, 16);
   // Nothing of White's defends another White piece, and nothing is attacked.
   EXPECT_EQ(ThreatOf("k7/2Q5/8/7N/1P6/8/4R3/B6K w - -"), 1 + 2 + 4 + 8 + 16);
   // The same pieces with Black to move: Black's only piece is its king.

@@ -21,8 +21,8 @@ constexpr int kWhitePawnOrdinal = 0, kBlackPawnOrdinal = 1, kWhiteKnightOrdinal 
 
 TEST(ParamTableNames, DistinctAndFoundAtTheirIndex) {
   for (int i = 0; i < kParamCount; ++i) {
-    SCOPED_TRACE(ParamTable[i].name);
-    EXPECT_EQ(FindParam(ParamTable[i].name), i);
+    SCOPED_TRACE(kParamNames[i]);
+    EXPECT_EQ(FindParam(kParamNames[i]), i);
   }
   EXPECT_EQ(FindParam("_pawn"), -1);  // names compare case-sensitively
   EXPECT_EQ(FindParam(""), -1);
@@ -71,8 +71,8 @@ TEST(ParamTableNames, NamesDefaultsAndIndexesAgree) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_STREQ(ParamTable[row.index].name, row.name);
-    EXPECT_EQ(kStartUpWeights[row.index], row.value);
+    EXPECT_STREQ(kParamNames[row.index], row.name);
+    EXPECT_EQ(kBuiltInParamValues[row.index], row.value);
   }
 }
 
@@ -81,7 +81,6 @@ TEST(ParamTableNames, NamesDefaultsAndIndexesAgree) {
 class ParamFileTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
-    DefaultEvalTest::SetUp();
     char pattern[] = "/tmp/quillmare-params-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -90,7 +89,6 @@ class ParamFileTest : public DefaultEvalTest {
   void TearDown() override {
     std::remove(path_.c_str());
     rmdir(directory_.c_str());
-    DefaultEvalTest::TearDown();
   }
   void WriteFile(const std::string& content) {
     FILE* file = std::fopen(path_.c_str(), "wb");
@@ -101,10 +99,10 @@ class ParamFileTest : public DefaultEvalTest {
   // Loads a file and returns what the loader printed.
   std::string Load(const std::string& path) {
     testing::internal::CaptureStdout();
-    LoadParamFile(path.c_str());
+    weights_.LoadFile(path.c_str());
     return testing::internal::GetCapturedStdout();
   }
-  static int Value(const char* name) { return ParamTable[FindParam(name)].value; }
+  int Value(const char* name) const { return weights_.Value(FindParam(name)); }
 
   std::string directory_;
   std::string path_;
@@ -144,7 +142,7 @@ TEST_F(ParamFileTest, LinesStoreOrAreIgnored) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);
-    RestoreDefaultEvaluation();
+    weights_ = EvalWeights();
     WriteFile(row.content);
     EXPECT_EQ(Load(path_), row.stored ? kLoaded : kNoWeight);
     EXPECT_EQ(Value(row.name), row.expected);
@@ -158,10 +156,10 @@ TEST_F(ParamFileTest, LinesWithoutAStoredValueChangeNothing) {
   };
   for (const std::string& content : contents) {
     SCOPED_TRACE(content);
-    RestoreDefaultEvaluation();
+    weights_ = EvalWeights();
     WriteFile(content);
     EXPECT_EQ(Load(path_), kNoWeight) << "a file that names no weight is no parameter file";
-    for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(ParamTable[i].value, kStartUpWeights[i]) << ParamTable[i].name;
+    for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(weights_.Value(i), kBuiltInParamValues[i]) << kParamNames[i];
   }
 }
 
@@ -173,12 +171,12 @@ TEST_F(ParamFileTest, LongLinesAreReadInPiecesOf127Characters) {
   EXPECT_EQ(Value("_Rook"), 0);
 
   // A line that starts at the 128th character is read as a line of its own.
-  RestoreDefaultEvaluation();
+  weights_ = EvalWeights();
   WriteFile(std::string(127, 'x') + "Param(_Rook,470)\n");
   Load(path_);
   EXPECT_EQ(Value("_Rook"), 470);
 
-  RestoreDefaultEvaluation();
+  weights_ = EvalWeights();
   WriteFile(std::string(126, 'x') + "Param(_Rook,470)\n");
   Load(path_);
   EXPECT_EQ(Value("_Rook"), 500);
@@ -186,7 +184,7 @@ TEST_F(ParamFileTest, LongLinesAreReadInPiecesOf127Characters) {
 
 TEST_F(ParamFileTest, MissingFileReportsAndChangesNothing) {
   EXPECT_EQ(Load(directory_ + "/does-not-exist.txt"), "info string Error loading parameters file.\n");
-  for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(ParamTable[i].value, kStartUpWeights[i]);
+  for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(weights_.Value(i), kBuiltInParamValues[i]);
 }
 
 TEST_F(ParamFileTest, ReadOnlyFileLoads) {
@@ -200,19 +198,19 @@ TEST_F(ParamFileTest, ReadOnlyFileLoads) {
 TEST_F(ParamFileTest, DerivedTablesWaitForALevelSelection) {
   WriteFile("Param(_Passed,5)\nParam(_Pawn,90)\nParam(_XKnight,1)\n");
   Load(path_);
-  EXPECT_EQ(PassedBonus[0][1], 4);
-  EXPECT_EQ(MaterialWeights[0], 100);
-  EXPECT_EQ(PieceSquareTable[kWhiteKnightOrdinal][Sq("d4")][0], 48);
+  EXPECT_EQ(weights_.PassedBonus(0, 1), 4);
+  EXPECT_EQ(weights_.MaterialValues()[0], 100);
+  EXPECT_EQ(weights_.PieceSquare().values[kWhiteKnightOrdinal][Sq("d4")][0], 48);
 
-  SelectEvalLevel(0);  // the fixed tables leave material and passed bonus alone
-  EXPECT_EQ(PassedBonus[0][1], 4);
-  EXPECT_EQ(MaterialWeights[0], 100);
+  weights_.SelectLevel(0);  // the fixed tables leave material and passed bonus alone
+  EXPECT_EQ(weights_.PassedBonus(0, 1), 4);
+  EXPECT_EQ(weights_.MaterialValues()[0], 100);
 
-  SelectEvalLevel(2);
+  weights_.SelectLevel(2);
   const int expected[8] = {0, 5, 15, 30, 50, 75, 105, 140};
-  for (int r = 0; r < 8; ++r) EXPECT_EQ(PassedBonus[0][r], expected[r]) << "row " << r;
-  EXPECT_EQ(MaterialWeights[0], 90);
-  EXPECT_EQ(PieceSquareTable[kWhiteKnightOrdinal][Sq("d4")][0], 1 * 4 + 6 * 4);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(weights_.PassedBonus(0, r), expected[r]) << "row " << r;
+  EXPECT_EQ(weights_.MaterialValues()[0], 90);
+  EXPECT_EQ(weights_.PieceSquare().values[kWhiteKnightOrdinal][Sq("d4")][0], 1 * 4 + 6 * 4);
 }
 
 // --- derived tables -------------------------------------------------------
@@ -233,32 +231,32 @@ TEST_F(DerivedTables, DefaultPieceSquareValues) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.square) + " ordinal " + std::to_string(row.ordinal));
-    EXPECT_EQ(PieceSquareTable[row.ordinal][Sq(row.square)][0], row.mg);
-    EXPECT_EQ(PieceSquareTable[row.ordinal][Sq(row.square)][1], row.eg);
+    EXPECT_EQ(weights_.PieceSquare().values[row.ordinal][Sq(row.square)][0], row.mg);
+    EXPECT_EQ(weights_.PieceSquare().values[row.ordinal][Sq(row.square)][1], row.eg);
   }
 }
 
 TEST_F(DerivedTables, MaterialAndPassedBonusDefaults) {
   const int material[10] = {100, 301, 295, 500, 937, 100, 287, 298, 469, 844};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(MaterialWeights[i], material[i]) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(weights_.MaterialValues()[i], material[i]) << i;
   const int middle[8] = {0, 4, 12, 24, 40, 60, 84, 112};
   const int end[8] = {0, 6, 18, 36, 60, 90, 126, 168};
   for (int r = 0; r < 8; ++r) {
-    EXPECT_EQ(PassedBonus[0][r], middle[r]) << r;
-    EXPECT_EQ(PassedBonus[1][r], end[r]) << r;
+    EXPECT_EQ(weights_.PassedBonus(0, r), middle[r]) << r;
+    EXPECT_EQ(weights_.PassedBonus(1, r), end[r]) << r;
   }
 }
 
 TEST_F(DerivedTables, BlackEntriesMirrorWhiteAfterEitherBuilder) {
   // Non-default weights make every construction weight show in the check.
-  for (int i = kParamPsqBase; i <= kParamPSecond; ++i) ParamTable[i].value = static_cast<int16_t>(i % 7 - 3);
+  for (int i = kParamPsqBase; i <= kParamPSecond; ++i) weights_.Set(i, static_cast<int16_t>(i % 7 - 3));
   for (int level : {2, 0, 1}) {
     SCOPED_TRACE("level " + std::to_string(level));
-    SelectEvalLevel(level);
+    weights_.SelectLevel(level);
     for (int kind = 0; kind < 6; ++kind)
       for (int s = 0; s < 64; ++s)
         for (int half = 0; half < 2; ++half)
-          ASSERT_EQ(PieceSquareTable[2 * kind + 1][s][half], -PieceSquareTable[2 * kind][s ^ 56][half])
+          ASSERT_EQ(weights_.PieceSquare().values[2 * kind + 1][s][half], -weights_.PieceSquare().values[2 * kind][s ^ 56][half])
               << "kind " << kind << " square " << s;
   }
 }
@@ -277,19 +275,19 @@ TEST_F(DerivedTables, FixedTablesAtLevelZeroAndOutOfRangeLevels) {
   };
   for (int level : {0, 7, -1, 3}) {
     SCOPED_TRACE("level " + std::to_string(level));
-    SelectEvalLevel(2);
-    SelectEvalLevel(level);
-    EXPECT_EQ(CurrentEvalLevel(), 0);
+    weights_.SelectLevel(2);
+    weights_.SelectLevel(level);
+    EXPECT_EQ(weights_.Level(), 0);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.square);
-      EXPECT_EQ(PieceSquareTable[row.ordinal][Sq(row.square)][0], row.mg);
-      EXPECT_EQ(PieceSquareTable[row.ordinal][Sq(row.square)][1], row.eg);
+      EXPECT_EQ(weights_.PieceSquare().values[row.ordinal][Sq(row.square)][0], row.mg);
+      EXPECT_EQ(weights_.PieceSquare().values[row.ordinal][Sq(row.square)][1], row.eg);
     }
   }
-  SelectEvalLevel(1);
-  EXPECT_EQ(CurrentEvalLevel(), 1);
-  EXPECT_EQ(PieceSquareTable[kWhitePawnOrdinal][Sq("d2")][0], -1 * 2 + 2 * 1 + 0);
-  EXPECT_EQ(PieceSquareTable[kWhitePawnOrdinal][Sq("d2")][1], -1 * 2 - 6 * 1 + 2 * 4);
+  weights_.SelectLevel(1);
+  EXPECT_EQ(weights_.Level(), 1);
+  EXPECT_EQ(weights_.PieceSquare().values[kWhitePawnOrdinal][Sq("d2")][0], -1 * 2 + 2 * 1 + 0);
+  EXPECT_EQ(weights_.PieceSquare().values[kWhitePawnOrdinal][Sq("d2")][1], -1 * 2 - 6 * 1 + 2 * 4);
 }
 
 }  // namespace

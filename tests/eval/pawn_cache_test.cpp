@@ -18,9 +18,8 @@ namespace {
 class PawnCacheTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
-    DefaultEvalTest::SetUp();
-    cached_ = std::make_unique<EvalBoard>();
-    fresh_ = std::make_unique<EvalBoard>();
+    cached_ = std::make_unique<EvalBoard>(weights_);
+    fresh_ = std::make_unique<EvalBoard>(weights_);
   }
   // The cached evaluator keeps its cache from one position to the next.
   void ExpectSameAsFresh(const std::vector<std::string>& fens) {
@@ -31,8 +30,8 @@ class PawnCacheTest : public DefaultEvalTest {
       cached_->evaluator.EvalPawns(cached_->position);
       fresh_->evaluator.EvalPawnsUncached(fresh_->position);
       const Evaluator &cached = cached_->evaluator, &fresh = fresh_->evaluator;
-      ASSERT_EQ(cached.pawns.mg, fresh.pawns.mg);
-      ASSERT_EQ(cached.pawns.eg, fresh.pawns.eg);
+      ASSERT_EQ(cached.terms[kPawnTerm].mg, fresh.terms[kPawnTerm].mg);
+      ASSERT_EQ(cached.terms[kPawnTerm].eg, fresh.terms[kPawnTerm].eg);
       for (int flag = 0; flag < 3; ++flag)
         for (int f = 0; f < 8; ++f) ASSERT_EQ(cached.filePawnFlags[flag][f], fresh.filePawnFlags[flag][f]);
     }
@@ -55,14 +54,13 @@ TEST_F(PawnCacheTest, SameTermAsComputedThroughCollisions) {
 TEST_F(PawnCacheTest, WeightChangesAreSeen) {
   const std::vector<std::string> fens = eval_test::PlayoutFens(200, 77);
   ExpectSameAsFresh(fens);
-  // Written directly, as a tuner or a test would, then announced.
+  // Set one by one, as a tuner or a test would.
   for (int i = kParamIsolated1; i <= kParamMayoriaEG; ++i)
-    ParamTable[i].value = static_cast<int16_t>(ParamTable[i].value + (i % 5) - 2);
-  NoteWeightsChanged();
+    weights_.Set(i, static_cast<int16_t>(weights_.Value(i) + (i % 5) - 2));
   ExpectSameAsFresh(fens);
   // The passed-pawn bonus is a built table: a level change rebuilds it.
-  ParamTable[kParamPassed].value = static_cast<int16_t>(ParamTable[kParamPassed].value + 3);
-  SelectEvalLevel(2);
+  weights_.Set(kParamPassed, static_cast<int16_t>(weights_.Value(kParamPassed) + 3));
+  weights_.SelectLevel(2);
   ExpectSameAsFresh(fens);
   // A parameter file is another way in.
   const std::string path = ::testing::TempDir() + "pawn_cache_params.txt";
@@ -71,11 +69,25 @@ TEST_F(PawnCacheTest, WeightChangesAreSeen) {
     std::fclose(file);
   }
   testing::internal::CaptureStdout();
-  LoadParamFile(path.c_str());
+  weights_.LoadFile(path.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string parameters file successfully loaded\n");
-  EXPECT_EQ(ParamTable[kParamMayoria].value, 37);
+  EXPECT_EQ(weights_.Value(kParamMayoria), 37);
   ExpectSameAsFresh(fens);
   std::remove(path.c_str());
+}
+
+// Taking the weights of another object is a change too, even of an object
+// that has seen as many changes as this one.
+TEST_F(PawnCacheTest, WeightsTakenFromAnotherObjectAreSeen) {
+  const std::vector<std::string> fens = eval_test::PlayoutFens(200, 78);
+  weights_.Set(kParamMayoria, 10);
+  ExpectSameAsFresh(fens);
+  EvalWeights other;
+  other.Set(kParamMayoria, -55);
+  ASSERT_EQ(other.Generation(), weights_.Generation());
+  weights_ = other;
+  EXPECT_EQ(weights_.Value(kParamMayoria), -55);
+  ExpectSameAsFresh(fens);
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ struct PawnRow {
 class PawnStructureTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
-    DefaultEvalTest::SetUp();
-    board_ = std::make_unique<EvalBoard>();
+    board_ = std::make_unique<EvalBoard>(weights_);
   }
   const EvalBoard& Pawns(const char* fen) {
     board_->position.SetupFromFen(fen);
@@ -29,8 +28,8 @@ class PawnStructureTest : public DefaultEvalTest {
     for (size_t i = 0; i < count; ++i) {
       SCOPED_TRACE(rows[i].fen);
       const EvalBoard& b = Pawns(rows[i].fen);
-      EXPECT_EQ(b.evaluator.pawns.mg, rows[i].mg);
-      EXPECT_EQ(b.evaluator.pawns.eg, rows[i].eg);
+      EXPECT_EQ(b.evaluator.terms[kPawnTerm].mg, rows[i].mg);
+      EXPECT_EQ(b.evaluator.terms[kPawnTerm].eg, rows[i].eg);
     }
   }
   std::unique_ptr<EvalBoard> board_;
@@ -57,12 +56,12 @@ TEST_F(PawnStructureTest, WorkedExamples) {
 
 // With every other pawn weight at 0 the term shows the doubled count alone.
 TEST_F(PawnStructureTest, DoubledPawnsCountExtraPawnsOverTheBoard) {
-  for (int i = kParamIsolated1; i < kParamDoubled1; ++i) ParamTable[i].value = 0;
+  for (int i = kParamIsolated1; i < kParamDoubled1; ++i) weights_.Set(i, 0);
   for (int i : {kParamPassed, kParamPassedEG, kParamBackPawn, kParamBackPawnEG, kParamMayoria, kParamMayoriaEG})
-    ParamTable[i].value = 0;
-  ParamTable[kParamDoubled1 + 3].value = -40;
-  ParamTable[kParamDoubledEG1 + 3].value = -41;
-  SelectEvalLevel(2);  // the passed-pawn bonus is a built table
+    weights_.Set(i, 0);
+  weights_.Set(kParamDoubled1 + 3, -40);
+  weights_.Set(kParamDoubledEG1 + 3, -41);
+  weights_.SelectLevel(2);  // the passed-pawn bonus is a built table
   const PawnRow rows[] = {
       {"4k3/8/8/8/8/P7/P7/4K3 w - -", -13, -4},
       {"4k3/8/8/8/8/P1P5/P1P5/4K3 w - -", -23, -20},  // dw = 2, not twice dw = 1
@@ -78,14 +77,13 @@ TEST_F(PawnStructureTest, DoubledPawnsCountExtraPawnsOverTheBoard) {
 
 // Passed beats isolated, isolated beats connected, each by relative row.
 TEST_F(PawnStructureTest, OneBonusPerPawnByRelativeRow) {
-  for (int i : {kParamBackPawn, kParamBackPawnEG, kParamMayoria, kParamMayoriaEG}) ParamTable[i].value = 0;
+  for (int i : {kParamBackPawn, kParamBackPawnEG, kParamMayoria, kParamMayoriaEG}) weights_.Set(i, 0);
   for (int r = 0; r < 8; ++r) {
-    ParamTable[kParamIsolated1 + r].value = static_cast<int16_t>(100 + r);
-    ParamTable[kParamIsolatedEG1 + r].value = static_cast<int16_t>(200 + r);
-    ParamTable[kParamConnected1 + r].value = static_cast<int16_t>(300 + r);
-    ParamTable[kParamConnectedEG1 + r].value = static_cast<int16_t>(400 + r);
+    weights_.Set(kParamIsolated1 + r, static_cast<int16_t>(100 + r));
+    weights_.Set(kParamIsolatedEG1 + r, static_cast<int16_t>(200 + r));
+    weights_.Set(kParamConnected1 + r, static_cast<int16_t>(300 + r));
+    weights_.Set(kParamConnectedEG1 + r, static_cast<int16_t>(400 + r));
   }
-  NoteWeightsChanged();
   const PawnRow rows[] = {
       // a4 isolated against a black a5 blocker: neither is passed.
       {"4k3/8/8/p7/P7/8/8/4K3 w - -", 103 - 103, 203 - 203},
@@ -100,9 +98,9 @@ TEST_F(PawnStructureTest, OneBonusPerPawnByRelativeRow) {
 }
 
 TEST_F(PawnStructureTest, BackwardOnlyWhenBothSidesHaveTwoPawns) {
-  for (int i = kParamIsolated1; i < kParamBackPawn; ++i) ParamTable[i].value = 0;
-  for (int i : {kParamPassed, kParamPassedEG, kParamMayoria, kParamMayoriaEG}) ParamTable[i].value = 0;
-  SelectEvalLevel(2);
+  for (int i = kParamIsolated1; i < kParamBackPawn; ++i) weights_.Set(i, 0);
+  for (int i : {kParamPassed, kParamPassedEG, kParamMayoria, kParamMayoriaEG}) weights_.Set(i, 0);
+  weights_.SelectLevel(2);
   const PawnRow rows[] = {
       {"4k3/8/8/2p5/8/3P4/P7/4K3 w - -", 0, 0},           // Black has one pawn
       {"4k3/8/8/2p1p3/8/3P4/P7/4K3 w - -", 5, 9},          // d3 and both black pawns

@@ -14,11 +14,11 @@
 
 namespace {
 
-int W(int index) { return ParamTable[index].value; }
-
 // A board seen as files and ranks 0-7; anything outside reads as off-board.
 struct Squares {
   const Position& b;
+  const EvalWeights& weights;
+  int W(int index) const { return weights.Value(index); }
   int At(int file, int rank) const {
     if (file < 0 || file > 7 || rank < 0 || rank > 7) return kOffBoard;
     return b.cells[CellAt(rank, file)];
@@ -59,15 +59,15 @@ ScorePair Material(const Squares& q, const Reference& ref) {
   const int pairs = q.Count(kWhiteBishop) / 2 - q.Count(kBlackBishop) / 2;
   ScorePair m{0, 0};
   for (int k = 0; k < 5; ++k) {
-    m.mg += W(k) * d[k];
-    m.eg += W(5 + k) * d[k];
+    m.mg += q.W(k) * d[k];
+    m.eg += q.W(5 + k) * d[k];
   }
-  m.mg += W(kParamBishopPair) * pairs;
-  m.eg += W(kParamBishopPairEG) * pairs;
+  m.mg += q.W(kParamBishopPair) * pairs;
+  m.eg += q.W(kParamBishopPairEG) * pairs;
   const int dN = d[1], dB = d[2], dR = d[3], dQ = d[4];
-  if (dQ * dR < 0) m = {m.mg + W(kParamQRR) * dQ, m.eg + W(kParamQRREG) * dQ};
-  if ((dB + dN) * dR < 0) m = {m.mg + W(kParamRM) * dR, m.eg + W(kParamRMEG) * dR};
-  if (open) m = {m.mg + W(kParamBishopWO) * dB, m.eg + W(kParamBishopWOEG) * dB};
+  if (dQ * dR < 0) m = {m.mg + q.W(kParamQRR) * dQ, m.eg + q.W(kParamQRREG) * dQ};
+  if ((dB + dN) * dR < 0) m = {m.mg + q.W(kParamRM) * dR, m.eg + q.W(kParamRMEG) * dR};
+  if (open) m = {m.mg + q.W(kParamBishopWO) * dB, m.eg + q.W(kParamBishopWOEG) * dB};
   if (ref.phase == 3 && q.Count(kWhitePawn) == 0 && q.Count(kBlackPawn) == 0) m = {0, 0};
   return m;
 }
@@ -89,8 +89,8 @@ ScorePair Pawns(const Squares& q, Reference& ref) {
     int x = 0;
     for (int f = 4 * wing; f < 4 * wing + 4; ++f) x += (w[f] > 0) - (b[f] > 0);
     const int sign = x > 0 ? 1 : x < 0 ? -1 : 0;
-    p.mg += sign * W(kParamMayoria);
-    p.eg += sign * W(kParamMayoriaEG);
+    p.mg += sign * q.W(kParamMayoria);
+    p.eg += sign * q.W(kParamMayoriaEG);
   }
   const bool backwardTest = q.Count(kWhitePawn) >= 2 && q.Count(kBlackPawn) >= 2;
   for (Colour colour : {kWhite, kBlack}) {
@@ -116,24 +116,24 @@ ScorePair Pawns(const Squares& q, Reference& ref) {
                               q.At(f + 1, r) != own &&
                               (q.At(f - 1, r + 2 * up) == enemy || q.At(f + 1, r + 2 * up) == enemy);
         if (backward) {
-          p.mg -= sign * W(kParamBackPawn);
-          p.eg -= sign * W(kParamBackPawnEG);
+          p.mg -= sign * q.W(kParamBackPawn);
+          p.eg -= sign * q.W(kParamBackPawnEG);
         }
         const int t = rel * (rel + 1) / 2;
         if (passed) {
-          p.mg += sign * W(kParamPassed) * t;
-          p.eg += sign * W(kParamPassedEG) * t;
+          p.mg += sign * q.W(kParamPassed) * t;
+          p.eg += sign * q.W(kParamPassedEG) * t;
         } else if (isolated) {
-          p.mg += sign * W(kParamIsolated1 + rel);
-          p.eg += sign * W(kParamIsolatedEG1 + rel);
+          p.mg += sign * q.W(kParamIsolated1 + rel);
+          p.eg += sign * q.W(kParamIsolatedEG1 + rel);
         } else if (connected) {
-          p.mg += sign * W(kParamConnected1 + rel);
-          p.eg += sign * W(kParamConnectedEG1 + rel);
+          p.mg += sign * q.W(kParamConnected1 + rel);
+          p.eg += sign * q.W(kParamConnectedEG1 + rel);
         }
       }
     if (extra >= 1 && extra <= 4) {
-      p.mg += sign * W(kParamDoubled1 + extra - 1);
-      p.eg += sign * W(kParamDoubledEG1 + extra - 1);
+      p.mg += sign * q.W(kParamDoubled1 + extra - 1);
+      p.eg += sign * q.W(kParamDoubledEG1 + extra - 1);
     }
   }
   return p;
@@ -163,8 +163,8 @@ ScorePair Development(const Squares& q, const Reference& ref) {
   const int w = std::min(DevelopmentOf(q, kWhite), 0), b = std::min(DevelopmentOf(q, kBlack), 0);
   if (w == b) return {0, 0};
   const int h = std::max(w, b), d = w - b;
-  const int fm = W(kParamDevelopAdvance) * h + W(kParamDevelopFactor);
-  const int fe = W(kParamDevelopAdvanceEG) * h + W(kParamDevelopFactorEG);
+  const int fm = q.W(kParamDevelopAdvance) * h + q.W(kParamDevelopFactor);
+  const int fe = q.W(kParamDevelopAdvanceEG) * h + q.W(kParamDevelopFactorEG);
   return {fm > 0 ? d * fm : 0, fe > 0 ? d * fe : 0};
 }
 
@@ -198,18 +198,18 @@ ScorePair Rooks(const Squares& q, const Reference& ref) {
       for (int r = 0; r < 8; ++r) {
         if (q.At(f, r) != (kRook | colour)) continue;
         if (ref.flags[0][f]) {
-          p = {p.mg + sign * W(kParamOpenFile), p.eg + sign * W(kParamOpenFileEG)};
+          p = {p.mg + sign * q.W(kParamOpenFile), p.eg + sign * q.W(kParamOpenFileEG)};
         } else if (ref.flags[white ? 2 : 1][f]) {
-          p = {p.mg + sign * W(kParamSemiOpenFile), p.eg + sign * W(kParamSemiOpenFileEG)};
+          p = {p.mg + sign * q.W(kParamSemiOpenFile), p.eg + sign * q.W(kParamSemiOpenFileEG)};
         } else if ((f == 7 && r == back && (q.At(6, back) == king || q.At(5, back) == king)) ||
                    (f == 0 && r == back && (q.At(1, back) == king || q.At(2, back) == king))) {
-          p = {p.mg - sign * W(kParamRookTrap), p.eg - sign * W(kParamRookTrapEG)};
+          p = {p.mg - sign * q.W(kParamRookTrap), p.eg - sign * q.W(kParamRookTrapEG)};
         }
-        if (r == seventh) p = {p.mg + sign * W(kParamSevenRank), p.eg + sign * W(kParamSevenRankEG)};
+        if (r == seventh) p = {p.mg + sign * q.W(kParamSevenRank), p.eg + sign * q.W(kParamSevenRankEG)};
       }
   }
   const int mob = Mobility(q, kWhiteRook, kLines, 4, true) - Mobility(q, kBlackRook, kLines, 4, true);
-  return {p.mg + W(kParamRookMob) * mob, p.eg + W(kParamRookMobEG) * mob};
+  return {p.mg + q.W(kParamRookMob) * mob, p.eg + q.W(kParamRookMobEG) * mob};
 }
 
 int Deficit(const Squares& q, int colour) {
@@ -241,15 +241,15 @@ ScorePair KingSafety(const Squares& q, const Reference& ref) {
     for (int r = 0; r < 8; ++r) ownPawnOnFile |= q.At(kf, r) == (kPawn | colour);
     const int enemy = Opponent(colour);
     if (!ownPawnOnFile && q.Count(kQueen | enemy) + q.Count(kRook | enemy) > 0)
-      p = {p.mg - sign * W(kParamKingOpen), p.eg - sign * W(kParamKingOpenEG)};
+      p = {p.mg - sign * q.W(kParamKingOpen), p.eg - sign * q.W(kParamKingOpenEG)};
     const int deficit = Deficit(q, colour);
-    p = {p.mg + sign * deficit * W(kParamPawnCov), p.eg + sign * deficit * W(kParamPawnCovEG)};
+    p = {p.mg + sign * deficit * q.W(kParamPawnCov), p.eg + sign * deficit * q.W(kParamPawnCovEG)};
   }
   return p;
 }
 
-Reference Evaluate(const Position& b) {
-  const Squares q{b};
+Reference Evaluate(const Position& b, const EvalWeights& weights) {
+  const Squares q{b, weights};
   Reference ref;
   ref.endGame = q.Pieces(kWhite) <= 2 || q.Pieces(kBlack) <= 2;
   ref.phase = std::min(64, 10 * (q.Count(kWhiteQueen) + q.Count(kBlackQueen)) +
@@ -261,11 +261,11 @@ Reference Evaluate(const Position& b) {
   ref.development = Development(q, ref);
   if (q.Count(kWhiteBishop) + q.Count(kBlackBishop) > 0) {
     const int mob = Mobility(q, kWhiteBishop, kDiagonals, 4, false) - Mobility(q, kBlackBishop, kDiagonals, 4, false);
-    ref.bishopMobility = {W(kParamBishopMobility) * mob, W(kParamBishopMobilityEG) * mob};
+    ref.bishopMobility = {q.W(kParamBishopMobility) * mob, q.W(kParamBishopMobilityEG) * mob};
   }
   ref.rooks = Rooks(q, ref);
   const int queens = Mobility(q, kWhiteQueen, kAll, 8, true) - Mobility(q, kBlackQueen, kAll, 8, true);
-  ref.queenMobility = {W(kParamQueenMob) * queens, W(kParamQueenMobEG) * queens};
+  ref.queenMobility = {q.W(kParamQueenMob) * queens, q.W(kParamQueenMobEG) * queens};
   ref.kingSafety = KingSafety(q, ref);
   const ScorePair terms[] = {ref.material, ref.pawns, ref.development, ref.bishopMobility,
                              ref.rooks, ref.queenMobility, ref.kingSafety};
@@ -277,23 +277,23 @@ Reference Evaluate(const Position& b) {
 
 class ReferenceEvaluation : public DefaultEvalTest {
  protected:
-  static void ExpectSame(const std::vector<std::string>& fens) {
-    auto board = std::make_unique<EvalBoard>();
+  void ExpectSame(const std::vector<std::string>& fens) {
+    auto board = std::make_unique<EvalBoard>(weights_);
     for (const std::string& fen : fens) {
       SCOPED_TRACE(fen);
       board->position.SetupFromFen(fen.c_str());
-      const int score = board->evaluator.EvaluateLevel1(board->position);
-      const Reference ref = Evaluate(board->position);
+      const int score = board->evaluator.EvaluateTapered(board->position);
+      const Reference ref = Evaluate(board->position, weights_);
       const struct {
         const char* name;
         ScorePair engine, expected;
-      } terms[] = {{"material", board->evaluator.material, ref.material},
-                   {"pawns", board->evaluator.pawns, ref.pawns},
-                   {"development", board->evaluator.development, ref.development},
-                   {"bishop mobility", board->evaluator.bishopMobility, ref.bishopMobility},
-                   {"rooks", board->evaluator.rooks, ref.rooks},
-                   {"queen mobility", board->evaluator.queenMobility, ref.queenMobility},
-                   {"king safety", board->evaluator.kingSafety, ref.kingSafety}};
+      } terms[] = {{"material", board->evaluator.terms[kMaterialTerm], ref.material},
+                   {"pawns", board->evaluator.terms[kPawnTerm], ref.pawns},
+                   {"development", board->evaluator.terms[kDevelopmentTerm], ref.development},
+                   {"bishop mobility", board->evaluator.terms[kBishopMobilityTerm], ref.bishopMobility},
+                   {"rooks", board->evaluator.terms[kRookTerm], ref.rooks},
+                   {"queen mobility", board->evaluator.terms[kQueenMobilityTerm], ref.queenMobility},
+                   {"king safety", board->evaluator.terms[kKingSafetyTerm], ref.kingSafety}};
       for (const auto& term : terms) {
         ASSERT_EQ(term.engine.mg, term.expected.mg) << term.name;
         ASSERT_EQ(term.engine.eg, term.expected.eg) << term.name;
@@ -306,12 +306,12 @@ class ReferenceEvaluation : public DefaultEvalTest {
     }
   }
   // Weights that make every rule show, including those at 0 by default.
-  static void UseNonZeroWeights() {
+  void UseNonZeroWeights() {
     for (int i = kParamBishopPair; i < kParamPsqBase; ++i)
-      ParamTable[i].value = static_cast<int16_t>((i * 7) % 23 - 11 + (i % 2 ? 0 : 1));
-    ParamTable[kParamDevelopAdvance].value = 1;
-    ParamTable[kParamDevelopAdvanceEG].value = -1;
-    SelectEvalLevel(1);
+      weights_.Set(i, static_cast<int16_t>((i * 7) % 23 - 11 + (i % 2 ? 0 : 1)));
+    weights_.Set(kParamDevelopAdvance, 1);
+    weights_.Set(kParamDevelopAdvanceEG, -1);
+    weights_.SelectLevel(1);
   }
 };
 

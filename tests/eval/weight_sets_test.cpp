@@ -5,32 +5,27 @@
 #include <string>
 
 #include "core/silenced_stdout.h"
-#include "eval/params.h"
-#include "eval/weight_sets.h"
+#include "eval/eval_weights.h"
 
 namespace {
 
-std::array<int16_t, kParamCount> Weights() {
-  std::array<int16_t, kParamCount> values{};
-  for (int i = 0; i < kParamCount; ++i) values[i] = ParamTable[i].value;
-  return values;
-}
-
 TEST(WeightSets, StrongIsTheFittedFileAndBuiltInTheDefaults) {
-  LoadWeightSet(WeightSet::kBuiltIn);
+  EvalWeights weights;
+  auto Weights = [&weights] { return weights.Values(); };
+  weights.LoadSet(WeightSet::kBuiltIn);
   EXPECT_EQ(Weights(), kBuiltInParamValues);
   {
     CSilencedStdout quiet;
-    LoadParamFile((std::string(QUILLMARE_SOURCE_DIR) + "/params/tuned.txt").c_str());
+    weights.LoadFile((std::string(QUILLMARE_SOURCE_DIR) + "/params/tuned.txt").c_str());
   }
   const std::array<int16_t, kParamCount> fitted = Weights();
   EXPECT_NE(fitted, kBuiltInParamValues);
 
-  LoadWeightSet(WeightSet::kBuiltIn);
+  weights.LoadSet(WeightSet::kBuiltIn);
   EXPECT_EQ(Weights(), kBuiltInParamValues);
-  LoadWeightSet(WeightSet::kStrong);
+  weights.LoadSet(WeightSet::kStrong);
   EXPECT_EQ(Weights(), fitted);
-  LoadWeightSet(WeightSet::kBuiltIn);
+  weights.LoadSet(WeightSet::kBuiltIn);
   EXPECT_EQ(Weights(), kBuiltInParamValues);
 }
 

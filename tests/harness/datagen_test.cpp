@@ -206,9 +206,9 @@ TEST_F(ToolCommandTest, TuneWritesALoadableFileAndBothToolsReportBadArguments) {
     const int index = FindParam(name.c_str());
     ASSERT_GE(index, 0) << line;
     if (name.find("EG") != std::string::npos || name == "_Pawn") {
-      EXPECT_EQ(value, ParamTable[index].value) << line;  // frozen
+      EXPECT_EQ(value, kBuiltInParamValues[index]) << line;  // frozen
     } else {
-      moved += value != ParamTable[index].value ? 1 : 0;
+      moved += value != kBuiltInParamValues[index] ? 1 : 0;
     }
   }
   EXPECT_EQ(weightLines, kParamCount);

@@ -27,9 +27,6 @@ std::string FenOf(const Position& board) {
 
 class DebugCommandsTest : public InTempDirectory {
  protected:
-  void SetUp() override { SelectEvalLevel(2); }
-  void TearDown() override { SelectEvalLevel(2); }
-
   Position board_;
   Position other_;
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
@@ -132,7 +129,7 @@ TEST_F(DebugCommandsTest, TestPerftWithoutItsFileReportsNoLines) {
 TEST_F(DebugCommandsTest, SimetryOfTheSymmetricEvaluationPrintsOnlyTheEnd) {
   const std::string suite = std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd";
   StdoutCapture out;
-  DebugSimetry(board_, suite.c_str());
+  DebugSimetry(board_, suite.c_str(), engine_->weights);
   EXPECT_EQ(out.Finish(), "end of test\n");
   // The board is left with the mirror of the file's last position.
   std::string last;
@@ -155,7 +152,7 @@ TEST_F(DebugCommandsTest, SimetryWithoutAUsableFileDoesNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path == nullptr ? "no path" : row.path);
     StdoutCapture out;
-    DebugSimetry(board_, row.path);
+    DebugSimetry(board_, row.path, engine_->weights);
     EXPECT_EQ(out.Finish(), row.printed);
   }
 }
@@ -164,7 +161,7 @@ TEST_F(DebugCommandsTest, SelProbesThePositionAndLeavesIt) {
   board_.SetupFromFen(kKiwipeteFen);
   const std::string before = FenOf(board_);
   StdoutCapture out;
-  DebugSel(board_);
+  DebugSel(board_, engine_->weights);
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("Score -?[0-9]+ Nodes [1-9][0-9]*\n"))) << text;
   EXPECT_EQ(FenOf(board_), before);
@@ -185,10 +182,10 @@ TEST_F(DebugCommandsTest, OptProbesForTheOtherSide) {
     board_.SetupFromFen(row.fen);
     other_.SetupFromFen(row.flipped);
     StdoutCapture opt;
-    DebugOpt(board_);
+    DebugOpt(board_, engine_->weights);
     const std::string optText = opt.Finish();
     StdoutCapture sel;
-    DebugSel(other_);
+    DebugSel(other_, engine_->weights);
     EXPECT_EQ(optText, sel.Finish());
     other_.SetupFromFen(row.fen);
     EXPECT_EQ(FenOf(board_), FenOf(other_));
@@ -199,7 +196,7 @@ TEST_F(DebugCommandsTest, OptDropsTheEnPassantCell) {
   board_.SetupFromFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
   ASSERT_NE(board_.enPassantCell, 0);
   StdoutCapture out;
-  DebugOpt(board_);
+  DebugOpt(board_, engine_->weights);
   out.Finish();
   EXPECT_EQ(board_.enPassantCell, 0);
   EXPECT_EQ(board_.sideToMove, kBlack);
@@ -224,12 +221,28 @@ TEST_F(DebugCommandsTest, EvalShowsTheTermsOfTheFullEvaluation) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "level " << row.level << " " << row.fen);
-    SelectEvalLevel(row.level);
+    engine_->weights.SelectLevel(row.level);
     board_.SetupFromFen(row.fen);
     StdoutCapture out;
-    DebugEval(board_);
+    DebugEval(board_, engine_->weights);
     EXPECT_EQ(out.Finish(), row.printed);
   }
+}
+
+// The piece-square totals shown are those of the weights in force, also for
+// a game position set up before the weights changed.
+TEST_F(DebugCommandsTest, EvalSumsTheTotalsOfTheWeightsInForce) {
+  const char* fen = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq -";
+  board_.SetupFromFen(fen);
+  engine_->weights.SelectLevel(0);
+  StdoutCapture before;
+  DebugEval(board_, engine_->weights);
+  const std::string shown = before.Finish();
+  other_.SetupFromFen(fen);
+  StdoutCapture after;
+  DebugEval(other_, engine_->weights);
+  EXPECT_EQ(shown, after.Finish());
+  EXPECT_NE(shown.find("\npsq 40 40\n"), std::string::npos) << shown;
 }
 
 TEST_F(DebugCommandsTest, EpdCommandsWithoutArgumentsPrintTheirSyntax) {

@@ -25,13 +25,11 @@ namespace {
 class TunerTest : public DefaultEvalTest {
  protected:
   void SetUp() override {
-    DefaultEvalTest::SetUp();
     directory_ = std::filesystem::temp_directory_path() / ("quillmare-tuner-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override {
     std::filesystem::remove_all(directory_);
-    DefaultEvalTest::TearDown();
   }
   std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
   std::filesystem::path directory_;
@@ -73,12 +71,13 @@ std::vector<std::string> RandomPositions(int count) {
   return positions;
 }
 
-// Samples whose results are the logistic of the quiet evaluation under the
-// weights in force: the tuner's error is 0 exactly at those weights.
-std::vector<TuneSample> ResultsFromWeightsInForce(const std::vector<std::string>& positions, double scale) {
+// Samples whose results are the logistic of the quiet evaluation under
+// `weights`: the tuner's error is 0 exactly at those weights.
+std::vector<TuneSample> ResultsFromWeights(const EvalWeights& weights, const std::vector<std::string>& positions,
+                                           double scale) {
   std::vector<TuneSample> samples;
   for (const std::string& fen : positions) {
-    const double score = QuietScoreForWhite(fen.c_str());
+    const double score = QuietScoreForWhite(weights, fen.c_str());
     samples.push_back({fen, static_cast<float>(1.0 / (1.0 + std::exp(-scale * score)))});
   }
   return samples;
@@ -117,14 +116,14 @@ TEST_F(TunerTest, DataFileSkipsCommentsCheckedSidesAndLinesWithoutResult) {
 }
 
 TEST_F(TunerTest, ScaleIsFittedBackFromResultsOfTheDefaultWeights) {
-  const std::vector<TuneSample> samples = ResultsFromWeightsInForce(RandomPositions(400), kKnownScale);
+  const std::vector<TuneSample> samples = ResultsFromWeights(weights_, RandomPositions(400), kKnownScale);
   TuneSettings settings;
   settings.epochs = 0;
   settings.verbose = false;
-  const TuneReport report = TuneWeights(samples, settings);
+  const TuneReport report = TuneWeights(weights_, samples, settings);
   EXPECT_NEAR(report.scale, kKnownScale, kKnownScale * 0.01);
   EXPECT_LT(report.errorBefore, 1e-6);
-  EXPECT_EQ(report.weights, CurrentWeights());  // no epoch, nothing moves
+  EXPECT_EQ(report.weights, weights_.Values());  // no epoch, nothing moves
 }
 
 TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
@@ -140,12 +139,12 @@ TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
                {kParamPsqBase + 1 * kParamPsqPerKind + 0, 4},  // _XKnight
                {kParamDoubledEG1, -10},   {kParamDevelopFactor, 8}};
   const std::vector<std::string> positions = RandomPositions(800);
-  WeightVector known = CurrentWeights();
+  WeightVector known = weights_.Values();
   for (const auto& m : moved) known[static_cast<size_t>(m.index)] = static_cast<int16_t>(known[m.index] + m.shift);
-  ApplyWeights(known);
-  const std::vector<TuneSample> samples = ResultsFromWeightsInForce(positions, kKnownScale);
-  RestoreDefaultEvaluation();
-  const WeightVector defaults = CurrentWeights();
+  EvalWeights knownWeights;
+  ApplyWeights(knownWeights, known);
+  const std::vector<TuneSample> samples = ResultsFromWeights(knownWeights, positions, kKnownScale);
+  const WeightVector defaults = weights_.Values();
 
   TuneSettings settings;
   settings.threads = 2;
@@ -154,35 +153,35 @@ TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
   settings.scale = kKnownScale;
   settings.validationShare = 0.0;
   settings.verbose = false;
-  const TuneReport report = TuneWeights(samples, settings);
+  const TuneReport report = TuneWeights(weights_, samples, settings);
 
   for (const auto& m : moved) {
-    SCOPED_TRACE(ParamTable[m.index].name);
+    SCOPED_TRACE(kParamNames[m.index]);
     EXPECT_NEAR(report.weights[static_cast<size_t>(m.index)], known[static_cast<size_t>(m.index)], 3);
   }
   EXPECT_LT(report.errorAfter, report.errorBefore / 20);
-  EXPECT_EQ(CurrentWeights(), defaults);  // the tuner leaves the weights in force as they were
+  EXPECT_EQ(weights_.Values(), defaults);  // the tuner leaves the weights it was given as they were
 }
 
 TEST_F(TunerTest, RidgeHoldsTheWeightsAtTheirStart) {
-  WeightVector known = CurrentWeights();
+  WeightVector known = weights_.Values();
   known[kParamKnight] = static_cast<int16_t>(known[kParamKnight] + 40);
-  ApplyWeights(known);
-  const std::vector<TuneSample> samples = ResultsFromWeightsInForce(RandomPositions(200), kKnownScale);
-  RestoreDefaultEvaluation();
+  EvalWeights knownWeights;
+  ApplyWeights(knownWeights, known);
+  const std::vector<TuneSample> samples = ResultsFromWeights(knownWeights, RandomPositions(200), kKnownScale);
   TuneSettings settings;
   settings.epochs = 200;
   settings.scale = kKnownScale;
   settings.validationShare = 0.0;
   settings.verbose = false;
   settings.ridge = 1.0;  // far above any error the data can remove
-  EXPECT_EQ(TuneWeights(samples, settings).weights, CurrentWeights());
+  EXPECT_EQ(TuneWeights(weights_, samples, settings).weights, weights_.Values());
   settings.ridge = 0.0;
-  EXPECT_GT(TuneWeights(samples, settings).weights[kParamKnight], ParamTable[kParamKnight].value + 20);
+  EXPECT_GT(TuneWeights(weights_, samples, settings).weights[kParamKnight], weights_.Value(kParamKnight) + 20);
 }
 
 TEST_F(TunerTest, ParamFileLoadsAndRoundTrips) {
-  WeightVector tuned = CurrentWeights();
+  WeightVector tuned = weights_.Values();
   tuned[kParamKnight] = 333;  // a table weight
   tuned[kParamRookMobEG] = -7;  // a live weight
   tuned[kParamEndFeatures] = 5;
@@ -190,19 +189,19 @@ TEST_F(TunerTest, ParamFileLoadsAndRoundTrips) {
   ASSERT_TRUE(WriteParamFile(PathOf("p1.txt"), tuned, header));
 
   const char* knightUp = "4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - -";
-  const int before = QuietScoreForWhite(knightUp);
+  const int before = QuietScoreForWhite(weights_, knightUp);
   {
     StdoutCapture capture;
-    LoadParamFile(PathOf("p1.txt").c_str());
+    weights_.LoadFile(PathOf("p1.txt").c_str());
     EXPECT_EQ(capture.Finish(), "info string parameters file successfully loaded\n");
   }
-  EXPECT_EQ(CurrentWeights(), tuned);
+  EXPECT_EQ(weights_.Values(), tuned);
   // The knight value is read from a derived table: it acts only once the level is selected again.
-  EXPECT_EQ(QuietScoreForWhite(knightUp), before);
-  SelectEvalLevel(2);
-  EXPECT_GT(QuietScoreForWhite(knightUp), before);
+  EXPECT_EQ(QuietScoreForWhite(weights_, knightUp), before);
+  weights_.SelectLevel(2);
+  EXPECT_GT(QuietScoreForWhite(weights_, knightUp), before);
 
-  ASSERT_TRUE(WriteParamFile(PathOf("p2.txt"), CurrentWeights(), header));
+  ASSERT_TRUE(WriteParamFile(PathOf("p2.txt"), weights_.Values(), header));
   std::stringstream first, second;
   first << std::ifstream(PathOf("p1.txt")).rdbuf();
   second << std::ifstream(PathOf("p2.txt")).rdbuf();
@@ -223,12 +222,12 @@ TEST_F(TunerTest, ShippedTunedFileSetsEveryWeight) {
     ASSERT_GE(index, 0) << line;
     ++seen[static_cast<size_t>(index)];
   }
-  for (int i = 0; i < kParamCount; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << ParamTable[i].name;
+  for (int i = 0; i < kParamCount; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << kParamNames[i];
   {
     StdoutCapture capture;
-    LoadParamFile(path.c_str());
+    weights_.LoadFile(path.c_str());
   }
-  EXPECT_NE(CurrentWeights(), kStartUpWeights);
+  EXPECT_NE(weights_.Values(), kBuiltInParamValues);
 }
 
 }  // namespace

@@ -50,11 +50,10 @@ inline Move FindMove(const SearchContext& board, const std::string& text) {
   return kNoMove;
 }
 
-// Every test starts on the default evaluation with a fresh board.
+// Every test starts on a fresh board, which evaluates with the built-in weights.
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectEvalLevel(2);
     board_ = std::make_unique<SearchContext>();
   }
   SearchContext& Setup(const char* fen) {

@@ -24,8 +24,11 @@ Move MoveNamed(Position& position, const std::string& text) {
   return found;
 }
 
+// A position summed from the built-in weights' table, which the searches of
+// these tests evaluate with.
 Position PositionOf(const char* fen) {
   Position position;
+  position.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
   position.SetupFromFen(fen);
   return position;
 }
@@ -66,7 +69,6 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
 
 class StrongSearchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { SelectEvalLevel(2); }
   void SetUp() override {
     search_ = std::make_unique<CStrongSearch>();
     search_->table.Resize(16);
@@ -86,6 +88,32 @@ class StrongSearchTest : public ::testing::Test {
   }
   std::unique_ptr<CStrongSearch> search_;
 };
+
+// The search sums its root's piece-square totals from its own weights,
+// whatever table the root was set up with (a game position set up before the
+// weights changed): the same search either way.
+TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
+  const char* fen = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq -";
+  EvalWeights strong;
+  strong.LoadSet(WeightSet::kStrong);
+  Position stale;  // summed from the built-in weights' table
+  stale.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
+  stale.SetupFromFen(fen);
+  Position fresh;
+  fresh.UsePieceSquareTable(strong.PieceSquare());
+  fresh.SetupFromFen(fen);
+  ASSERT_NE(stale.mgTotal, fresh.mgTotal);
+  CStrongLimits limits;
+  limits.depth = 6;
+  auto first = std::make_unique<CStrongSearch>(strong);
+  first->table.Resize(16);
+  const CStrongIteration fromStale = first->Run(stale, limits, nullptr, nullptr);
+  auto second = std::make_unique<CStrongSearch>(strong);
+  second->table.Resize(16);
+  const CStrongIteration fromFresh = second->Run(fresh, limits, nullptr, nullptr);
+  EXPECT_EQ(fromStale.score, fromFresh.score);
+  EXPECT_EQ(first->Nodes(), second->Nodes());
+}
 
 TEST_F(StrongSearchTest, FindsMatesByDistanceAndKnowsTheEndOfTheGame) {
   struct Row {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tree/engine.h"
 #include "tree/expansion.h"
 #include "tree_builder.h"
 
@@ -240,6 +241,32 @@ TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
       EXPECT_EQ(result.value, result.probedValue);
       EXPECT_EQ(result.optimistic != kNoValue, mode == 1);
     }
+  }
+}
+
+// Every slot probes with the weights the pool was given: four workers at
+// level 0 agree with one, and differ from the built-in level 2.
+TEST_F(WorkerTest, EverySlotProbesWithTheWeightsThePoolWasGiven) {
+  CNode* root = RootWithChildren(kItalianFen);
+  const std::vector<ProbeResult> builtIn = ProbeAll(root, 0, 1);
+  EvalWeights fixed;
+  fixed.SelectLevel(0);
+  workers_.UseWeights(fixed);
+  const std::vector<ProbeResult> alone = ProbeAll(root, 0, 1);
+  workers_.Start(4);
+  const std::vector<ProbeResult> pooled = ProbeAll(root, 0, 1);
+  EXPECT_EQ(pooled, alone);
+  EXPECT_NE(alone, builtIn);
+  workers_.Start(1);
+  workers_.UseWeights(BuiltInEvalWeights());
+}
+
+// The engine's own pool reads the engine's weights on every slot.
+TEST(EngineWeights, EverySlotOfTheEngineReadsItsWeights) {
+  auto engine = std::make_unique<CEngine>();
+  for (const CWorker& slot : engine->workerPool.slots) {
+    ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->weights);
+    ASSERT_EQ(slot.context.position.pieceSquareTable, &engine->weights.PieceSquare());
   }
 }
 
