@@ -44,15 +44,6 @@ void CEngine::ForgetRestrictedTree() {
   treeRestricted_ = false;
 }
 
-void CEngine::GoStrong(const Position& root, const CStrongRequest& request) {
-  // A limited strength is always the strong search's own.
-  if (yardstickMode && !limitStrength) {
-    YardstickSearch(*this, root, request);
-  } else {
-    StrongSearch(*this, root, request);
-  }
-}
-
 CTreeDriver& CEngine::DriverOf(TreeDriverKind kind) {
   if (kind == TreeDriverKind::kBound) return boundDriver_;
   return defaultDriver_;

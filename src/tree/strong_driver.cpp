@@ -278,3 +278,14 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
   }
   engine.searchControl.DisarmDeadline();
 }
+
+// The engine's entry to the full-width searches, beside them so that the
+// engine's frame does not reach up into them.
+void CEngine::GoStrong(const Position& root, const CStrongRequest& request) {
+  // A limited strength is always the strong search's own.
+  if (yardstickMode && !limitStrength) {
+    YardstickSearch(*this, root, request);
+  } else {
+    StrongSearch(*this, root, request);
+  }
+}
