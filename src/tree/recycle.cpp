@@ -18,9 +18,12 @@ struct CPrincipalLine {
   const CNode* nodes[kMaxProtectedLine];
   int length = 0;
   explicit CPrincipalLine(const CNode* root) {
+    // The children of a node being expanded belong to the probes until they
+    // are in: the line ends there (none of them can be freed meanwhile).
+    if (root->expanding != 0) return;
     for (const CNode* node = BestChild(root); node != nullptr && length < kMaxProtectedLine; node = BestChild(node)) {
       nodes[length++] = node;
-      if (node->firstChild == nullptr) break;
+      if (node->firstChild == nullptr || node->expanding != 0) break;
     }
   }
   bool Holds(const CNode* node) const { return std::find(nodes, nodes + length, node) != nodes + length; }
