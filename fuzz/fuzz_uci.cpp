@@ -93,7 +93,7 @@ void ResetEngineState(CUci& uci) {
   engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
   engine.mctsAb = true;
   engine.nodePool.ForgetTree();
-  engine.gameHistory.clear();
+  engine.gameHistory.Clear();
   engine.weights = EvalWeights();
   uci.frontEndBoard.SetupFromFen(kStartPositionFen);
   uci.positionRefused = false;
