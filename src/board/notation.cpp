@@ -152,15 +152,6 @@ int CastlingWingOfText(const char* text) {
   return 0;
 }
 
-// Makes and unmakes the move: true when it leaves the mover's king safe.
-bool IsLegalHere(Position& board, Move move) {
-  UndoInfo undo;
-  board.MakeMove(move, undo);
-  const bool legal = board.LastMoveWasLegal();
-  board.UnmakeMove(move, undo);
-  return legal;
-}
-
 bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
   if (ToCell(move) != r.toCell || board.cells[FromCell(move)] != r.piece) return false;
   if (r.promotionKind != 0) return PromotionKind(move) == r.promotionKind;
@@ -249,9 +240,9 @@ Move Position::LegalMoveOfText(const char* text) {
       }
       continue;
     }
-    return IsLegalHere(*this, move) ? move : kNoMove;
+    return IsLegalMove(*this, move) ? move : kNoMove;
   }
-  return otherCastling != kNoMove && IsLegalHere(*this, otherCastling) ? otherCastling : kNoMove;
+  return otherCastling != kNoMove && IsLegalMove(*this, otherCastling) ? otherCastling : kNoMove;
 }
 
 bool Position::ApplyMoveText(const char* text) {

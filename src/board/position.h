@@ -256,6 +256,16 @@ void AbortOnInconsistency(const Position& position);
 #define QUILLMARE_ASSERT_CONSISTENT(position) ((void)0)
 #endif
 
+// True when the pseudo-legal `move` leaves the mover's king safe: made,
+// tested and unmade, so the position is unchanged afterwards.
+inline bool IsLegalMove(Position& position, Move move) {
+  UndoInfo undo;
+  position.MakeMove(move, undo);
+  const bool legal = position.LastMoveWasLegal();
+  position.UnmakeMove(move, undo);
+  return legal;
+}
+
 // Walks the legal moves of `position` in the generator's order: each move is
 // made, handed to `visit` on the position after it when it is legal, and
 // unmade again, so the position is unchanged afterwards.
@@ -271,4 +281,14 @@ void ForEachLegalMove(Position& position, Visit&& visit) {
     if (position.LastMoveWasLegal(move, check)) visit(move);
     position.UnmakeMove(move, undo);
   }
+}
+
+// True when the side to move has a legal move.
+inline bool HasLegalMove(Position& position) {
+  MoveList list;
+  position.GenerateAllMoves(list);
+  for (int i = 0; i < list.count; ++i) {
+    if (IsLegalMove(position, list.moves[i])) return true;
+  }
+  return false;
 }

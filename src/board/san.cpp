@@ -17,23 +17,6 @@ char PieceLetter(int kind) {
   }
 }
 
-bool IsLegal(Position& board, Move move) {
-  UndoInfo undo;
-  board.MakeMove(move, undo);
-  const bool legal = board.LastMoveWasLegal();
-  board.UnmakeMove(move, undo);
-  return legal;
-}
-
-bool HasLegalMove(Position& board) {
-  MoveList list;
-  board.GenerateAllMoves(list);
-  for (int i = 0; i < list.count; ++i) {
-    if (IsLegal(board, list.moves[i])) return true;
-  }
-  return false;
-}
-
 // How much of the origin square a piece move needs: other legal moves of the
 // same piece kind to the same square decide it. Returns the characters to
 // write (0, 1 or 2) into `text`.
@@ -44,7 +27,7 @@ int Disambiguation(Position& board, const MoveList& list, Move move, char* text)
     const Move other = list.moves[i];
     const int otherFrom = FromCell(other);
     if (otherFrom == from || ToCell(other) != ToCell(move) || board.cells[otherFrom] != board.cells[from]) continue;
-    if (!IsLegal(board, other)) continue;
+    if (!IsLegalMove(board, other)) continue;
     rival = true;
     if (ColumnOfCell(otherFrom) == ColumnOfCell(from)) rivalOnFile = true;
     if (RowOfCell(otherFrom) == RowOfCell(from)) rivalOnRank = true;
@@ -71,7 +54,7 @@ bool MoveToSan(Position& board, Move move, char* buffer) {
   board.GenerateAllMoves(list);
   bool generated = false;
   for (int i = 0; i < list.count && !generated; ++i) generated = list.moves[i] == move;
-  if (!generated || !IsLegal(board, move)) return false;
+  if (!generated || !IsLegalMove(board, move)) return false;
 
   char text[kSanBufferSize + 4];
   int length = 0;

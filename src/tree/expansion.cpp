@@ -51,21 +51,22 @@ bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildre
 }
 
 bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history) {
-  // Keys first; a position is confirmed by its text only when a key matches.
-  char text[kFenBufferSize] = "";
-  auto sameText = [&](const char* other) {
-    if (text[0] == '\0') WriteNodeText(pool, node, text);
-    return Equals(text, other);
+  // Keys first; a position is confirmed by its text only when a key matches,
+  // and the node's own text is written once, when first needed.
+  char text[kFenBufferSize];
+  bool written = false;
+  auto nodeText = [&]() -> const char* {
+    if (!written) WriteNodeText(pool, node, text);
+    written = true;
+    return text;
   };
   char other[kFenBufferSize];
   for (const CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->key != node->key) continue;
     WriteNodeText(pool, ancestor, other);
-    if (sameText(other)) return true;
+    if (Equals(nodeText(), other)) return true;
   }
-  if (!history.HasKey(node->key)) return false;
-  if (text[0] == '\0') WriteNodeText(pool, node, text);
-  return history.Count(node->key, text) > 0;
+  return history.HasKey(node->key) && history.Count(node->key, nodeText()) > 0;
 }
 
 int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
@@ -121,12 +122,6 @@ void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
 }
 
 namespace {
-
-bool HasLegalMove(Position& board) {
-  bool found = false;
-  ForEachLegalMove(board, [&found](Move) { found = true; });
-  return found;
-}
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.

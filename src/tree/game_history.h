@@ -24,12 +24,9 @@ class GameHistory {
   void Add(uint64_t key, const char* text, bool irreversible) {
     if (irreversible) Clear();
     ++count_;
-    auto range = byKey_.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (entries_[it->second].text == text) {
-        ++entries_[it->second].count;
-        return;
-      }
+    if (const size_t at = IndexOf(key, text); at != kNone) {
+      ++entries_[at].count;
+      return;
     }
     byKey_.emplace(key, entries_.size());
     entries_.push_back(Entry{key, text, 1});
@@ -38,11 +35,8 @@ class GameHistory {
   bool HasKey(uint64_t key) const { return byKey_.find(key) != byKey_.end(); }
   // How often the position with this key and text was reached.
   int Count(uint64_t key, const char* text) const {
-    auto range = byKey_.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (entries_[it->second].text == text) return entries_[it->second].count;
-    }
-    return 0;
+    const size_t at = IndexOf(key, text);
+    return at != kNone ? entries_[at].count : 0;
   }
   // Positions recorded since the last capture or pawn move, repeats counted.
   int64_t Size() const { return count_; }
@@ -61,6 +55,16 @@ class GameHistory {
     std::string text;
     int count;
   };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Where this position's entry stands, or kNone.
+  size_t IndexOf(uint64_t key, const char* text) const {
+    auto range = byKey_.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (entries_[it->second].text == text) return it->second;
+    }
+    return kNone;
+  }
+
   std::vector<Entry> entries_;
   std::unordered_multimap<uint64_t, size_t> byKey_;
   int64_t count_ = 0;

@@ -74,7 +74,6 @@ struct CRecycleState {
   int32_t threshold = 1;
   int64_t freedInSweep = 0;
   int64_t freedThisSearch = 0;
-  int64_t freedInAll = 0;
   // A new search: the sweep starts over from the root at the lowest threshold.
   void BeginSearch() {
     cursor = nullptr;

@@ -75,7 +75,6 @@ bool SweepStep(CNodePool& pool, RecycleCounts counts, int64_t wanted, const CPri
       const int64_t freed = FreeBelow(pool, node, counts);
       state.freedInSweep += freed;
       state.freedThisSearch += freed;
-      state.freedInAll += freed;
       node = NextSkippingSubtree(node, root);
     } else if (node->firstChild != nullptr) {
       node = node->firstChild;
