@@ -122,7 +122,7 @@ void BM_QuietEvalStatic(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& board : boards) {
       int score = board->evaluator.Evaluate(board->position);
-      if (board->position.sideToMove == kBlack) score = -score;
+      if (board->position.SideToMove() == kBlack) score = -score;
       board->evaluator.BuildAttackMaps(board->position);
       benchmark::DoNotOptimize(score + board->evaluator.BestCaptureGain(board->position) -
                                board->evaluator.ThreatPenalty(board->position));

@@ -80,7 +80,7 @@ void BM_ProbeJobSetUp(benchmark::State& state) {
           pool.Dispatch(child, 0);
         } else {
           RebuildNodePosition(engine->nodePool, child, slot.context.position);
-          benchmark::DoNotOptimize(slot.context.position.positionKey);
+          benchmark::DoNotOptimize(slot.context.position.Key());
         }
         ++jobs;
       }

@@ -26,18 +26,18 @@ struct Snapshot {
 };
 
 void Take(const Position& b, Snapshot& s) {
-  std::memcpy(s.cells, b.cells, sizeof s.cells);
-  std::memcpy(s.counts, b.listCounts, sizeof s.counts);
-  s.side = b.sideToMove;
-  s.rights = b.castlingRights;
-  s.enPassant = b.enPassantCell;
-  s.mg = b.mgTotal;
-  s.eg = b.egTotal;
-  s.key = b.positionKey;
+  std::memcpy(s.cells, b.Cells(), sizeof s.cells);
+  std::memcpy(s.counts, b.ListCounts(), sizeof s.counts);
+  s.side = b.SideToMove();
+  s.rights = b.CastlingRights();
+  s.enPassant = b.EnPassantCell();
+  s.mg = b.MgTotal();
+  s.eg = b.EgTotal();
+  s.key = b.Key();
   for (int right = 0; right < kCastlingRights; ++right)
-    s.rookCells[right] = (b.castlingRights & (1 << right)) ? b.castlingRookCell[right] : 0;
+    s.rookCells[right] = (b.CastlingRights() & (1 << right)) ? b.CastlingRookCell(right) : 0;
   s.castlingKey = b.CastlingKey();
-  s.shredder = b.shredderCastling;
+  s.shredder = b.ShredderCastling();
 }
 
 bool Same(const Snapshot& a, const Snapshot& b) {

@@ -59,11 +59,11 @@ inline int OriginBits(int cell) { return kSquareOfCell[cell] << 6; }
 // in list order: captures to the left, to the right, then the pushes.
 template <bool Scored>
 inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
-  const Colour side = b.sideToMove;
+  const Colour side = b.SideToMove();
   const Colour enemy = Opponent(side);
   const int32_t* lists = b.ListBlock(side);
-  const int32_t* counts = &b.listCounts[(side & 1) * kListKinds];
-  const int32_t* cells = b.cells;
+  const int32_t* counts = &b.ListCounts()[(side & 1) * kListKinds];
+  const int32_t* cells = b.Cells();
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
   const int firstHome = side == kWhite ? kWhiteDoubleStepFirst : kBlackDoubleStepFirst;
   const int lastHome = side == kWhite ? kWhiteDoubleStepLast : kBlackDoubleStepLast;
@@ -85,9 +85,9 @@ template <bool Scored>
 inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) {
   constexpr SquareSet kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
   constexpr SquareSet kRow3 = 0xFFULL << 16, kRow6 = 0xFFULL << 40, kLastRows = 0xFF000000000000FFULL;
-  const bool white = b.sideToMove == kWhite;
-  const SquareSet pawns = b.pawnSquares[b.sideToMove & 1];
-  const SquareSet enemy = b.colourSquares[Opponent(b.sideToMove) & 1], empty = ~b.occupiedSquares;
+  const bool white = b.SideToMove() == kWhite;
+  const SquareSet pawns = b.PawnSquares(b.SideToMove());
+  const SquareSet enemy = b.ColourSquares(Opponent(b.SideToMove())), empty = ~b.Occupied();
   // Arrival sets and the square step from origin to arrival of each.
   SquareSet one, two, towardsA, towardsH;
   int push, stepA, stepH;
@@ -245,7 +245,7 @@ namespace {
 template <typename OnChecker>
 SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
   const int square = kSquareOfCell[cell];
-  const SquareSet own = b.colourSquares[b.sideToMove & 1], occupied = b.occupiedSquares;
+  const SquareSet own = b.ColourSquares(b.SideToMove()), occupied = b.Occupied();
   SquareSet pinned = 0;
   b.ForEachSliderAimedAt(cell, [&](int slider) {
     const int direction = kStepDirections[kGeometry.direction[kDiffOffset + slider - cell] + kStepDirectionOffset];

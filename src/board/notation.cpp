@@ -153,7 +153,7 @@ int CastlingWingOfText(const char* text) {
 }
 
 bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
-  if (ToCell(move) != r.toCell || board.cells[FromCell(move)] != r.piece) return false;
+  if (ToCell(move) != r.toCell || board.Cells()[FromCell(move)] != r.piece) return false;
   if (r.promotionKind != 0) return PromotionKind(move) == r.promotionKind;
   if (r.originFile != 0) return ColumnOfCell(FromCell(move)) == r.originFile - 1;
   if (r.originRank != 0) return RowOfCell(FromCell(move)) == r.originRank - 1;
@@ -188,7 +188,7 @@ void WriteMoveText(const Position& board, Move move, Square to, char* buffer) {
   buffer[2] = static_cast<char>('a' + (to & 7));
   buffer[3] = static_cast<char>('1' + (to >> 3));
   buffer[4] = '\0';
-  const int piece = board.cells[CellOfSquare(from)];
+  const int piece = board.Cells()[CellOfSquare(from)];
   const int lastRow = ColourOf(piece) == kWhite ? 7 : 0;
   if (KindOf(piece) == kPawn && (to >> 3) == lastRow) {
     buffer[4] = kPromotionLetters[PromotionBits(move)];

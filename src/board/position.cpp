@@ -107,7 +107,7 @@ bool ListedMenStandOnTheirCells(const Position& p) {
       if (count < 0 || count > kListCapacity[kind]) return false;
       const int32_t* list = p.PieceList(colour, kind);
       for (int i = 0; i < count; ++i)
-        if (p.cells[list[i]] != code || p.listSlots[list[i]] != i) return false;
+        if (p.Cells()[list[i]] != code || p.ListSlots()[list[i]] != i) return false;
       for (int i = count; i < kListCapacity[kind]; ++i)
         if (list[i] != 0) return false;
     }

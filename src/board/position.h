@@ -75,6 +75,39 @@ class Position {
 
   Position();
 
+  // --- what the position holds, for reading --------------------------------
+  Colour SideToMove() const { return sideToMove; }
+  // The cell a pawn of the side to move may take en passant on, 0 for none.
+  int32_t EnPassantCell() const { return enPassantCell; }
+  // A bit per castling right held (index as for CastlingRookCell).
+  int32_t CastlingRights() const { return castlingRights; }
+  // The running key of the placement alone; the lookup key adds the side,
+  // the castling rights and the en-passant cell.
+  uint64_t Key() const { return positionKey; }
+  // By cell: the piece code standing there (kEmpty, kOffBoard off the board),
+  // and a listed man's index in its piece list (-1 for none).
+  const auto& Cells() const { return cells; }
+  const auto& ListSlots() const { return listSlots; }
+  // The piece lists and their counts, each as one flat array (laid out as
+  // described with the fields below).
+  const auto& PieceLists() const { return pieceLists; }
+  const auto& ListCounts() const { return listCounts; }
+  // The running piece-square totals, White minus Black, and the table they
+  // are summed from.
+  int32_t MgTotal() const { return mgTotal; }
+  int32_t EgTotal() const { return egTotal; }
+  const PieceSquareTable* PieceSquareValues() const { return pieceSquareTable; }
+  // The placement as sets of squares: every man, one colour's men, one
+  // colour's listed pawns.
+  SquareSet Occupied() const { return occupiedSquares; }
+  SquareSet ColourSquares(Colour colour) const { return colourSquares[colour & 1]; }
+  SquareSet PawnSquares(Colour colour) const { return pawnSquares[colour & 1]; }
+  // The cell the rook of a castling right starts on (index 0 White king side,
+  // 1 White queen side, 2 Black king side, 3 Black queen side).
+  int32_t CastlingRookCell(int right) const { return castlingRookCell[right]; }
+  // The castling field is written as the rooks' files (HAha) instead of KQkq.
+  bool ShredderCastling() const { return shredderCastling; }
+
   // The part of the lookup key that the castling rights give.
   uint64_t CastlingKey() const { return castlingKeys[castlingRights & (kCastlingRightSets - 1)]; }
   // Castling geometry for the rooks on the files given per right (a rook

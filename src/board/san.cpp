@@ -26,7 +26,7 @@ int Disambiguation(Position& board, const MoveList& list, Move move, char* text)
   for (int i = 0; i < list.count; ++i) {
     const Move other = list.moves[i];
     const int otherFrom = FromCell(other);
-    if (otherFrom == from || ToCell(other) != ToCell(move) || board.cells[otherFrom] != board.cells[from]) continue;
+    if (otherFrom == from || ToCell(other) != ToCell(move) || board.Cells()[otherFrom] != board.Cells()[from]) continue;
     if (!IsLegalMove(board, other)) continue;
     rival = true;
     if (ColumnOfCell(otherFrom) == ColumnOfCell(from)) rivalOnFile = true;
@@ -59,11 +59,11 @@ bool MoveToSan(Position& board, Move move, char* buffer) {
   char text[kSanBufferSize + 4];
   int length = 0;
   const int from = FromCell(move), to = ToCell(move);
-  const int kind = KindOf(board.cells[from]);
+  const int kind = KindOf(board.Cells()[from]);
   if (IsCastling(move)) {
     for (const char* c = ColumnOfCell(to) == kKingSideColumn ? "O-O" : "O-O-O"; *c != '\0'; ++c) text[length++] = *c;
   } else {
-    const bool capture = board.cells[to] != kEmpty || IsEnPassant(move);
+    const bool capture = board.Cells()[to] != kEmpty || IsEnPassant(move);
     if (kind == kPawn) {
       if (capture) text[length++] = static_cast<char>('a' + ColumnOfCell(from));
     } else {
@@ -73,7 +73,7 @@ bool MoveToSan(Position& board, Move move, char* buffer) {
     if (capture) text[length++] = 'x';
     text[length++] = static_cast<char>('a' + ColumnOfCell(to));
     text[length++] = static_cast<char>('1' + RowOfCell(to));
-    const int lastRow = ColourOf(board.cells[from]) == kWhite ? 7 : 0;
+    const int lastRow = ColourOf(board.Cells()[from]) == kWhite ? 7 : 0;
     if (kind == kPawn && RowOfCell(to) == lastRow) {
       text[length++] = '=';
       text[length++] = kPromotionLetters[PromotionBits(move)];

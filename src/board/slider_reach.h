@@ -24,10 +24,10 @@ struct SliderReach {
   SquareSet sets[2 * kListBlockSize];
 
   explicit SliderReach(const Position& position) {
-    const SquareSet occupied = position.occupiedSquares;
+    const SquareSet occupied = position.Occupied();
     for (int block = 0; block < 2; ++block) {
-      const int32_t* lists = &position.pieceLists[block * kListBlockSize];
-      const int32_t* counts = &position.listCounts[block * kListKinds];
+      const int32_t* lists = &position.PieceLists()[block * kListBlockSize];
+      const int32_t* counts = &position.ListCounts()[block * kListKinds];
       SquareSet* out = &sets[block * kListBlockSize];
       for (int i = kListOffset[kListBishop], end = i + counts[kListBishop]; i < end; ++i)
         out[i] = BishopAttacks(kSquareOfCellTable[lists[i]], occupied);

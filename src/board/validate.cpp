@@ -34,11 +34,13 @@ bool CensusIsPlayable(const SideCensus& census, int colour) {
 // without a side letter keeps whatever side the board had.
 bool IsSearchableWithSide(const char* fen, Colour presetSide) {
   Position scratch;
-  scratch.sideToMove = presetSide;
+  // A new board has White to move; a pass hands the move to Black.
+  NullMoveUndo pass;
+  if (scratch.SideToMove() != presetSide) scratch.MakeNullMove(pass);
   if (!scratch.SetupFromFen(fen)) return false;
   SideCensus census[3];
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
-    const int code = scratch.cells[CellOfSquare(s)];
+    const int code = scratch.Cells()[CellOfSquare(s)];
     if (code == kEmpty) continue;
     // A pawn on its own back rank cannot have got there and one on the far
     // rank would have promoted; the move generator expects neither.
@@ -49,8 +51,8 @@ bool IsSearchableWithSide(const char* fen, Colour presetSide) {
     if (KindOf(code) == kKing) ++side.kings;
   }
   if (!CensusIsPlayable(census[kWhite], kWhite) || !CensusIsPlayable(census[kBlack], kBlack)) return false;
-  const Colour waiting = Opponent(scratch.sideToMove);
-  return !scratch.IsAttacked(scratch.KingCell(waiting), scratch.sideToMove);
+  const Colour waiting = Opponent(scratch.SideToMove());
+  return !scratch.IsAttacked(scratch.KingCell(waiting), scratch.SideToMove());
 }
 
 }  // namespace

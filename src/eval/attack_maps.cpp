@@ -73,7 +73,7 @@ void Evaluator::BuildAttackMaps(const Position& position) {
   std::memset(AttackMaps, 0, sizeof AttackMaps);
   for (Colour colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;
-    MapBuilder builder{position.cells, AttackMaps[white ? 0 : 1], colour, white ? 15 : -15, white ? 17 : -17};
+    MapBuilder builder{position.Cells(), AttackMaps[white ? 0 : 1], colour, white ? 15 : -15, white ? 17 : -17};
 
     const int32_t* knights = position.PieceList(colour, kListKnight);
     for (int i = 0, n = position.ListCount(colour, kListKnight); i < n; ++i)

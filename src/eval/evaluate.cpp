@@ -42,18 +42,18 @@ int LockedCentrePawns(const Position& b) {
   for (int file : {kFileD, kFileE})
     for (int row = 1; row <= 6; ++row) {
       const int cell = CellOn(file, row);
-      locked += b.cells[cell] == kWhitePawn && b.cells[cell + kRowStep] == kBlackPawn;
+      locked += b.Cells()[cell] == kWhitePawn && b.Cells()[cell + kRowStep] == kBlackPawn;
     }
   return locked;
 }
 
 // Cells a bishop passes over: the empty part of its diagonal reach.
-inline int BishopMobility(const Position& b, SquareSet reach) { return CountSquares(reach & ~b.occupiedSquares); }
+inline int BishopMobility(const Position& b, SquareSet reach) { return CountSquares(reach & ~b.Occupied()); }
 
 // Reachable cells of a rook or queen: the empty run of each line plus the
 // cell at its end when an enemy piece stands there.
 inline int SliderMobility(const Position& b, SquareSet reach, Colour enemy) {
-  return CountSquares(reach & (~b.occupiedSquares | b.colourSquares[enemy & 1]));
+  return CountSquares(reach & (~b.Occupied() | b.ColourSquares(enemy)));
 }
 
 // A side's development score: negative for pieces still to bring out.
@@ -61,9 +61,9 @@ int DevelopmentScore(const Position& b, Colour colour) {
   const bool white = colour == kWhite;
   const int back = white ? 0 : 7, second = white ? 1 : 6, third = white ? 2 : 5;
   const int pawn = kPawn | colour, knight = kKnight | colour, bishop = kBishop | colour;
-  const int* cells = b.cells;
+  const int* cells = b.Cells();
 
-  int score = 1 + (b.sideToMove == colour) - Pieces(b, colour);
+  int score = 1 + (b.SideToMove() == colour) - Pieces(b, colour);
   score -= (cells[CellOn(1, back)] == knight) + (cells[CellOn(6, back)] == knight);
   score -= (cells[CellOn(2, back)] == bishop) + (cells[CellOn(5, back)] == bishop);
 
@@ -95,7 +95,7 @@ int ShieldDeficit(const Position& b, Colour colour) {
 
   const int pawn = kPawn | colour;
   const int forward = white ? 1 : -1;
-  const int* cells = b.cells;
+  const int* cells = b.Cells();
   auto pawnAt = [&](int rows, int columns) { return cells[king + forward * rows * kRowStep + columns] == pawn; };
 
   int points;
@@ -169,7 +169,7 @@ int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
 // these weights' table; the checked builds stop at any other.
 inline void CheckTotalsTable(const Position& position, const EvalWeights& weights) {
 #ifdef QUILLMARE_CHECK_INVARIANTS
-  if (position.pieceSquareTable != &weights.PieceSquare()) std::abort();
+  if (position.PieceSquareValues() != &weights.PieceSquare()) std::abort();
 #else
   (void)position;
   (void)weights;
@@ -202,7 +202,7 @@ int Evaluator::Evaluate(const Position& position, const SliderReach& reach) {
 int Evaluator::EvaluateLevel0(const Position& position) {
   CheckTotalsTable(position, *weights_);
   endGame = IsEndGame(position);
-  int score = endGame ? position.egTotal : position.mgTotal;
+  int score = endGame ? position.EgTotal() : position.MgTotal();
   for (int kind = kListPawn; kind <= kListQueen; ++kind) score += kLevel0Values[kind] * CountDifference(position, kind);
   return score;
 }
@@ -221,7 +221,7 @@ int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reac
   EvalRooks(position, reach);
   EvalQueenMobility(position, reach);
   EvalKingSafety(position);
-  int mg = position.mgTotal, eg = position.egTotal;
+  int mg = position.MgTotal(), eg = position.EgTotal();
   for (const ScorePair& term : terms) {
 #ifdef QUILLMARE_CHECK_INVARIANTS
     if (term.mg == kUncomputedTerm.mg && term.eg == kUncomputedTerm.eg) std::abort();

@@ -59,12 +59,12 @@ int ExchangeGain(uint64_t attackers, uint64_t defenders, int target) {
 }
 
 int Evaluator::BestCaptureGain(const Position& position) const {
-  const uint64_t* mine = AttackMaps[MapIndex(position.sideToMove)];
-  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.sideToMove))];
+  const uint64_t* mine = AttackMaps[MapIndex(position.SideToMove())];
+  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.SideToMove()))];
   int best = 0;
   for (const TargetKind& kind : kTargetKinds) {
-    const int32_t* list = position.PieceList(Opponent(position.sideToMove), kind.listKind);
-    for (int i = 0, n = position.ListCount(Opponent(position.sideToMove), kind.listKind); i < n; ++i) {
+    const int32_t* list = position.PieceList(Opponent(position.SideToMove()), kind.listKind);
+    for (int i = 0, n = position.ListCount(Opponent(position.SideToMove()), kind.listKind); i < n; ++i) {
       const int cell = list[i];
       if (mine[cell] == 0) continue;
       const int gain = ExchangeGain(mine[cell], theirs[cell], kind.value);
@@ -75,13 +75,13 @@ int Evaluator::BestCaptureGain(const Position& position) const {
 }
 
 int Evaluator::ThreatPenalty(const Position& position) const {
-  const uint64_t* mine = AttackMaps[MapIndex(position.sideToMove)];
-  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.sideToMove))];
+  const uint64_t* mine = AttackMaps[MapIndex(position.SideToMove())];
+  const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.SideToMove()))];
   int worstThreat = 0;
   int undefended = 0;
   for (const TargetKind& kind : kTargetKinds) {
-    const int32_t* list = position.PieceList(position.sideToMove, kind.listKind);
-    for (int i = 0, n = position.ListCount(position.sideToMove, kind.listKind); i < n; ++i) {
+    const int32_t* list = position.PieceList(position.SideToMove(), kind.listKind);
+    for (int i = 0, n = position.ListCount(position.SideToMove(), kind.listKind); i < n; ++i) {
       const int cell = list[i];
       if (mine[cell] == 0) undefended += Weight(kind.undefendedWeight);
       if (theirs[cell] == 0) continue;
@@ -95,6 +95,6 @@ int Evaluator::ThreatPenalty(const Position& position) const {
 int Evaluator::QuietScore(const Position& position) {
   const int score = Evaluate(position);
   BuildAttackMaps(position);
-  const int fromSideToMove = position.sideToMove == kBlack ? -score : score;
+  const int fromSideToMove = position.SideToMove() == kBlack ? -score : score;
   return fromSideToMove + BestCaptureGain(position) - ThreatPenalty(position);
 }

@@ -40,7 +40,7 @@ void ScorePawns(const Position& b, const EvalWeights& w, const FileFacts& own, c
   constexpr Colour colour = White ? kWhite : kBlack;
   constexpr int ownPawn = White ? kWhitePawn : kBlackPawn, enemyPawn = White ? kBlackPawn : kWhitePawn;
   constexpr int ahead = White ? 16 : -16;  // one row towards the enemy
-  const int32_t* cells = b.cells;
+  const int32_t* cells = b.Cells();
   const int32_t* pawns = b.PieceList(colour, kListPawn);
 
   for (int i = 0, n = b.ListCount(colour, kListPawn); i < n; ++i) {
@@ -119,7 +119,7 @@ bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
 // The term and the flags depend only on the two pawn sets (and the weights),
 // so a structure met before is copied from the cache.
 void Evaluator::EvalPawns(const Position& position) {
-  const uint64_t white = position.pawnSquares[kWhite & 1], black = position.pawnSquares[kBlack & 1];
+  const uint64_t white = position.PawnSquares(kWhite), black = position.PawnSquares(kBlack);
   const uint32_t generation = weights_->Generation();
   // Most evaluations follow one of the same structure (a piece took a
   // piece): the term and the flags are still in place.

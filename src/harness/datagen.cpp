@@ -72,8 +72,8 @@ int LegalMoves(Position& board, Move* legal) {
 // A capture or a pawn move: the fifty-move count starts again.
 bool ResetsFiftyMoveCount(const Position& board, Move move) {
   // A castling move may end on its own king's or rook's cell: it takes nothing.
-  return (board.cells[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move) ||
-         KindOf(board.cells[FromCell(move)]) == kPawn;
+  return (board.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move) ||
+         KindOf(board.Cells()[FromCell(move)]) == kPawn;
 }
 
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
@@ -206,7 +206,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   for (;;) {
     const int legalCount = LegalMoves(*board, legal);
     if (legalCount == 0) {
-      game.result = board->InCheck() ? WinFor(Opponent(board->sideToMove)) : GameResult::kDraw;
+      game.result = board->InCheck() ? WinFor(Opponent(board->SideToMove())) : GameResult::kDraw;
       break;
     }
     board->WriteFen(fen);
@@ -236,7 +236,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
       game.result = GameResult::kDraw;
       break;
     }
-    const int mover = board->sideToMove;
+    const int mover = board->SideToMove();
     PlayMove(*board, chosen, state, history);
     if (adjudication.Decided(mover == kWhite ? score : -score, state.plies)) {
       game.result = adjudication.Result();

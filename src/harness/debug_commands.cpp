@@ -189,7 +189,7 @@ void DebugEval(const Position& board, const EvalWeights& weights) {
                                              "rooks",    "queenmobility", "kingsafety"};
   const int score = evaluator.Evaluate(position);
   std::printf("phase %d endgame %d\n", phase, endGame);
-  std::printf("psq %d %d\n", position.mgTotal, position.egTotal);
+  std::printf("psq %d %d\n", position.MgTotal(), position.EgTotal());
   for (int term = 0; term < kEvalTermCount; ++term) {
     std::printf("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
   }

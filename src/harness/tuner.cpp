@@ -75,7 +75,7 @@ std::vector<std::unique_ptr<SearchContext>> MakeBoards(const EvalWeights& weight
 int QuietScoreForWhite(SearchContext& context, const char* fen) {
   context.position.SetupFromFen(fen);
   const int score = context.QuietEval();
-  return context.position.sideToMove == kWhite ? score : -score;
+  return context.position.SideToMove() == kWhite ? score : -score;
 }
 
 // Scores of every sample with the weights in force.

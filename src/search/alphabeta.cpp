@@ -26,7 +26,7 @@ constexpr int kReductionMinPieces = 1;
 int QuickEvaluation(const Position& board, Evaluator& evaluator) {
   evaluator.EvalMaterial(board);
   const ScorePair& material = evaluator.terms[kMaterialTerm];
-  const int mg = board.mgTotal + material.mg, eg = board.egTotal + material.eg;
+  const int mg = board.MgTotal() + material.mg, eg = board.EgTotal() + material.eg;
   const int phase = evaluator.phase;
   return search::FromSideToMove(board, (phase * mg + (kFullPhase - phase) * eg) / kFullPhase);
 }
@@ -92,7 +92,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     }
   }
 
-  const int ownPieces = search::PieceCount(position, position.sideToMove);
+  const int ownPieces = search::PieceCount(position, position.SideToMove());
   if (effectiveDepth > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
     // Pass: if the opponent still cannot reach beta, the node fails high.
     NullMoveUndo pass;
@@ -117,7 +117,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
 
   search::EnterNode(*this, key);
   uint32_t killer0 = 0, killer1 = 0;
-  if (const uint32_t* killers = table.KillerSlot(position.sideToMove, ply)) {
+  if (const uint32_t* killers = table.KillerSlot(position.SideToMove(), ply)) {
     killer0 = killers[0];
     killer1 = killers[1];
   }
@@ -175,7 +175,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     }
 
     if (score >= beta) {
-      if (value == 0) table.AddKiller(position.sideToMove, ply, move);
+      if (value == 0) table.AddKiller(position.SideToMove(), ply, move);
       search::LeaveNode(*this);
       StoreResult(table, key, effectiveDepth, CTransTable::kLowerBound, beta, move);
       return score;

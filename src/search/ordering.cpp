@@ -13,7 +13,7 @@ constexpr bool IsQueenPromotion(Move m) { return IsPromotion(m) && PromotionBits
 void SearchContext::ScoreCaptures(MoveList& list) const {
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
-    const int victim = position.cells[ToCell(m)], mover = position.cells[FromCell(m)];
+    const int victim = position.Cells()[ToCell(m)], mover = position.Cells()[FromCell(m)];
     int value = 0;
     // A Chess960 king may castle onto its own rook's cell: that takes nothing.
     if (victim != kEmpty && mover != kEmpty && !IsCastling(m)) {

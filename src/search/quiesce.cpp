@@ -38,7 +38,7 @@ struct CaptureWriter {
 template <int... Directions, bool Scored>
 inline void SliderCaptures(const Position& board, CaptureWriter<Scored>& out, int listKind, const SquareSet* reach,
                            SquareSet enemy) {
-  const Colour side = board.sideToMove;
+  const Colour side = board.SideToMove();
   const int32_t* p = board.PieceList(side, listKind);
   for (int i = 0, n = board.ListCount(side, listKind); i < n; ++i) {
     const SquareSet targets = reach[i] & enemy;
@@ -69,10 +69,10 @@ inline void StepperCaptures(CaptureWriter<Scored>& out, Cell cell, SquareSet att
 template <bool Scored>
 void WriteCaptures(const Position& board, const SliderReach& reach, MoveList& list) {
   list.count = 0;
-  CaptureWriter<Scored> out{list, board.cells};
-  const Colour side = board.sideToMove, enemy = Opponent(side);
-  const int32_t* cells = board.cells;
-  const SquareSet enemySquares = board.colourSquares[enemy & 1];
+  CaptureWriter<Scored> out{list, board.Cells()};
+  const Colour side = board.SideToMove(), enemy = Opponent(side);
+  const int32_t* cells = board.Cells();
+  const SquareSet enemySquares = board.ColourSquares(enemy);
 
   const int32_t* knights = board.PieceList(side, kListKnight);
   for (int i = 0, n = board.ListCount(side, kListKnight); i < n; ++i) {

@@ -39,8 +39,8 @@ constexpr int kProbeInfinity = kMateScore + 1;
 inline uint64_t LookupKey(SearchContext& context) {
   Position& board = context.position;
   board.SeedEmptyKey();
-  return board.positionKey ^ board.CastlingKey() ^
-         KeyTable[kEnPassantKeyBase + board.enPassantCell] ^ KeyTable[kSideKeyBase + board.sideToMove];
+  return board.Key() ^ board.CastlingKey() ^
+         KeyTable[kEnPassantKeyBase + board.EnPassantCell()] ^ KeyTable[kSideKeyBase + board.SideToMove()];
 }
 
 // True when `key` is one of the keys recorded on the current line.
@@ -58,7 +58,7 @@ inline void LeaveNode(SearchContext& context) {
 
 // A score seen from the side to move, from an evaluation that reads White minus Black.
 inline int FromSideToMove(const Position& board, int whiteScore) {
-  return board.sideToMove == kBlack ? -whiteScore : whiteScore;
+  return board.SideToMove() == kBlack ? -whiteScore : whiteScore;
 }
 
 // Knights, bishops, rooks and queens of `side`.
@@ -99,7 +99,7 @@ inline int CaptureOrderValue(int victim, int mover) {
 // left it en prise. A Chess960 castling move whose king keeps its cell ends on
 // the mover's own king, and takes nothing.
 inline bool CapturesKing(const Position& board, Move move) {
-  return board.cells[ToCell(move)] == (kKing | Opponent(board.sideToMove));
+  return board.Cells()[ToCell(move)] == (kKing | Opponent(board.SideToMove()));
 }
 
 // The captures of the side to move, in the generator's piece order: knights,

@@ -25,7 +25,7 @@ int CheapestAttacker(const Position& position, Cell target, Colour side, SquareS
   const int pawn = kPawn | side;
   for (const int step : {kPawnCaptureLeft[side], kPawnCaptureRight[side]}) {
     const Cell from = target - step;
-    if (position.cells[from] == pawn && (occupied & SquareBit(SquareOfCell(from)))) {
+    if (position.Cells()[from] == pawn && (occupied & SquareBit(SquareOfCell(from)))) {
       kind = kPawn;
       return from;
     }
@@ -69,13 +69,13 @@ bool search::ExchangeAtLeast(const Position& position, Move move, int threshold)
   if (IsCastling(move)) return threshold <= 0;
   if (IsPromotion(move) || IsEnPassant(move)) return threshold <= ExchangeValue(kPawn);
   const Cell from = FromCell(move), to = ToCell(move);
-  int swap = ExchangeValue(KindOf(position.cells[to])) - threshold;
+  int swap = ExchangeValue(KindOf(position.Cells()[to])) - threshold;
   if (swap < 0) return false;
-  swap = ExchangeValue(KindOf(position.cells[from])) - swap;
+  swap = ExchangeValue(KindOf(position.Cells()[from])) - swap;
   if (swap <= 0) return true;
 
-  SquareSet occupied = position.occupiedSquares & ~SquareBit(SquareOfCell(from)) & ~SquareBit(SquareOfCell(to));
-  Colour side = ColourOf(position.cells[from]);
+  SquareSet occupied = position.Occupied() & ~SquareBit(SquareOfCell(from)) & ~SquareBit(SquareOfCell(to));
+  Colour side = ColourOf(position.Cells()[from]);
   int result = 1;
   for (;;) {
     side = Opponent(side);

@@ -84,7 +84,7 @@ uint8_t BoundOf(int bestScore, int alphaIn, int alpha, int beta) {
 
 bool IsCaptureMove(const Position& position, Move move) {
   // A Chess960 king may castle onto its own rook's cell: that takes nothing.
-  return (position.cells[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
+  return (position.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
 }
 
 int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
@@ -134,7 +134,7 @@ int MatingBonus(const Position& position, Colour strong, const Material& materia
   for (int step : kKingSteps) {
     if (step == 0) break;
     const Cell to = AsCell(loser) + step;
-    if (position.cells[to] == kEmpty && !position.IsAttacked(to, strong)) ++freeSquares;
+    if (position.Cells()[to] == kEmpty && !position.IsAttacked(to, strong)) ++freeSquares;
   }
   return kBareKingWin + 100 * material.Value() + edge + 15 * (7 - Distance(loser, winner)) - 12 * freeSquares;
 }
@@ -234,7 +234,7 @@ int16_t* CStrongSearch::ContinuationBlock(int ply, int back) {
 
 int CStrongSearch::QuietScore(Move move, int16_t* const blocks[2]) {
   int score = HistoryOf(move);
-  const int index = kOrdinalOfCode[position_.cells[FromCell(move)] & 0xFF] * 64 + ToSquare(move);
+  const int index = kOrdinalOfCode[position_.Cells()[FromCell(move)] & 0xFF] * 64 + ToSquare(move);
   for (int back = 0; back < 2; ++back)
     if (blocks[back] != nullptr) score += blocks[back][index];
   return score;
@@ -254,8 +254,8 @@ bool IsBareKing(const Position& position, Colour side) {
 bool BareKingOnBoard(const Position& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }
 
 uint64_t StrongKey(const Position& p) {
-  return p.positionKey ^ p.CastlingKey() ^ KeyTable[kEnPassantKeyBase + p.enPassantCell] ^
-         KeyTable[kSideKeyBase + p.sideToMove];
+  return p.Key() ^ p.CastlingKey() ^ KeyTable[kEnPassantKeyBase + p.EnPassantCell()] ^
+         KeyTable[kSideKeyBase + p.SideToMove()];
 }
 
 uint64_t CStrongSearch::Key() const { return StrongKey(position_); }
@@ -314,8 +314,8 @@ void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiesc
     } else if (IsPromotion(m) && PromotionBits(m) != 3) {
       score = kUnderPromotionScore;
     } else if (IsCaptureMove(position_, m) || IsPromotion(m)) {
-      const int victim = IsEnPassant(m) ? kPawn : KindOf(position_.cells[ToCell(m)]);
-      const int mover = KindOf(position_.cells[FromCell(m)]);
+      const int victim = IsEnPassant(m) ? kPawn : KindOf(position_.Cells()[ToCell(m)]);
+      const int mover = KindOf(position_.Cells()[FromCell(m)]);
       const int order = 16 * search::ExchangeValue(victim) + (IsPromotion(m) ? 16 * 950 : 0) -
                         search::ExchangeValue(mover) / 16;
       const bool good = quiescence || search::ExchangeAtLeast(position_, m, 0);
@@ -366,7 +366,7 @@ void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCou
     AddHistory(HistoryOf(move), amount);
     for (int back = 1; back <= 2; ++back)
       if (int16_t* block = ContinuationBlock(ply, back))
-        AddHistory(block[kOrdinalOfCode[position_.cells[FromCell(move)] & 0xFF] * 64 + ToSquare(move)], amount);
+        AddHistory(block[kOrdinalOfCode[position_.Cells()[FromCell(move)] & 0xFF] * 64 + ToSquare(move)], amount);
   };
   reward(best, bonus);
   for (int i = 0; i < quietCount; ++i)
@@ -416,11 +416,11 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     PickNext(list, i);
     const Move move = list.moves[i];
     if (!inCheck) {
-      const int victim = IsEnPassant(move) ? kPawn : KindOf(position_.cells[ToCell(move)]);
+      const int victim = IsEnPassant(move) ? kPawn : KindOf(position_.Cells()[ToCell(move)]);
       if (!IsPromotion(move) && standPat + search::ExchangeValue(victim) + 150 <= alpha) continue;
       if (!search::ExchangeAtLeast(position_, move, 0)) continue;
     }
-    const bool resets = IsCaptureMove(position_, move) || KindOf(position_.cells[FromCell(move)]) == kPawn;
+    const bool resets = IsCaptureMove(position_, move) || KindOf(position_.Cells()[FromCell(move)]) == kPawn;
     UndoInfo undo;
     DoMove(move, undo);
     if (!position_.LastMoveWasLegal(move, check)) {
@@ -482,7 +482,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
 
   const PinnedCheckState check = position_.ChecksAndPins();
   const bool inCheck = check.checkers > 0;
-  const Colour side = position_.sideToMove;
+  const Colour side = position_.SideToMove();
   int eval = kNoEval;
   if (inCheck) {
     frame.staticEval = kNoEval;
@@ -538,7 +538,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       continue;
     const bool capture = IsCaptureMove(position_, move);
     const bool quiet = !capture && !IsPromotion(move);
-    const int moved = position_.cells[FromCell(move)];
+    const int moved = position_.Cells()[FromCell(move)];
     // The table's move is singular when every other move falls well short of
     // its value in a shallower search: it is searched one ply deeper.
     int singular = 0;

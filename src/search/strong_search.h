@@ -134,7 +134,7 @@ class CStrongSearch {
   uint64_t Key() const;
   void ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence);
   void UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth);
-  int& HistoryOf(Move move) { return history_[position_.sideToMove & 1][FromSquare(move)][ToSquare(move)]; }
+  int& HistoryOf(Move move) { return history_[position_.SideToMove() & 1][FromSquare(move)][ToSquare(move)]; }
   // The histories of quiet moves after the move `back` plies before this
   // node (1 the opponent's last move, 2 the side's own), indexed by mover
   // ordinal and arrival; null when there is no such move.

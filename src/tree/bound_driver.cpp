@@ -539,7 +539,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->pessimistic = kBelowEveryScore;
   }
   const int32_t visitsBefore = node->visits;
-  node->sideToMove = searcher.position.sideToMove;
+  node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
   const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;

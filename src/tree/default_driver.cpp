@@ -58,7 +58,7 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
     return false;
   }
   RebuildNodePosition(engine.nodePool, node, searcher.position);
-  node->sideToMove = searcher.position.sideToMove;
+  node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
   const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;

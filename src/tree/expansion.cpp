@@ -85,7 +85,7 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
     if (board.LastMoveWasLegal()) {
       CNode* child = pool.Acquire();
       child->parent = node;
-      child->sideToMove = board.sideToMove;
+      child->sideToMove = board.SideToMove();
       child->key = StrongKey(board);
       child->move = move;
       child->optimistic = kNoValue;

@@ -282,12 +282,10 @@ void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& boa
   }
   // The path is played on a copy of the root, which sums no piece-square
   // values; the set-up from the text sums them from the board's own table.
-  const PieceSquareTable* table = board.pieceSquareTable;
-  board = pool.RootPosition();
-  PlayPathTo(node, DepthBelowRoot(node), board);
+  Position path = pool.RootPosition();
+  PlayPathTo(node, DepthBelowRoot(node), path);
   char text[kFenBufferSize];
-  board.WriteFen(text);
-  board.pieceSquareTable = table;
+  path.WriteFen(text);
   board.SetupFromFen(text);
 }
 

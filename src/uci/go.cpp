@@ -185,7 +185,7 @@ void CUci::HandleGo() {
   request.driver = engine.SelectedDriver();
   request.depthLimit = parameters.depth;
   // A depth limit sets its own budget.
-  if (parameters.depth == 0) request.timeBudget = DriverTimeBudget(parameters, frontEndBoard.sideToMove);
+  if (parameters.depth == 0) request.timeBudget = DriverTimeBudget(parameters, frontEndBoard.SideToMove());
   request.limits = GoSearchLimits(parameters, nodeCapacity,
                                   request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
                                                                              : RecycleCounts::kSubtreeSizes);
@@ -201,7 +201,7 @@ void CUci::HandleGo() {
 
 void CUci::RunStrongGo(const GoParameters& parameters) {
   CStrongRequest request =
-      StrongGoRequest(parameters, frontEndBoard.sideToMove, BareKingOnBoard(frontEndBoard), engine.moveOverhead);
+      StrongGoRequest(parameters, frontEndBoard.SideToMove(), BareKingOnBoard(frontEndBoard), engine.moveOverhead);
   if (engine.limitStrength) {
     const int64_t budget = LimitedStrengthNodes(engine.limitedElo);
     if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;

@@ -388,8 +388,8 @@ void CUci::HandlePosition() {
   while (const char* moveText = NextToken()) {
     if (moveText[0] == '\0') continue;
     const uint64_t keyBefore = StrongKey(frontEndBoard);
-    const SquareSet pawnsBefore = frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1];
-    const int menBefore = CountSquares(frontEndBoard.occupiedSquares);
+    const SquareSet pawnsBefore = frontEndBoard.PawnSquares(kBlack) | frontEndBoard.PawnSquares(kWhite);
+    const int menBefore = CountSquares(frontEndBoard.Occupied());
     if (!frontEndBoard.ApplyMoveText(moveText)) {
       LogMessage("info string illegal move %s\n", moveText);
       positionRefused = true;
@@ -398,8 +398,8 @@ void CUci::HandlePosition() {
     }
     frontEndBoard.WriteFen(positionText);
     // A capture or a pawn move can never be undone: no position before it can recur.
-    const bool irreversible = (frontEndBoard.pawnSquares[0] | frontEndBoard.pawnSquares[1]) != pawnsBefore ||
-                              CountSquares(frontEndBoard.occupiedSquares) != menBefore;
+    const bool irreversible = (frontEndBoard.PawnSquares(kBlack) | frontEndBoard.PawnSquares(kWhite)) != pawnsBefore ||
+                              CountSquares(frontEndBoard.Occupied()) != menBefore;
     engine.gameHistory.Add(StrongKey(frontEndBoard), positionText, irreversible);
     if (irreversible) {
       engine.gameKeys.clear();

@@ -65,13 +65,13 @@ struct Snapshot {
 inline Snapshot TakeSnapshot(const Position& b) {
   Snapshot s;
   std::memset(&s, 0, sizeof s);
-  std::memcpy(s.cells, b.cells, sizeof s.cells);
-  s.side = b.sideToMove;
-  s.rights = b.castlingRights;
-  s.enPassant = b.enPassantCell;
-  s.mg = b.mgTotal;
-  s.eg = b.egTotal;
-  s.key = b.positionKey;
+  std::memcpy(s.cells, b.Cells(), sizeof s.cells);
+  s.side = b.SideToMove();
+  s.rights = b.CastlingRights();
+  s.enPassant = b.EnPassantCell();
+  s.mg = b.MgTotal();
+  s.eg = b.EgTotal();
+  s.key = b.Key();
   for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     for (int kind = 0; kind < kListKinds; ++kind) {
       const int index = (colour & 1) * kListKinds + kind;
@@ -87,16 +87,16 @@ inline Snapshot TakeSnapshot(const Position& b) {
 inline uint64_t KeyFromScratch(const Position& b) {
   uint64_t key = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s)
-    if (const int code = b.cells[CellOfSquare(s)]) key ^= PieceKey(code, s);
+    if (const int code = b.Cells()[CellOfSquare(s)]) key ^= PieceKey(code, s);
   return key;
 }
 
 inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
   mg = eg = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
-    if (const int code = b.cells[CellOfSquare(s)]) {
-      mg += b.pieceSquareTable->values[PieceOrdinal(code)][s][0];
-      eg += b.pieceSquareTable->values[PieceOrdinal(code)][s][1];
+    if (const int code = b.Cells()[CellOfSquare(s)]) {
+      mg += b.PieceSquareValues()->values[PieceOrdinal(code)][s][0];
+      eg += b.PieceSquareValues()->values[PieceOrdinal(code)][s][1];
     }
   }
 }
@@ -105,20 +105,20 @@ inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
 inline bool SetsMatchCells(const Position& b) {
   SquareSet occupied = 0, white = 0, black = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
-    const int code = b.cells[CellOfSquare(s)];
+    const int code = b.Cells()[CellOfSquare(s)];
     if (code == kEmpty) continue;
     occupied |= SquareBit(s);
     if (ColourOf(code) == kWhite) white |= SquareBit(s);
     if (ColourOf(code) == kBlack) black |= SquareBit(s);
   }
-  const OccupancySets read = ReadOccupancy(b.cells);
+  const OccupancySets read = ReadOccupancy(b.Cells());
   if (read.occupied != occupied || read.white != white || read.black != black) return false;
-  if (b.occupiedSquares != occupied || b.colourSquares[kWhite & 1] != white || b.colourSquares[kBlack & 1] != black)
+  if (b.Occupied() != occupied || b.ColourSquares(kWhite) != white || b.ColourSquares(kBlack) != black)
     return false;
   for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     SquareSet pawns = 0;
     for (int i = 0; i < b.ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(static_cast<Cell>(b.PieceList(colour, kListPawn)[i])));
-    if (b.pawnSquares[colour & 1] != pawns) return false;
+    if (b.PawnSquares(colour) != pawns) return false;
   }
   return true;
 }
@@ -134,17 +134,17 @@ inline bool ListsMatchCells(const Position& b) {
       const int count = b.ListCount(colour, kind);
       if (count < 0 || count > kListCapacity[kind]) return false;
       for (int i = 0; i < count; ++i) {
-        if (b.cells[list[i]] != (kinds[kind] | colour) || b.listSlots[list[i]] != i) return false;
+        if (b.Cells()[list[i]] != (kinds[kind] | colour) || b.ListSlots()[list[i]] != i) return false;
       }
       for (int i = count; i < kListCapacity[kind]; ++i)
         if (list[i] != 0) return false;
       listed += count;
     }
-    if (b.cells[b.KingCell(colour)] != (kKing | colour)) return false;
+    if (b.Cells()[b.KingCell(colour)] != (kKing | colour)) return false;
     listed += 1;
   }
   int pieces = 0;
-  for (Square s = kSquareA1; s <= kSquareH8; ++s) pieces += b.cells[CellOfSquare(s)] != kEmpty;
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) pieces += b.Cells()[CellOfSquare(s)] != kEmpty;
   return pieces == listed;
 }
 

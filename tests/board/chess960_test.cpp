@@ -94,10 +94,10 @@ TEST(Chess960Fen, CastlingFieldsReadAndWrittenBackInTheirNotation) {
     Position board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(FenOf(board), row.written);
-    EXPECT_EQ(board.castlingRights, row.rights);
+    EXPECT_EQ(board.CastlingRights(), row.rights);
     for (int right = 0; right < kCastlingRights; ++right)
       if (row.rookColumns[right] >= 0) {
-        EXPECT_EQ(ColumnOfCell(board.castlingRookCell[right]), row.rookColumns[right]);
+        EXPECT_EQ(ColumnOfCell(board.CastlingRookCell(right)), row.rookColumns[right]);
       }
     // What is written reads back to the same position and the same text.
     Position reread;
@@ -113,7 +113,7 @@ TEST(Chess960Fen, TheCastlingRookFileEntersTheKey) {
   Position outer, inner, standard, shredder;
   outer.SetupFromFen("4k3/8/8/8/8/8/8/1R2K1RR w K - 0 1");
   inner.SetupFromFen("4k3/8/8/8/8/8/8/1R2K1RR w G - 0 1");
-  EXPECT_EQ(outer.positionKey, inner.positionKey);
+  EXPECT_EQ(outer.Key(), inner.Key());
   EXPECT_NE(outer.CastlingKey(), inner.CastlingKey());
   standard.SetupFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   shredder.SetupFromFen("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
@@ -187,7 +187,7 @@ TEST(Chess960Castling, MakeAndUnmakeAgreeWithSetUp) {
     board.MakeMove(move, undo);
     expected.SetupFromFen(row.after);
     EXPECT_EQ(FenOf(board), FenOf(expected));
-    EXPECT_EQ(board.positionKey, expected.positionKey);
+    EXPECT_EQ(board.Key(), expected.Key());
     EXPECT_EQ(board.CastlingKey(), expected.CastlingKey());
     EXPECT_TRUE(board.IsConsistent());
     board.UnmakeMove(move, undo);

@@ -79,9 +79,9 @@ TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
   board.UsePieceSquareTable(values.table);
   ASSERT_TRUE(board.SetupFromFen(kStartFen));
   EXPECT_EQ(FenOf(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
-  EXPECT_EQ(board.sideToMove, kWhite);
-  EXPECT_EQ(board.castlingRights, 15);
-  EXPECT_EQ(board.enPassantCell, 0);
+  EXPECT_EQ(board.SideToMove(), kWhite);
+  EXPECT_EQ(board.CastlingRights(), 15);
+  EXPECT_EQ(board.EnPassantCell(), 0);
   ASSERT_EQ(board.ListCount(kWhite, kListKnight), 2);
   EXPECT_EQ(board.PieceList(kWhite, kListKnight)[0], kCellB1);
   EXPECT_EQ(board.PieceList(kWhite, kListKnight)[1], kCellG1);
@@ -91,12 +91,12 @@ TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
   EXPECT_EQ(board.ListCount(kBlack, kListPawn), 8);
   EXPECT_EQ(board.PieceList(kBlack, kListPawn)[0], CellAt(6, 0));
   EXPECT_TRUE(board_test::ListsMatchCells(board));
-  EXPECT_EQ(board.positionKey, KeyFromScratch(board));
+  EXPECT_EQ(board.Key(), KeyFromScratch(board));
   int mg, eg;
   TotalsFromScratch(board, mg, eg);
-  EXPECT_EQ(board.mgTotal, mg);
-  EXPECT_EQ(board.egTotal, eg);
-  EXPECT_NE(board.mgTotal, 0);
+  EXPECT_EQ(board.MgTotal(), mg);
+  EXPECT_EQ(board.EgTotal(), eg);
+  EXPECT_NE(board.MgTotal(), 0);
 }
 
 TEST(FenSetup, ReadsFieldsAndWritesThemBack) {
@@ -152,7 +152,7 @@ TEST(FenSetup, KeepsEnPassantOnlyWhereADoubleStepCouldHaveMadeIt) {
     SCOPED_TRACE(row.fen);
     Position board;
     board.SetupFromFen(row.fen);
-    EXPECT_EQ(board.enPassantCell, row.cell);
+    EXPECT_EQ(board.EnPassantCell(), row.cell);
   }
 }
 
@@ -172,7 +172,7 @@ TEST(FenSetup, RejectsPiecesOffTheBoardOrOnATakenSquare) {
     Position board;
     EXPECT_FALSE(board.SetupFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
-    EXPECT_EQ(board.positionKey, KeyFromScratch(board));
+    EXPECT_EQ(board.Key(), KeyFromScratch(board));
   }
 }
 
@@ -205,9 +205,9 @@ TEST(FenSetup, CountersDoNotChangeKeyTotalsOrText) {
   b.UsePieceSquareTable(values.table);
   a.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   b.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 17 42");
-  EXPECT_EQ(a.positionKey, b.positionKey);
-  EXPECT_EQ(a.mgTotal, b.mgTotal);
-  EXPECT_EQ(a.egTotal, b.egTotal);
+  EXPECT_EQ(a.Key(), b.Key());
+  EXPECT_EQ(a.MgTotal(), b.MgTotal());
+  EXPECT_EQ(a.EgTotal(), b.EgTotal());
   EXPECT_EQ(FenOf(a), FenOf(b));
 }
 
@@ -227,7 +227,7 @@ TEST(FenMirrored, ExchangesColoursRanksSideRightsAndEnPassant) {
     Position board;
     EXPECT_TRUE(board.SetupMirroredFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
-    EXPECT_EQ(board.positionKey, 0u);
+    EXPECT_EQ(board.Key(), 0u);
     EXPECT_TRUE(board_test::ListsMatchCells(board));
   }
 }
@@ -245,9 +245,9 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
   mirrored.UsePieceSquareTable(table);
   plain.SetupFromFen(kKiwipete);
   mirrored.SetupMirroredFromFen(kKiwipete);
-  EXPECT_NE(plain.mgTotal, 0);
-  EXPECT_EQ(mirrored.mgTotal, -plain.mgTotal);
-  EXPECT_EQ(mirrored.egTotal, -plain.egTotal);
+  EXPECT_NE(plain.MgTotal(), 0);
+  EXPECT_EQ(mirrored.MgTotal(), -plain.MgTotal());
+  EXPECT_EQ(mirrored.EgTotal(), -plain.EgTotal());
 }
 
 TEST(FenDisplay, StartPositionDiagram) {

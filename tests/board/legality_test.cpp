@@ -90,14 +90,14 @@ TEST(CheapLegality, SameAnswerAsFullTestTwoPliesBelowTheSuite) { WalkAll(2); }
 
 // Everything of a position that a move may touch, the order of the piece lists included.
 bool SameState(const Position& a, const Position& b) {
-  return a.sideToMove == b.sideToMove && a.enPassantCell == b.enPassantCell && a.positionKey == b.positionKey &&
-         a.castlingRights == b.castlingRights && a.mgTotal == b.mgTotal && a.egTotal == b.egTotal &&
-         a.occupiedSquares == b.occupiedSquares && a.colourSquares[0] == b.colourSquares[0] &&
-         a.colourSquares[1] == b.colourSquares[1] && a.pawnSquares[0] == b.pawnSquares[0] &&
-         a.pawnSquares[1] == b.pawnSquares[1] && std::equal(a.cells, a.cells + kCellCount, b.cells) &&
-         std::equal(a.listSlots, a.listSlots + kCellCount, b.listSlots) &&
-         std::equal(a.pieceLists, a.pieceLists + 2 * kListBlockSize, b.pieceLists) &&
-         std::equal(a.listCounts, a.listCounts + 10, b.listCounts);
+  return a.SideToMove() == b.SideToMove() && a.EnPassantCell() == b.EnPassantCell() && a.Key() == b.Key() &&
+         a.CastlingRights() == b.CastlingRights() && a.MgTotal() == b.MgTotal() && a.EgTotal() == b.EgTotal() &&
+         a.Occupied() == b.Occupied() && a.ColourSquares(kBlack) == b.ColourSquares(kBlack) &&
+         a.ColourSquares(kWhite) == b.ColourSquares(kWhite) && a.PawnSquares(kBlack) == b.PawnSquares(kBlack) &&
+         a.PawnSquares(kWhite) == b.PawnSquares(kWhite) && std::equal(a.Cells(), a.Cells() + kCellCount, b.Cells()) &&
+         std::equal(a.ListSlots(), a.ListSlots() + kCellCount, b.ListSlots()) &&
+         std::equal(a.PieceLists(), a.PieceLists() + 2 * kListBlockSize, b.PieceLists()) &&
+         std::equal(a.ListCounts(), a.ListCounts() + 10, b.ListCounts());
 }
 
 // An evasion ruled out without being made is one the full test rejects, and
@@ -113,7 +113,7 @@ struct EvasionWalk {
     const CheckState check = board.Checks();
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
-      if (KindOf(board.cells[ToCell(move)]) == kKing) continue;  // the searches stop before a king capture
+      if (KindOf(board.Cells()[ToCell(move)]) == kKing) continue;  // the searches stop before a king capture
       if (check.checkers > 0) {
         Position skipped = board, played = board;
         UndoInfo undo;

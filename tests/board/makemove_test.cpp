@@ -36,11 +36,11 @@ class MakeMoveTest : public ::testing::Test {
     return kNoMove;
   }
   void ExpectIncrementalStateExact() {
-    EXPECT_EQ(board_.positionKey, KeyFromScratch(board_));
+    EXPECT_EQ(board_.Key(), KeyFromScratch(board_));
     int mg, eg;
     TotalsFromScratch(board_, mg, eg);
-    EXPECT_EQ(board_.mgTotal, mg);
-    EXPECT_EQ(board_.egTotal, eg);
+    EXPECT_EQ(board_.MgTotal(), mg);
+    EXPECT_EQ(board_.EgTotal(), eg);
     EXPECT_TRUE(board_test::ListsMatchCells(board_));
     EXPECT_TRUE(board_test::SetsMatchCells(board_));
   }
@@ -95,9 +95,9 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
         Position reread;
         reread.UsePieceSquareTable(values_.table);
         reread.SetupFromFen(FenOf(board_).c_str());
-        ASSERT_EQ(reread.positionKey, board_.positionKey) << FenOf(board_);
-        ASSERT_EQ(reread.mgTotal, board_.mgTotal);
-        ASSERT_EQ(reread.egTotal, board_.egTotal);
+        ASSERT_EQ(reread.Key(), board_.Key()) << FenOf(board_);
+        ASSERT_EQ(reread.MgTotal(), board_.MgTotal());
+        ASSERT_EQ(reread.EgTotal(), board_.EgTotal());
       }
       // Unwinding the whole game restores every position on the way back.
       while (plies-- > 0) {
@@ -128,9 +128,9 @@ TEST_F(MakeMoveTest, DoubleStepSetsEnPassantOnlyBesideAnEnemyPawn) {
     UndoInfo undo;
     const Move move = Find(row.move);
     board_.MakeMove(move, undo);
-    EXPECT_EQ(board_.enPassantCell, row.enPassant);
+    EXPECT_EQ(board_.EnPassantCell(), row.enPassant);
     board_.UnmakeMove(move, undo);
-    EXPECT_EQ(board_.enPassantCell, 0);
+    EXPECT_EQ(board_.EnPassantCell(), 0);
   }
 }
 
@@ -166,9 +166,9 @@ TEST_F(MakeMoveTest, RightsLostByKingRookAndCornerCaptures) {
     UndoInfo undo;
     const Move move = Find(row.move);
     board_.MakeMove(move, undo);
-    EXPECT_EQ(board_.castlingRights, row.rights);
+    EXPECT_EQ(board_.CastlingRights(), row.rights);
     board_.UnmakeMove(move, undo);
-    EXPECT_EQ(board_.castlingRights, 15);
+    EXPECT_EQ(board_.CastlingRights(), 15);
   }
 }
 
@@ -233,8 +233,8 @@ TEST_F(MakeMoveTest, TransposedOrdersGiveEqualKeys) {
       UndoInfo undo;
       board_.MakeMove(Find(text), undo);
     }
-    keys[i] = board_.positionKey;
-    mg[i] = board_.mgTotal;
+    keys[i] = board_.Key();
+    mg[i] = board_.MgTotal();
     fens[i] = FenOf(board_);
   }
   for (int i = 1; i < 3; ++i) {
@@ -258,10 +258,11 @@ TEST_F(MakeMoveTest, RestoredCaptureGoesToTheEndOfItsList) {
   board_.UnmakeMove(capture, undo);
   EXPECT_EQ(board_.PieceList(kBlack, kListKnight)[0], CellAt(5, 5));
   EXPECT_EQ(board_.PieceList(kBlack, kListKnight)[1], CellAt(5, 1));
-  EXPECT_EQ(board_.listSlots[CellAt(5, 1)], 1);
-  EXPECT_EQ(board_.listSlots[CellAt(5, 5)], 0);
+  EXPECT_EQ(board_.ListSlots()[CellAt(5, 1)], 1);
+  EXPECT_EQ(board_.ListSlots()[CellAt(5, 5)], 0);
   // From now on the restored knight's moves come last among the knights.
-  board_.sideToMove = kBlack;
+  NullMoveUndo pass;
+  board_.MakeNullMove(pass);
   MoveList list;
   board_.GenerateAllMoves(list);
   char text[6];
@@ -310,7 +311,7 @@ TEST_F(MakeMoveTest, NullMoveNestsWithMovesAndRestoresEnPassant) {
   const Move e2e4 = Find("e2e4");
   board_.MakeMove(e2e4, doubleStep);
   const Snapshot opened = TakeSnapshot(board_);
-  ASSERT_EQ(board_.enPassantCell, CellAt(2, 4));
+  ASSERT_EQ(board_.EnPassantCell(), CellAt(2, 4));
   NullMoveUndo pass;
   board_.MakeNullMove(pass);
   const Move e4e5 = Find("e4e5");

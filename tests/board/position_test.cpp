@@ -45,12 +45,12 @@ TEST(PositionConsistency, HoldsThroughSetUpAndMoves) {
 TEST(PositionConsistency, SeededEmptyKeyStaysConsistent) {
   Position position;
   position.SetupMirroredFromFen(kKiwipeteFen);
-  ASSERT_EQ(position.positionKey, 0u);
+  ASSERT_EQ(position.Key(), 0u);
   position.SeedEmptyKey();
-  EXPECT_EQ(position.positionKey, KeyTable[kEmptyPositionKeyBase + position.sideToMove]);
-  const uint64_t seeded = position.positionKey;
+  EXPECT_EQ(position.Key(), KeyTable[kEmptyPositionKeyBase + position.SideToMove()]);
+  const uint64_t seeded = position.Key();
   position.SeedEmptyKey();
-  EXPECT_EQ(position.positionKey, seeded) << "a key already set is kept";
+  EXPECT_EQ(position.Key(), seeded) << "a key already set is kept";
   ForEachLegalMove(position, [&](Move) { ASSERT_TRUE(position.IsConsistent()); });
 }
 
@@ -99,16 +99,16 @@ TEST(PositionTotals, ATableGivenAfterSetUpSumsTheTotalsAgain) {
   const board_test::RandomPieceSquareValues values;
   Position given, setUp;
   given.SetupFromFen(kKiwipeteFen);
-  EXPECT_EQ(given.mgTotal, 0) << "no table yet: every value 0";
+  EXPECT_EQ(given.MgTotal(), 0) << "no table yet: every value 0";
   given.UsePieceSquareTable(values.table);
   setUp.UsePieceSquareTable(values.table);
   setUp.SetupFromFen(kKiwipeteFen);
-  EXPECT_NE(setUp.mgTotal, 0);
-  EXPECT_EQ(given.mgTotal, setUp.mgTotal);
-  EXPECT_EQ(given.egTotal, setUp.egTotal);
+  EXPECT_NE(setUp.MgTotal(), 0);
+  EXPECT_EQ(given.MgTotal(), setUp.MgTotal());
+  EXPECT_EQ(given.EgTotal(), setUp.EgTotal());
   EXPECT_TRUE(given.IsConsistent());
   Position copy = given;
-  EXPECT_EQ(copy.pieceSquareTable, &values.table);
+  EXPECT_EQ(copy.PieceSquareValues(), &values.table);
   ForEachLegalMove(copy, [&](Move) { ASSERT_TRUE(copy.IsConsistent()); });
 }
 

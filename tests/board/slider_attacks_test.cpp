@@ -37,8 +37,8 @@ SquareSet MailboxReach(const Position& board, Cell from, const int* steps) {
   SquareSet reach = 0;
   for (const int* step = steps; *step != 0; ++step) {
     int at = from + *step;
-    for (; board.cells[at] == kEmpty; at += *step) reach |= SquareBit(SquareOfCell(AsCell(at)));
-    if (board.cells[at] != kOffBoard) reach |= SquareBit(SquareOfCell(AsCell(at)));
+    for (; board.Cells()[at] == kEmpty; at += *step) reach |= SquareBit(SquareOfCell(AsCell(at)));
+    if (board.Cells()[at] != kOffBoard) reach |= SquareBit(SquareOfCell(AsCell(at)));
   }
   return reach;
 }
@@ -99,8 +99,8 @@ TEST(SliderAttackTables, PopulationCountMatchesBitByBit) {
 // The slider walk of the old check test: attackers of the side to move's
 // king counted by walking from each aligned slider to it.
 int WalkedCheckers(const Position& board) {
-  const Colour enemy = Opponent(board.sideToMove);
-  const Cell king = board.KingCell(board.sideToMove);
+  const Colour enemy = Opponent(board.SideToMove());
+  const Cell king = board.KingCell(board.SideToMove());
   int checkers = 0;
   const int* steps[3] = {kBishopSteps, kRookSteps, kQueenSteps};
   const int kinds[3] = {kListBishop, kListRook, kListQueen};
@@ -115,18 +115,18 @@ int WalkedCheckers(const Position& board) {
 // A man of the side to move's that alone stands between its king and an
 // enemy slider on that slider's line, found by walking from the king.
 SquareSet WalkedPins(const Position& board) {
-  const Colour side = board.sideToMove;
+  const Colour side = board.SideToMove();
   const Cell king = board.KingCell(side);
   SquareSet pinned = 0;
   for (const int* step = kQueenSteps; *step != 0; ++step) {
     const bool diagonal = *step == 15 || *step == 17 || *step == -15 || *step == -17;
     int at = king + *step;
-    while (board.cells[at] == kEmpty) at += *step;
-    if (ColourOf(board.cells[at]) != side) continue;
+    while (board.Cells()[at] == kEmpty) at += *step;
+    if (ColourOf(board.Cells()[at]) != side) continue;
     const int between = at;
-    for (at += *step; board.cells[at] == kEmpty; at += *step) {
+    for (at += *step; board.Cells()[at] == kEmpty; at += *step) {
     }
-    const int pinner = board.cells[at];
+    const int pinner = board.Cells()[at];
     const int lineKind = diagonal ? kBishop : kRook;
     if (ColourOf(pinner) == Opponent(side) && (KindOf(pinner) == lineKind || KindOf(pinner) == kQueen))
       pinned |= SquareBit(SquareOfCell(AsCell(between)));
@@ -159,7 +159,7 @@ struct ReachWalk {
     ASSERT_EQ(pins.pinned, WalkedPins(board)) << "below " << root;
     // The sliders' share of the checkers, against the walk.
     CheckState leapers;
-    board.AddLeaperChecks(board.KingCell(board.sideToMove), leapers);
+    board.AddLeaperChecks(board.KingCell(board.SideToMove()), leapers);
     ASSERT_EQ(looked.checkers - leapers.checkers, WalkedCheckers(board)) << "below " << root;
   }
 

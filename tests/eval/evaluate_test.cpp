@@ -83,9 +83,9 @@ TEST_F(EvaluationTest, Level0MaterialAndTotalByEndGameFlag) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
     EvalBoard& b = Setup(row.fen);
-    ASSERT_NE(b.position.mgTotal, b.position.egTotal);
+    ASSERT_NE(b.position.MgTotal(), b.position.EgTotal());
     EXPECT_EQ(b.evaluator.EvaluateLevel0(b.position),
-              (row.endGame ? b.position.egTotal : b.position.mgTotal) + row.material);
+              (row.endGame ? b.position.EgTotal() : b.position.MgTotal()) + row.material);
     EXPECT_EQ(b.evaluator.endGame, row.endGame ? 1 : 0);
     EXPECT_EQ(b.evaluator.Evaluate(b.position), b.evaluator.EvaluateLevel0(b.position));
   }
@@ -131,8 +131,8 @@ TEST_F(EvaluationTest, PhaseAndEndGameFlag) {
 
 TEST_F(EvaluationTest, BareKingsScoreTheEndGameTotal) {
   EvalBoard& b = Setup("8/8/3k4/8/8/8/1K6/8 w - -");
-  ASSERT_NE(b.position.egTotal, 0);
-  EXPECT_EQ(b.evaluator.EvaluateTapered(b.position), b.position.egTotal);
+  ASSERT_NE(b.position.EgTotal(), 0);
+  EXPECT_EQ(b.evaluator.EvaluateTapered(b.position), b.position.EgTotal());
 }
 
 TEST_F(EvaluationTest, MaterialTerm) {
@@ -266,7 +266,7 @@ TEST_F(EvaluationTest, BlendTruncatesTowardZero) {
     SCOPED_TRACE(fen);
     EvalBoard& b = Setup(fen);
     const int score = b.evaluator.EvaluateTapered(b.position);
-    int mg = b.position.mgTotal, eg = b.position.egTotal;
+    int mg = b.position.MgTotal(), eg = b.position.EgTotal();
     for (const ScorePair& term : b.evaluator.terms) {
       mg += term.mg;
       eg += term.eg;

@@ -21,7 +21,7 @@ struct Squares {
   int W(int index) const { return weights.Value(index); }
   int At(int file, int rank) const {
     if (file < 0 || file > 7 || rank < 0 || rank > 7) return kOffBoard;
-    return b.cells[CellAt(rank, file)];
+    return b.Cells()[CellAt(rank, file)];
   }
   int Count(int code) const {
     int n = 0;
@@ -143,7 +143,7 @@ int DevelopmentOf(const Squares& q, int colour) {
   const bool white = colour == kWhite;
   const int back = white ? 0 : 7, up = white ? 1 : -1;
   const int pawn = kPawn | colour, king = kKing | colour;
-  int s = 1 + (q.b.sideToMove == colour) - q.Pieces(colour);
+  int s = 1 + (q.b.SideToMove() == colour) - q.Pieces(colour);
   s -= (q.At(1, back) == (kKnight | colour)) + (q.At(6, back) == (kKnight | colour));
   s -= (q.At(2, back) == (kBishop | colour)) + (q.At(5, back) == (kBishop | colour));
   if (q.At(6, back) == king || q.At(7, back) == king) {
@@ -269,7 +269,7 @@ Reference Evaluate(const Position& b, const EvalWeights& weights) {
   ref.kingSafety = KingSafety(q, ref);
   const ScorePair terms[] = {ref.material, ref.pawns, ref.development, ref.bishopMobility,
                              ref.rooks, ref.queenMobility, ref.kingSafety};
-  int mg = b.mgTotal, eg = b.egTotal;
+  int mg = b.MgTotal(), eg = b.EgTotal();
   for (const ScorePair& t : terms) mg += t.mg, eg += t.eg;
   ref.score = (mg * ref.phase + eg * (64 - ref.phase)) / 64;
   return ref;

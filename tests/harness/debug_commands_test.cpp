@@ -194,12 +194,12 @@ TEST_F(DebugCommandsTest, OptProbesForTheOtherSide) {
 
 TEST_F(DebugCommandsTest, OptDropsTheEnPassantCell) {
   board_.SetupFromFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-  ASSERT_NE(board_.enPassantCell, 0);
+  ASSERT_NE(board_.EnPassantCell(), 0);
   StdoutCapture out;
   DebugOpt(board_, engine_->weights);
   out.Finish();
-  EXPECT_EQ(board_.enPassantCell, 0);
-  EXPECT_EQ(board_.sideToMove, kBlack);
+  EXPECT_EQ(board_.EnPassantCell(), 0);
+  EXPECT_EQ(board_.SideToMove(), kBlack);
 }
 
 TEST_F(DebugCommandsTest, EvalShowsTheTermsOfTheFullEvaluation) {

@@ -22,7 +22,7 @@ class Referee {
   int Occurrences() const;
   // The `position` command of the game so far.
   std::string PositionCommand() const;
-  int SideToMove() const { return board.sideToMove; }
+  int SideToMove() const { return board.SideToMove(); }
   int Plies() const { return static_cast<int>(moves.size()); }
 
   Position board;

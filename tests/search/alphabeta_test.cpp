@@ -31,8 +31,8 @@ class AlphaBetaTest : public SearchTest {
   }
   uint64_t LookupKey() const {
     const SearchContext& b = *board_;
-    return b.position.positionKey ^ KeyTable[kCastlingKeyBase + b.position.castlingRights] ^
-           KeyTable[kEnPassantKeyBase + b.position.enPassantCell] ^ KeyTable[kSideKeyBase + b.position.sideToMove];
+    return b.position.Key() ^ KeyTable[kCastlingKeyBase + b.position.CastlingRights()] ^
+           KeyTable[kEnPassantKeyBase + b.position.EnPassantCell()] ^ KeyTable[kSideKeyBase + b.position.SideToMove()];
   }
   // The root entry as the table gives it back.
   std::pair<uint32_t, uint32_t> RootEntry() {
@@ -175,15 +175,15 @@ TEST_F(AlphaBetaTest, SearchLeavesThePositionAsItWas) {
     SearchContext& board = Prepare(fen);
     char before[kFenBufferSize], after[kFenBufferSize];
     board.position.WriteFen(before);
-    const uint64_t key = board.position.positionKey;
-    const int mg = board.position.mgTotal, eg = board.position.egTotal;
+    const uint64_t key = board.position.Key();
+    const int mg = board.position.MgTotal(), eg = board.position.EgTotal();
     for (int window : {-1, 20, 300}) board.Search(4, window, window + 1, 1);
     board.Search(4, -kWide, kWide, 0);
     board.position.WriteFen(after);
     EXPECT_STREQ(after, before);
-    EXPECT_EQ(board.position.positionKey, key);
-    EXPECT_EQ(board.position.mgTotal, mg);
-    EXPECT_EQ(board.position.egTotal, eg);
+    EXPECT_EQ(board.position.Key(), key);
+    EXPECT_EQ(board.position.MgTotal(), mg);
+    EXPECT_EQ(board.position.EgTotal(), eg);
     EXPECT_EQ(board.ply, 0);
   }
 }

@@ -28,20 +28,20 @@ TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
     SCOPED_TRACE(fen);
     SearchContext& context = Setup(fen);
     const Position& board = context.position;
-    const uint64_t placement = board.positionKey;
-    EXPECT_EQ(search::LookupKey(context), placement ^ KeyTable[1200 + board.castlingRights] ^
-                                            KeyTable[1024 + board.enPassantCell] ^ KeyTable[1220 + board.sideToMove]);
-    EXPECT_EQ(board.positionKey, placement);
+    const uint64_t placement = board.Key();
+    EXPECT_EQ(search::LookupKey(context), placement ^ KeyTable[1200 + board.CastlingRights()] ^
+                                            KeyTable[1024 + board.EnPassantCell()] ^ KeyTable[1220 + board.SideToMove()]);
+    EXPECT_EQ(board.Key(), placement);
   }
   // A mirrored set-up computes no placement key: a fixed one per side stands in, on the board.
   for (int side = kWhite; side <= kBlack; ++side) {
     SearchContext& context = *board_;
     Position& board = context.position;
     board.SetupMirroredFromFen(side == kWhite ? "4k3/8/8/8/8/8/8/4K3 b - -" : "4k3/8/8/8/8/8/8/4K3 w - -");
-    ASSERT_EQ(board.sideToMove, side);
-    ASSERT_EQ(board.positionKey, 0u);
+    ASSERT_EQ(board.SideToMove(), side);
+    ASSERT_EQ(board.Key(), 0u);
     EXPECT_EQ(search::LookupKey(context), KeyTable[1230 + side] ^ KeyTable[1200] ^ KeyTable[1024] ^ KeyTable[1220 + side]);
-    EXPECT_EQ(board.positionKey, KeyTable[1230 + side]);
+    EXPECT_EQ(board.Key(), KeyTable[1230 + side]);
   }
 }
 

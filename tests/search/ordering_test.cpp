@@ -113,7 +113,7 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
     std::vector<std::string> expected;
     for (int i = 0; i < all.count; ++i) {
       const Move m = all.moves[i];
-      if (IsEnPassant(m) || ColourOf(board.position.cells[ToCell(m)]) == Opponent(board.position.sideToMove))
+      if (IsEnPassant(m) || ColourOf(board.position.Cells()[ToCell(m)]) == Opponent(board.position.SideToMove()))
         expected.push_back(search_test::MoveText(board, m));
     }
     captures.scores[0] = 77;
@@ -144,7 +144,7 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
     MoveList moves;
     position.GenerateAllMoves(moves);
     for (int i = 0; i < moves.count; ++i) {
-      if (KindOf(position.cells[ToCell(moves.moves[i])]) == kKing) continue;
+      if (KindOf(position.Cells()[ToCell(moves.moves[i])]) == kKing) continue;
       UndoInfo undo;
       position.MakeMove(moves.moves[i], undo);
       if (position.LastMoveWasLegal()) expectSameOrder(board);

@@ -216,7 +216,7 @@ TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
     SearchContext& direct = Reference(fen);
     const int e = direct.evaluator.Evaluate(direct.position);
     direct.evaluator.BuildAttackMaps(direct.position);
-    EXPECT_EQ(value, (direct.position.sideToMove == kBlack ? -e : e) +
+    EXPECT_EQ(value, (direct.position.SideToMove() == kBlack ? -e : e) +
                          direct.evaluator.BestCaptureGain(direct.position) -
                          direct.evaluator.ThreatPenalty(direct.position));
   }

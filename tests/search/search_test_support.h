@@ -66,7 +66,7 @@ class SearchTest : public ::testing::Test {
   // The evaluation from the side to move's point of view.
   int StandPat() {
     const int e = board_->evaluator.Evaluate(board_->position);
-    return board_->position.sideToMove == kBlack ? -e : e;
+    return board_->position.SideToMove() == kBlack ? -e : e;
   }
 
   std::unique_ptr<SearchContext> board_;

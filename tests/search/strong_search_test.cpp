@@ -102,7 +102,7 @@ TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
   Position fresh;
   fresh.UsePieceSquareTable(strong.PieceSquare());
   fresh.SetupFromFen(fen);
-  ASSERT_NE(stale.mgTotal, fresh.mgTotal);
+  ASSERT_NE(stale.MgTotal(), fresh.MgTotal());
   CStrongLimits limits;
   limits.depth = 6;
   auto first = std::make_unique<CStrongSearch>(strong);

@@ -193,7 +193,7 @@ TEST_F(NodePoolTest, FindNodeByPositionSearchesProperDescendantsInPreOrder) {
 }
 
 // A node's position is set up as from its text: the same lists, keys and
-// totals as a set-up from the FEN the node writes.
+// totals as a set-up from the FEN the node writes, from the board's own table.
 TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
   CNode* root = AddRootAt(pool_, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   CNode* node = root;
@@ -204,15 +204,29 @@ TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
   char text[kFenBufferSize];
   WriteNodeText(pool_, node, text);
   EXPECT_STREQ(text, "2kr3r/p1ppqNb1/bn2pnp1/3P4/4P3/2B2Q2/PPP1BPpP/R4RK1 w - - ");
+  // The probe's board keeps the piece-square table it reads, whatever the
+  // root's copy reads.
+  PieceSquareTable table{};
+  for (int piece = 0; piece < 12; ++piece) {
+    for (int square = 0; square < 64; ++square) {
+      table.values[piece][square][0] = piece * 64 + square;
+      table.values[piece][square][1] = square - piece;
+    }
+  }
   Position rebuilt;
+  rebuilt.UsePieceSquareTable(table);
   RebuildNodePosition(pool_, node, rebuilt);
   Position fromText;
+  fromText.UsePieceSquareTable(table);
   fromText.SetupFromFen(text);
-  EXPECT_EQ(std::memcmp(rebuilt.pieceLists, fromText.pieceLists, sizeof rebuilt.pieceLists), 0);
-  EXPECT_EQ(std::memcmp(rebuilt.listSlots, fromText.listSlots, sizeof rebuilt.listSlots), 0);
-  EXPECT_EQ(rebuilt.positionKey, fromText.positionKey);
+  EXPECT_EQ(std::memcmp(rebuilt.PieceLists(), fromText.PieceLists(), sizeof rebuilt.PieceLists()), 0);
+  EXPECT_EQ(std::memcmp(rebuilt.ListSlots(), fromText.ListSlots(), sizeof rebuilt.ListSlots()), 0);
+  EXPECT_EQ(rebuilt.Key(), fromText.Key());
   EXPECT_EQ(StrongKey(rebuilt), node->key);
-  EXPECT_EQ(rebuilt.mgTotal, fromText.mgTotal);
+  EXPECT_EQ(rebuilt.PieceSquareValues(), &table);
+  ASSERT_NE(fromText.MgTotal(), 0);
+  EXPECT_EQ(rebuilt.MgTotal(), fromText.MgTotal());
+  EXPECT_EQ(rebuilt.EgTotal(), fromText.EgTotal());
   WriteNodeText(pool_, root, text);
   EXPECT_STREQ(text, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1") << "the root's text as given";
   pool_.ForgetTree();

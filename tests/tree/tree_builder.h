@@ -44,6 +44,6 @@ inline CNode* AddMoveNode(CNodePool& pool, CNode* parent, const char* moveText, 
   board.MakeMove(move, undo);
   node->move = move;
   node->key = StrongKey(board);
-  node->sideToMove = board.sideToMove;
+  node->sideToMove = board.SideToMove();
   return node;
 }

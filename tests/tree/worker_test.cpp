@@ -266,7 +266,7 @@ TEST(EngineWeights, EverySlotOfTheEngineReadsItsWeights) {
   auto engine = std::make_unique<CEngine>();
   for (const CWorker& slot : engine->workerPool.slots) {
     ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->weights);
-    ASSERT_EQ(slot.context.position.pieceSquareTable, &engine->weights.PieceSquare());
+    ASSERT_EQ(slot.context.position.PieceSquareValues(), &engine->weights.PieceSquare());
   }
 }
 
