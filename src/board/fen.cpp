@@ -40,26 +40,6 @@ char FenLetterOfCode(int code) {
   return ColourOf(code) == kWhite ? letter : static_cast<char>(letter - 'A' + 'a');
 }
 
-// Puts one piece read from the placement on the board, with its key (unless
-// mirrored) and piece-square values. False when the square is off the board
-// or already taken; the board is then left untouched.
-bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
-  if (square < 0 || square > 63) return false;
-  const Square s = static_cast<Square>(mirrored ? square ^ kMirrorRanks : square);
-  if (mirrored) code = KindOf(code) | Opponent(ColourOf(code));
-  const Cell cell = CellOfSquare(s);
-  if (board.cells[cell] != kEmpty) return false;
-  board.cells[cell] = code;
-  if (mirrored)
-    board.keyBias ^= PieceKey(code, s);  // kept out of the running key
-  else
-    board.positionKey ^= PieceKey(code, s);
-  const int ordinal = PieceOrdinal(code);
-  board.mgTotal += board.pieceSquareTable->values[ordinal][s][0];
-  board.egTotal += board.pieceSquareTable->values[ordinal][s][1];
-  return true;
-}
-
 // Reads the en-passant field at `p`: a file a-h and a rank 1-8, else none.
 int ReadEnPassantCell(const char* p, bool mirrored) {
   if (p[0] < 'a' || p[0] > 'h') return 0;
@@ -68,172 +48,196 @@ int ReadEnPassantCell(const char* p, bool mirrored) {
   return CellOfSquare(static_cast<Square>(mirrored ? s ^ kMirrorRanks : s));
 }
 
-// An en-passant cell is kept only where the opponent's last move could have
-// been a double step across it: the cell and the pawn's home cell are empty
-// and the pawn stands just beyond the cell.
-bool EnPassantCellIsPlausible(const Position& board, int cell) {
-  if (board.sideToMove == kWhite) {
-    return RowOfCell(cell) == 5 && board.cells[cell] == kEmpty && board.cells[cell + 16] == kEmpty &&
-           board.cells[cell - 16] == kBlackPawn;
-  }
-  if (board.sideToMove == kBlack) {
-    return RowOfCell(cell) == 2 && board.cells[cell] == kEmpty && board.cells[cell - 16] == kEmpty &&
-           board.cells[cell + 16] == kWhitePawn;
-  }
-  return false;
-}
-
 const char* SkipSpaces(const char* p) {
   while (*p == ' ') ++p;
   return p;
 }
 
-// The column of `side`'s king on its back row, or -1 when it stands elsewhere.
-int BackRowKingColumn(const Position& board, Colour side) {
-  for (int column = 0; column < 8; ++column)
-    if (board.cells[CellAt(BackRow(side), column)] == (kKing | side)) return column;
-  return -1;
-}
-
-// The outermost rook of `side` on its back row beyond the king towards one
-// wing, or that wing's corner when there is none.
-int OutermostRookColumn(const Position& board, Colour side, bool kingSide, int kingColumn) {
-  const int rook = kRook | side;
-  if (kingSide) {
-    for (int column = 7; column > kingColumn; --column)
-      if (board.cells[CellAt(BackRow(side), column)] == rook) return column;
-    return 7;
-  }
-  for (int column = 0; column < kingColumn; ++column)
-    if (board.cells[CellAt(BackRow(side), column)] == rook) return column;
-  return 0;
-}
-
-// The castling field between `begin` and `end`: KQkq for the outermost rooks
-// (X-FEN), a rook's file letter (Shredder-FEN, and X-FEN where KQkq would be
-// ambiguous), upper case for White; anything else is ignored. Sets the rights,
-// the castling geometry and the notation to write the field back in.
-void ReadCastlingField(Position& board, const char* begin, const char* end, bool mirrored) {
-  int rookColumns[kCastlingRights];
-  for (int right = 0; right < kCastlingRights; ++right) rookColumns[right] = kCastlingRookStartColumn[right];
-  const int kingColumns[2] = {BackRowKingColumn(board, kBlack), BackRowKingColumn(board, kWhite)};
-  bool cornerLetters = false, fileLetters = false;
-  for (const char* p = begin; p < end; ++p) {
-    const char c = *p;
-    const bool upper = c >= 'A' && c <= 'Z';
-    const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
-    const Colour side = (upper != mirrored) ? kWhite : kBlack;
-    const int kingColumn = kingColumns[side & 1];
-    const int kingFile = kingColumn < 0 ? kStandardKingColumn : kingColumn;
-    int right, column;
-    if (lower == 'k' || lower == 'q') {
-      const bool kingSide = lower == 'k';
-      right = CastlingRightIndex(side, kingSide);
-      column = kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
-      cornerLetters = true;
-    } else if (lower >= 'a' && lower <= 'h') {
-      column = lower - 'a';
-      if (column == kingFile) continue;
-      right = CastlingRightIndex(side, column > kingFile);
-      fileLetters = true;
-    } else {
-      continue;
-    }
-    board.castlingRights |= 1 << right;
-    rookColumns[right] = column;
-  }
-  // A side without rights keeps the standard geometry, so that most set-ups
-  // find the tables as they are and need not build them again.
-  constexpr int kWhiteRights = kWhiteKingSideRight | kWhiteQueenSideRight;
-  constexpr int kBlackRights = kBlackKingSideRight | kBlackQueenSideRight;
-  const bool holds[2] = {(board.castlingRights & kBlackRights) != 0, (board.castlingRights & kWhiteRights) != 0};
-  const Cell kingCells[2] = {
-      !holds[0] || kingColumns[0] < 0 ? kStandardKingCells[0] : CellAt(BackRow(kBlack), kingColumns[0]),
-      !holds[1] || kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
-  bool same = board.castlingKingCell[0] == kingCells[0] && board.castlingKingCell[1] == kingCells[1];
-  for (int right = 0; right < kCastlingRights; ++right)
-    same = same && board.castlingRookCell[right] == CellAt(BackRow(ColourOfRight(right)), rookColumns[right]);
-  if (!same) board.SetCastling(rookColumns, kingCells);
-  board.shredderCastling = fileLetters && !cornerLetters;
-}
-
-// Reads side, castling and en passant; stops quietly wherever the text ends.
-// The castling field is handed back as [begin, end) for reading once the
-// placement stands.
-void ReadFenFields(Position& board, const char* p, bool mirrored, const char*& castlingBegin,
-                   const char*& castlingEnd) {
-  if (*p != ' ') return;
-  ++p;
-  if (*p == 'w') board.sideToMove = mirrored ? kBlack : kWhite;
-  if (*p == 'b') board.sideToMove = mirrored ? kWhite : kBlack;
-  // The castling field is taken to start after the side letter and one space.
-  for (int i = 0; i < 2; ++i) {
-    if (*p == '\0') return;
-    ++p;
-  }
-  if (*p == '-') {
-    ++p;
-  } else {
-    castlingBegin = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    castlingEnd = p;
-  }
-  p = SkipSpaces(p);
-  if (*p == '\0' || *p == '-') return;
-  board.enPassantCell = ReadEnPassantCell(p, mirrored);
-}
-
-bool ReadFen(Position& board, const char* text, bool mirrored) {
-  board.ClearBoard();
-  board.enPassantCell = 0;
-  board.castlingRights = 0;
-  const char* p = text != nullptr ? text : "";
-  bool placedWell = true;
-  // A wide counter: digits in a very long text cannot overflow it.
-  long long square = kFirstSquareOfFen;
-  for (; *p != '\0' && *p != ' '; ++p) {
-    const char c = *p;
-    if (c == '/') {
-      square -= kFenRankDrop;
-    } else if (c >= '1' && c <= '8') {
-      square += c - '0';
-    } else if (const int code = CodeOfFenLetter(c)) {
-      if (!PlaceFenPiece(board, code, square, mirrored)) placedWell = false;
-      ++square;
-    }
-  }
-  const char *castlingBegin = nullptr, *castlingEnd = nullptr;
-  ReadFenFields(board, p, mirrored, castlingBegin, castlingEnd);
-  ReadCastlingField(board, castlingBegin, castlingEnd, mirrored);
-  if (board.enPassantCell != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell)) board.enPassantCell = 0;
-  board.RebuildPieceLists();
-  QUILLMARE_ASSERT_CONSISTENT(board);
-  return placedWell;
-}
-
-// The castling field's letter of one right: its rook's file, or in X-FEN
-// K, Q, k, q where reading that letter back finds this same rook (the
-// outermost one on its side of the king).
-char CastlingLetter(const Position& board, int right) {
-  const Colour side = ColourOfRight(right);
-  const bool kingSide = IsKingSideRight(right);
-  const int column = ColumnOfCell(board.castlingRookCell[right]);
-  const int kingColumn = BackRowKingColumn(board, side);
-  const int wingLetterColumn =
-      kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
-  char letter;
-  if (board.shredderCastling || column != wingLetterColumn)
-    letter = static_cast<char>('a' + column);
-  else
-    letter = kingSide ? 'k' : 'q';
-  return side == kWhite ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 }  // namespace
 
-bool Position::SetupFromFen(const char* fen) { return ReadFen(*this, fen, false); }
+// Reading a FEN text into a position, and the castling letters the writer
+// shares with the reader: the set-up's own code, which writes the fields.
+struct FenText {
+  // Puts one piece read from the placement on the board, with its key (unless
+  // mirrored) and piece-square values. False when the square is off the board
+  // or already taken; the board is then left untouched.
+  static bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
+    if (square < 0 || square > 63) return false;
+    const Square s = static_cast<Square>(mirrored ? square ^ kMirrorRanks : square);
+    if (mirrored) code = KindOf(code) | Opponent(ColourOf(code));
+    const Cell cell = CellOfSquare(s);
+    if (board.cells_[cell] != kEmpty) return false;
+    board.cells_[cell] = code;
+    if (mirrored)
+      board.keyBias_ ^= PieceKey(code, s);  // kept out of the running key
+    else
+      board.positionKey_ ^= PieceKey(code, s);
+    const int ordinal = PieceOrdinal(code);
+    board.mgTotal_ += board.pieceSquareTable_->values[ordinal][s][0];
+    board.egTotal_ += board.pieceSquareTable_->values[ordinal][s][1];
+    return true;
+  }
 
-bool Position::SetupMirroredFromFen(const char* fen) { return ReadFen(*this, fen, true); }
+  // An en-passant cell is kept only where the opponent's last move could have
+  // been a double step across it: the cell and the pawn's home cell are empty
+  // and the pawn stands just beyond the cell.
+  static bool EnPassantCellIsPlausible(const Position& board, int cell) {
+    if (board.sideToMove_ == kWhite) {
+      return RowOfCell(cell) == 5 && board.cells_[cell] == kEmpty && board.cells_[cell + 16] == kEmpty &&
+             board.cells_[cell - 16] == kBlackPawn;
+    }
+    if (board.sideToMove_ == kBlack) {
+      return RowOfCell(cell) == 2 && board.cells_[cell] == kEmpty && board.cells_[cell - 16] == kEmpty &&
+             board.cells_[cell + 16] == kWhitePawn;
+    }
+    return false;
+  }
+
+  // The column of `side`'s king on its back row, or -1 when it stands elsewhere.
+  static int BackRowKingColumn(const Position& board, Colour side) {
+    for (int column = 0; column < 8; ++column)
+      if (board.cells_[CellAt(BackRow(side), column)] == (kKing | side)) return column;
+    return -1;
+  }
+
+  // The outermost rook of `side` on its back row beyond the king towards one
+  // wing, or that wing's corner when there is none.
+  static int OutermostRookColumn(const Position& board, Colour side, bool kingSide, int kingColumn) {
+    const int rook = kRook | side;
+    if (kingSide) {
+      for (int column = 7; column > kingColumn; --column)
+        if (board.cells_[CellAt(BackRow(side), column)] == rook) return column;
+      return 7;
+    }
+    for (int column = 0; column < kingColumn; ++column)
+      if (board.cells_[CellAt(BackRow(side), column)] == rook) return column;
+    return 0;
+  }
+
+  // The castling field between `begin` and `end`: KQkq for the outermost rooks
+  // (X-FEN), a rook's file letter (Shredder-FEN, and X-FEN where KQkq would be
+  // ambiguous), upper case for White; anything else is ignored. Sets the rights,
+  // the castling geometry and the notation to write the field back in.
+  static void ReadCastlingField(Position& board, const char* begin, const char* end, bool mirrored) {
+    int rookColumns[kCastlingRights];
+    for (int right = 0; right < kCastlingRights; ++right) rookColumns[right] = kCastlingRookStartColumn[right];
+    const int kingColumns[2] = {BackRowKingColumn(board, kBlack), BackRowKingColumn(board, kWhite)};
+    bool cornerLetters = false, fileLetters = false;
+    for (const char* p = begin; p < end; ++p) {
+      const char c = *p;
+      const bool upper = c >= 'A' && c <= 'Z';
+      const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+      const Colour side = (upper != mirrored) ? kWhite : kBlack;
+      const int kingColumn = kingColumns[side & 1];
+      const int kingFile = kingColumn < 0 ? kStandardKingColumn : kingColumn;
+      int right, column;
+      if (lower == 'k' || lower == 'q') {
+        const bool kingSide = lower == 'k';
+        right = CastlingRightIndex(side, kingSide);
+        column = kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
+        cornerLetters = true;
+      } else if (lower >= 'a' && lower <= 'h') {
+        column = lower - 'a';
+        if (column == kingFile) continue;
+        right = CastlingRightIndex(side, column > kingFile);
+        fileLetters = true;
+      } else {
+        continue;
+      }
+      board.castlingRights_ |= 1 << right;
+      rookColumns[right] = column;
+    }
+    // A side without rights keeps the standard geometry, so that most set-ups
+    // find the tables as they are and need not build them again.
+    constexpr int kWhiteRights = kWhiteKingSideRight | kWhiteQueenSideRight;
+    constexpr int kBlackRights = kBlackKingSideRight | kBlackQueenSideRight;
+    const bool holds[2] = {(board.castlingRights_ & kBlackRights) != 0, (board.castlingRights_ & kWhiteRights) != 0};
+    const Cell kingCells[2] = {
+        !holds[0] || kingColumns[0] < 0 ? kStandardKingCells[0] : CellAt(BackRow(kBlack), kingColumns[0]),
+        !holds[1] || kingColumns[1] < 0 ? kStandardKingCells[1] : CellAt(BackRow(kWhite), kingColumns[1])};
+    bool same = board.castlingKingCell_[0] == kingCells[0] && board.castlingKingCell_[1] == kingCells[1];
+    for (int right = 0; right < kCastlingRights; ++right)
+      same = same && board.castlingRookCell_[right] == CellAt(BackRow(ColourOfRight(right)), rookColumns[right]);
+    if (!same) board.SetCastling(rookColumns, kingCells);
+    board.shredderCastling_ = fileLetters && !cornerLetters;
+  }
+
+  // Reads side, castling and en passant; stops quietly wherever the text ends.
+  // The castling field is handed back as [begin, end) for reading once the
+  // placement stands.
+  static void ReadFenFields(Position& board, const char* p, bool mirrored, const char*& castlingBegin,
+                            const char*& castlingEnd) {
+    if (*p != ' ') return;
+    ++p;
+    if (*p == 'w') board.sideToMove_ = mirrored ? kBlack : kWhite;
+    if (*p == 'b') board.sideToMove_ = mirrored ? kWhite : kBlack;
+    // The castling field is taken to start after the side letter and one space.
+    for (int i = 0; i < 2; ++i) {
+      if (*p == '\0') return;
+      ++p;
+    }
+    if (*p == '-') {
+      ++p;
+    } else {
+      castlingBegin = p;
+      while (*p != '\0' && *p != ' ') ++p;
+      castlingEnd = p;
+    }
+    p = SkipSpaces(p);
+    if (*p == '\0' || *p == '-') return;
+    board.enPassantCell_ = ReadEnPassantCell(p, mirrored);
+  }
+
+  static bool ReadFen(Position& board, const char* text, bool mirrored) {
+    board.ClearBoard();
+    board.enPassantCell_ = 0;
+    board.castlingRights_ = 0;
+    const char* p = text != nullptr ? text : "";
+    bool placedWell = true;
+    // A wide counter: digits in a very long text cannot overflow it.
+    long long square = kFirstSquareOfFen;
+    for (; *p != '\0' && *p != ' '; ++p) {
+      const char c = *p;
+      if (c == '/') {
+        square -= kFenRankDrop;
+      } else if (c >= '1' && c <= '8') {
+        square += c - '0';
+      } else if (const int code = CodeOfFenLetter(c)) {
+        if (!PlaceFenPiece(board, code, square, mirrored)) placedWell = false;
+        ++square;
+      }
+    }
+    const char *castlingBegin = nullptr, *castlingEnd = nullptr;
+    ReadFenFields(board, p, mirrored, castlingBegin, castlingEnd);
+    ReadCastlingField(board, castlingBegin, castlingEnd, mirrored);
+    if (board.enPassantCell_ != 0 && !EnPassantCellIsPlausible(board, board.enPassantCell_)) board.enPassantCell_ = 0;
+    board.RebuildPieceLists();
+    QUILLMARE_ASSERT_CONSISTENT(board);
+    return placedWell;
+  }
+
+  // The castling field's letter of one right: its rook's file, or in X-FEN
+  // K, Q, k, q where reading that letter back finds this same rook (the
+  // outermost one on its side of the king).
+  static char CastlingLetter(const Position& board, int right) {
+    const Colour side = ColourOfRight(right);
+    const bool kingSide = IsKingSideRight(right);
+    const int column = ColumnOfCell(board.castlingRookCell_[right]);
+    const int kingColumn = BackRowKingColumn(board, side);
+    const int wingLetterColumn =
+        kingColumn < 0 ? kCastlingRookStartColumn[right] : OutermostRookColumn(board, side, kingSide, kingColumn);
+    char letter;
+    if (board.shredderCastling_ || column != wingLetterColumn)
+      letter = static_cast<char>('a' + column);
+    else
+      letter = kingSide ? 'k' : 'q';
+    return side == kWhite ? static_cast<char>(letter - 'a' + 'A') : letter;
+  }
+};
+
+bool Position::SetupFromFen(const char* fen) { return FenText::ReadFen(*this, fen, false); }
+
+bool Position::SetupMirroredFromFen(const char* fen) { return FenText::ReadFen(*this, fen, true); }
 
 void Position::WriteFen(char* buffer) const {
   char text[kFenBufferSize];
@@ -241,7 +245,7 @@ void Position::WriteFen(char* buffer) const {
   for (int row = 7; row >= 0; --row) {
     int emptyRun = 0;
     for (int column = 0; column < 8; ++column) {
-      const int code = cells[CellAt(row, column)];
+      const int code = cells_[CellAt(row, column)];
       if (code == kEmpty) {
         ++emptyRun;
         continue;
@@ -254,17 +258,17 @@ void Position::WriteFen(char* buffer) const {
     if (row > 0) text[n++] = '/';
   }
   text[n++] = ' ';
-  text[n++] = sideToMove == kWhite ? 'w' : 'b';
+  text[n++] = sideToMove_ == kWhite ? 'w' : 'b';
   text[n++] = ' ';
   for (int right = 0; right < kCastlingRights; ++right)
-    if (castlingRights & (1 << right)) text[n++] = CastlingLetter(*this, right);
-  if ((castlingRights & 15) == 0) text[n++] = '-';
+    if (castlingRights_ & (1 << right)) text[n++] = FenText::CastlingLetter(*this, right);
+  if ((castlingRights_ & 15) == 0) text[n++] = '-';
   text[n++] = ' ';
-  if (enPassantCell == 0) {
+  if (enPassantCell_ == 0) {
     text[n++] = '-';
   } else {
-    text[n++] = static_cast<char>('a' + ColumnOfCell(enPassantCell));
-    text[n++] = static_cast<char>('1' + RowOfCell(enPassantCell));
+    text[n++] = static_cast<char>('a' + ColumnOfCell(enPassantCell_));
+    text[n++] = static_cast<char>('1' + RowOfCell(enPassantCell_));
   }
   text[n++] = ' ';
   text[n] = '\0';
@@ -277,7 +281,7 @@ void Position::Display(FILE* stream) const {
   for (int row = 7; row >= 0; --row) {
     std::fprintf(stream, "   %2d  ", row + 1);
     for (int column = 0; column < 8; ++column) {
-      const int code = cells[CellAt(row, column)];
+      const int code = cells_[CellAt(row, column)];
       char square[4] = {' ', '.', ' ', '\0'};
       if (code != kEmpty) {
         const char letter = FenLetterOfCode(KindOf(code) | kWhite);
@@ -291,5 +295,5 @@ void Position::Display(FILE* stream) const {
     std::fprintf(stream, "|\n%s", kSeparator);
   }
   std::fprintf(stream, "         a   b   c   d   e   f   g   h\n\n");
-  std::fprintf(stream, "%s to move.\n", sideToMove == kWhite ? "White" : "Black");
+  std::fprintf(stream, "%s to move.\n", sideToMove_ == kWhite ? "White" : "Black");
 }

@@ -153,12 +153,12 @@ inline void AddSliderMoves(MoveWriter<Scored>& out, int cell, SquareSet targets)
 
 bool Position::IsAttacked(Cell cell, Colour side) const {
   if (side == kWhite) {
-    if (cells[cell - 17] == kWhitePawn || cells[cell - 15] == kWhitePawn) return true;
+    if (cells_[cell - 17] == kWhitePawn || cells_[cell - 15] == kWhitePawn) return true;
   } else {
-    if (cells[cell + 15] == kBlackPawn || cells[cell + 17] == kBlackPawn) return true;
+    if (cells_[cell + 15] == kBlackPawn || cells_[cell + 17] == kBlackPawn) return true;
   }
   const int32_t* lists = ListBlock(side);
-  const int32_t* counts = &listCounts[(side & 1) * kListKinds];
+  const int32_t* counts = &listCounts_[(side & 1) * kListKinds];
   // table[cell - origin] is what the geometry lets reach cell from origin.
   const int32_t* table = kGeometry.attack.data() + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) return true;
@@ -171,7 +171,7 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
   const int square = kSquareOfCell[cell];
   auto clearRay = [&](int origin) {
     const int direction = kStepDirections[kGeometry.direction[kDiffOffset + cell - origin] + kStepDirectionOffset];
-    return (SquaresBetween(kSquareOfCell[origin], square, direction) & occupiedSquares) == 0;
+    return (SquaresBetween(kSquareOfCell[origin], square, direction) & occupiedSquares_) == 0;
   };
   for (const int32_t *p = lists + kListOffset[kListBishop], *end = p + counts[kListBishop]; p != end; ++p)
     if ((table[cell - *p] & kAttackBishop) && clearRay(*p)) return true;
@@ -185,16 +185,16 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
 // The enemy pawns, king and knights that give check to the side to move's
 // king on `cell`, counted into `state`.
 void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
-  const Colour enemy = Opponent(sideToMove);
+  const Colour enemy = Opponent(sideToMove_);
   if (enemy == kWhite) {
-    if (cells[cell - 17] == kWhitePawn) state.Add(cell - 17);
-    if (cells[cell - 15] == kWhitePawn) state.Add(cell - 15);
+    if (cells_[cell - 17] == kWhitePawn) state.Add(cell - 17);
+    if (cells_[cell - 15] == kWhitePawn) state.Add(cell - 15);
   } else {
-    if (cells[cell + 15] == kBlackPawn) state.Add(cell + 15);
-    if (cells[cell + 17] == kBlackPawn) state.Add(cell + 17);
+    if (cells_[cell + 15] == kBlackPawn) state.Add(cell + 15);
+    if (cells_[cell + 17] == kBlackPawn) state.Add(cell + 17);
   }
   const int32_t* lists = ListBlock(enemy);
-  const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+  const int32_t* counts = &listCounts_[(enemy & 1) * kListKinds];
   const int32_t* table = kGeometry.attack.data() + kDiffOffset;
   if (table[cell - lists[kKingListIndex]] & kAttackKing) state.Add(lists[kKingListIndex]);
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
@@ -205,12 +205,12 @@ void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
 // (a line is clear from either end), so two lookups from the king serve all.
 CheckState Position::Checks() const {
   CheckState state;
-  const Cell cell = KingCell(sideToMove);
+  const Cell cell = KingCell(sideToMove_);
   AddLeaperChecks(cell, state);
   if (cell == 0) return state;  // no king set up: no line to it
   const int square = kSquareOfCell[cell];
-  const SquareSet diagonal = BishopAttacks(square, occupiedSquares), straight = RookAttacks(square, occupiedSquares);
-  const Colour enemy = Opponent(sideToMove);
+  const SquareSet diagonal = BishopAttacks(square, occupiedSquares_), straight = RookAttacks(square, occupiedSquares_);
+  const Colour enemy = Opponent(sideToMove_);
   auto addOn = [&](int listKind, SquareSet lines) {
     const int32_t* list = PieceList(enemy, listKind);
     for (int i = 0, n = ListCount(enemy, listKind); i < n; ++i)
@@ -224,10 +224,10 @@ CheckState Position::Checks() const {
 
 CheckState Position::Checks(const SliderReach& reach) const {
   CheckState state;
-  const Cell cell = KingCell(sideToMove);
+  const Cell cell = KingCell(sideToMove_);
   AddLeaperChecks(cell, state);
   const SquareSet king = cell == 0 ? 0 : SquareBit(kSquareOfCell[cell]);
-  const Colour enemy = Opponent(sideToMove);
+  const Colour enemy = Opponent(sideToMove_);
   for (int listKind : {kListBishop, kListRook, kListQueen}) {
     const int32_t* list = PieceList(enemy, listKind);
     const SquareSet* sets = reach.Of(enemy, listKind);
@@ -262,7 +262,7 @@ SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
 
 PinnedCheckState Position::ChecksAndPins() const {
   PinnedCheckState state;
-  const Cell cell = KingCell(sideToMove);
+  const Cell cell = KingCell(sideToMove_);
   if (cell == 0) {
     // No king: every move takes the full test, as it does after Checks().
     state.checkers = 2;
@@ -274,21 +274,21 @@ PinnedCheckState Position::ChecksAndPins() const {
 }
 
 SquareSet Position::PinnedMen() const {
-  const Cell cell = KingCell(sideToMove);
+  const Cell cell = KingCell(sideToMove_);
   if (cell == 0) return 0;
   return ScanKingLines(*this, cell, [](int) {});
 }
 
 bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
-  const Colour mover = Opponent(sideToMove);
+  const Colour mover = Opponent(sideToMove_);
   const Cell king = KingCell(mover);
   const int from = FromCell(move), to = ToCell(move);
-  if (before.checkers > 1 || IsEnPassant(move) || KindOf(cells[to]) == kKing || king == 0) return LastMoveWasLegal();
+  if (before.checkers > 1 || IsEnPassant(move) || KindOf(cells_[to]) == kKing || king == 0) return LastMoveWasLegal();
   if (before.checkers == 1) {
     // The one checker must be taken, or stepped in front of when it slides.
     const int checker = before.checkerCell;
     if (to != checker) {
-      const int kind = KindOf(cells[checker]);
+      const int kind = KindOf(cells_[checker]);
       if (kind == kKing) return LastMoveWasLegal();
       if (kind != kBishop && kind != kRook && kind != kQueen) return false;
       const int step = kGeometry.direction[kDiffOffset + checker - king];
@@ -304,9 +304,9 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   if (lines == 0) return true;
   const int step = kGeometry.direction[difference];
   int at = king + step;
-  while (cells[at] == kEmpty) at += step;
-  const int piece = cells[at];
-  if (ColourOf(piece) != sideToMove) return true;
+  while (cells_[at] == kEmpty) at += step;
+  const int piece = cells_[at];
+  if (ColourOf(piece) != sideToMove_) return true;
   // A bishop or queen on a diagonal, a rook or queen on a file or rank.
   if ((KindOf(piece) & (lines | kAttackQueen)) == 0) return true;
   return LastMoveWasLegal();
@@ -318,11 +318,11 @@ void Position::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
 
 void Position::GenerateMoves(MoveList& list) const {
   MoveWriter<true> out(list);
-  const Colour side = sideToMove;
+  const Colour side = sideToMove_;
   const int32_t* lists = ListBlock(side);
-  const int32_t* counts = &listCounts[(side & 1) * kListKinds];
+  const int32_t* counts = &listCounts_[(side & 1) * kListKinds];
   // Empty squares and enemy men: a man of neither colour stops a ray without being taken.
-  const SquareSet occupied = occupiedSquares, open = ~occupied | colourSquares[Opponent(side) & 1];
+  const SquareSet occupied = occupiedSquares_, open = ~occupied | colourSquares_[Opponent(side) & 1];
 
   for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
     out.AddToEach(OriginBits(*p), kSteps.knight[kSquareOfCell[*p]] & open);
@@ -344,39 +344,39 @@ void Position::GenerateMoves(MoveList& list) const {
 }
 
 void Position::GenerateEnPassant(MoveList& list) const {
-  const int target = enPassantCell;
+  const int target = enPassantCell_;
   if (target == 0) return;
   MoveWriter<true> out(list);
-  if (sideToMove == kWhite) {
-    if (cells[target - 17] == kWhitePawn) out.Add(OriginBits(target - 17), target, kMoveEnPassant);
-    if (cells[target - 15] == kWhitePawn) out.Add(OriginBits(target - 15), target, kMoveEnPassant);
+  if (sideToMove_ == kWhite) {
+    if (cells_[target - 17] == kWhitePawn) out.Add(OriginBits(target - 17), target, kMoveEnPassant);
+    if (cells_[target - 15] == kWhitePawn) out.Add(OriginBits(target - 15), target, kMoveEnPassant);
   } else {
-    if (cells[target + 15] == kBlackPawn) out.Add(OriginBits(target + 15), target, kMoveEnPassant);
-    if (cells[target + 17] == kBlackPawn) out.Add(OriginBits(target + 17), target, kMoveEnPassant);
+    if (cells_[target + 15] == kBlackPawn) out.Add(OriginBits(target + 15), target, kMoveEnPassant);
+    if (cells_[target + 17] == kBlackPawn) out.Add(OriginBits(target + 17), target, kMoveEnPassant);
   }
 }
 
 void Position::GenerateCastling(MoveList& list) const {
-  const Colour side = sideToMove;
+  const Colour side = sideToMove_;
   const int first = CastlingRightIndex(side, true);  // the king side; the queen side is next
-  const int rights = (castlingRights >> first) & 3;
+  const int rights = (castlingRights_ >> first) & 3;
   if (rights == 0) return;
-  const Cell kingCell = AsCell(castlingKingCell[side & 1]);
-  if (cells[kingCell] != (kKing | side)) return;
+  const Cell kingCell = AsCell(castlingKingCell_[side & 1]);
+  if (cells_[kingCell] != (kKing | side)) return;
   // The board is read before any attack test: most of the time no path is clear.
   const int rook = kRook | side;
   auto pathClear = [&](int wing) {
     const int right = first + wing;
-    const int rookCell = castlingRookCell[right];
-    return (rights & (1 << wing)) && cells[rookCell] == rook && listSlots[rookCell] >= 0 &&
-           (occupiedSquares & castlingEmptySquares[right]) == 0;
+    const int rookCell = castlingRookCell_[right];
+    return (rights & (1 << wing)) && cells_[rookCell] == rook && listSlots_[rookCell] >= 0 &&
+           (occupiedSquares_ & castlingEmptySquares_[right]) == 0;
   };
   const bool shortPath = pathClear(0), longPath = pathClear(1);
   if (!shortPath && !longPath) return;
   const Colour enemy = Opponent(side);
   if (IsAttacked(KingCell(side), enemy)) return;
   auto crossesUnattacked = [&](int right) {
-    for (SquareSet crossed = castlingCrossedSquares[right]; crossed != 0; crossed &= crossed - 1)
+    for (SquareSet crossed = castlingCrossedSquares_[right]; crossed != 0; crossed &= crossed - 1)
       if (IsAttacked(CellOfSquare(AsSquare(__builtin_ctzll(crossed))), enemy)) return false;
     return true;
   };
@@ -396,9 +396,9 @@ void Position::GenerateAllMoves(MoveList& list) const {
 }
 
 void Position::GenerateAllMovesUnscored(MoveList& list) const {
-  const Colour side = sideToMove;
+  const Colour side = sideToMove_;
   const int32_t* lists = ListBlock(side);
-  const int32_t* counts = &listCounts[(side & 1) * kListKinds];
+  const int32_t* counts = &listCounts_[(side & 1) * kListKinds];
   if (lists[kKingListIndex] == 0) {
     GenerateAllMoves(list);  // no king to step from: the mailbox walk as it is
     return;
@@ -406,7 +406,7 @@ void Position::GenerateAllMovesUnscored(MoveList& list) const {
   list.count = 0;
   {
     MoveWriter<false> out(list);
-    const SquareSet open = ~colourSquares[side & 1], occupied = occupiedSquares;
+    const SquareSet open = ~colourSquares_[side & 1], occupied = occupiedSquares_;
     auto squareOf = [](int cell) { return static_cast<int>(kSquareOfCell[cell]); };
     for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)
       out.AddToEach(OriginBits(*p), kSteps.knight[squareOf(*p)] & open);

@@ -268,7 +268,7 @@ Move Position::ParseSan(const char* text) {
   int length = 0;
   while (length < kLongestSan + 1 && text[length] != '\0') ++length;
   SanRequest request;
-  if (!ReadSan(text, length, sideToMove, request) || request.toCell == 0) return kNoMove;
+  if (!ReadSan(text, length, sideToMove_, request) || request.toCell == 0) return kNoMove;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
     if (!MatchesRequest(*this, move, request)) continue;

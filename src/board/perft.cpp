@@ -22,7 +22,7 @@ int64_t Position::Perft(int depth) {
     for (const Move *p = list.moves, *end = p + list.count; p != end; ++p) {
       const Move move = *p;
       const int kind = MoveKind(move);
-      const bool takes = cells[ToCell(move)] != kEmpty;
+      const bool takes = cells_[ToCell(move)] != kEmpty;
       if (kind <= MoveKind(kMoveDoubleStep) && !takes) {
         UndoInfo undo;
         const board_update::QuietMoveMade made = board_update::MakeQuietMoveKept(*this, move, undo);
@@ -32,7 +32,7 @@ int64_t Position::Perft(int depth) {
         UndoInfo undo;
         board_update::MakeCaptureMove(*this, move, undo);
         leaves += inCheck ? LastMoveWasLegal(move, before)
-                          : LastMoveWasLegalOutOfCheck(move, pinned, cells[ToCell(move)]);
+                          : LastMoveWasLegalOutOfCheck(move, pinned, cells_[ToCell(move)]);
         board_update::UnmakeCaptureMove(*this, move, undo);
       } else {
         UndoInfo undo;

@@ -32,9 +32,9 @@ SquareSet RowSpan(int row, int columnA, int columnB) {
 }  // namespace
 
 void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]) {
-  for (int& mask : CastleMask) mask = kAllRights;
-  castlingKingCell[0] = kingCells[0];
-  castlingKingCell[1] = kingCells[1];
+  for (int& mask : castleMask_) mask = kAllRights;
+  castlingKingCell_[0] = kingCells[0];
+  castlingKingCell_[1] = kingCells[1];
   for (int right = 0; right < kCastlingRights; ++right) {
     const Colour side = ColourOfRight(right);
     const bool kingSide = IsKingSideRight(right);
@@ -44,26 +44,26 @@ void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell ki
     const int kingTo = kingSide ? kKingSideKingColumn : kQueenSideKingColumn;
     const int rookTo = kingSide ? kKingSideRookColumn : kQueenSideRookColumn;
     const Cell rook = CellAt(row, rookColumn);
-    castlingRookCell[right] = rook;
+    castlingRookCell_[right] = rook;
     // Everything king and rook pass over or land on, themselves aside.
     const SquareSet own = SquareBit(SquareOfCell(king)) | SquareBit(SquareOfCell(rook));
-    castlingEmptySquares[right] = (RowSpan(row, kingColumn, kingTo) | RowSpan(row, rookColumn, rookTo)) & ~own;
+    castlingEmptySquares_[right] = (RowSpan(row, kingColumn, kingTo) | RowSpan(row, rookColumn, rookTo)) & ~own;
     // The squares between the king's cell and its arrival; the arrival
     // itself is tested after the move, as for any king move.
-    castlingCrossedSquares[right] =
+    castlingCrossedSquares_[right] =
         RowSpan(row, kingColumn, kingTo) & ~SquareBit(SquareOfCell(king)) & ~SquareBit(SquareAt(row, kingTo));
-    CastleMask[king] &= ~(side == kWhite ? kWhiteKingSideRight | kWhiteQueenSideRight
+    castleMask_[king] &= ~(side == kWhite ? kWhiteKingSideRight | kWhiteQueenSideRight
                                          : kBlackKingSideRight | kBlackQueenSideRight);
-    CastleMask[rook] &= ~(1 << right);
+    castleMask_[rook] &= ~(1 << right);
   }
   for (int rights = 0; rights < kCastlingRightSets; ++rights) {
     uint64_t key = KeyTable[kCastlingKeyBase + rights];
     for (int right = 0; right < kCastlingRights; ++right) {
-      const int column = ColumnOfCell(castlingRookCell[right]);
+      const int column = ColumnOfCell(castlingRookCell_[right]);
       if ((rights & (1 << right)) && column != kCastlingRookStartColumn[right])
         key ^= KeyTable[kCastlingFileKeyBase + 8 * right + column];
     }
-    castlingKeys[rights] = key;
+    castlingKeys_[rights] = key;
   }
 }
 
@@ -71,27 +71,27 @@ CastlingRookJourney Position::CastlingRookOf(Cell kingTo) const {
   const int row = RowOfCell(kingTo);
   const bool kingSide = ColumnOfCell(kingTo) == kKingSideKingColumn;
   const int right = CastlingRightIndex(row == 0 ? kWhite : kBlack, kingSide);
-  return {AsCell(castlingRookCell[right]), CellAt(row, kingSide ? kKingSideRookColumn : kQueenSideRookColumn)};
+  return {AsCell(castlingRookCell_[right]), CellAt(row, kingSide ? kKingSideRookColumn : kQueenSideRookColumn)};
 }
 
 void Position::ClearBoard() {
-  for (int& cell : cells) cell = kOffBoard;
-  for (Square s = kSquareA1; s <= kSquareH8; ++s) cells[CellOfSquare(s)] = kEmpty;
-  for (int& slot : listSlots) slot = -1;
-  std::memset(pieceLists, 0, sizeof pieceLists);
-  std::memset(listCounts, 0, sizeof listCounts);
-  mgTotal = 0;
-  egTotal = 0;
-  positionKey = 0;
-  keyBias = 0;
-  occupiedSquares = 0;
-  colourSquares[0] = colourSquares[1] = 0;
-  pawnSquares[0] = pawnSquares[1] = 0;
+  for (int& cell : cells_) cell = kOffBoard;
+  for (Square s = kSquareA1; s <= kSquareH8; ++s) cells_[CellOfSquare(s)] = kEmpty;
+  for (int& slot : listSlots_) slot = -1;
+  std::memset(pieceLists_, 0, sizeof pieceLists_);
+  std::memset(listCounts_, 0, sizeof listCounts_);
+  mgTotal_ = 0;
+  egTotal_ = 0;
+  positionKey_ = 0;
+  keyBias_ = 0;
+  occupiedSquares_ = 0;
+  colourSquares_[0] = colourSquares_[1] = 0;
+  pawnSquares_[0] = pawnSquares_[1] = 0;
 }
 
 void Position::SeedKeyOfNothing() {
-  positionKey = KeyTable[kEmptyPositionKeyBase + sideToMove];
-  keyBias ^= positionKey;
+  positionKey_ = KeyTable[kEmptyPositionKeyBase + sideToMove_];
+  keyBias_ ^= positionKey_;
 }
 
 namespace {
@@ -123,45 +123,45 @@ bool Position::IsConsistent() const {
   int32_t mg = 0, eg = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const Cell cell = CellOfSquare(s);
-    const int code = cells[cell];
+    const int code = cells_[cell];
     if (code == kEmpty) continue;
     if (!IsPieceCode(code)) return false;
     key ^= PieceKey(code, s);
-    mg += pieceSquareTable->values[PieceOrdinal(code)][s][0];
-    eg += pieceSquareTable->values[PieceOrdinal(code)][s][1];
+    mg += pieceSquareTable_->values[PieceOrdinal(code)][s][0];
+    eg += pieceSquareTable_->values[PieceOrdinal(code)][s][1];
     if (KindOf(code) == kKing) {
-      if (cells[KingCell(ColourOf(code))] != code) return false;  // some king of this colour is listed
+      if (cells_[KingCell(ColourOf(code))] != code) return false;  // some king of this colour is listed
       continue;
     }
-    const int slot = listSlots[cell];
-    const int count = listCounts[kPieceIndex.countIndex[code]];
+    const int slot = listSlots_[cell];
+    const int count = listCounts_[kPieceIndex.countIndex[code]];
     const bool listed =
-        slot >= 0 && slot < count && pieceLists[kPieceIndex.listStart[code] + slot] == cell;
+        slot >= 0 && slot < count && pieceLists_[kPieceIndex.listStart[code] + slot] == cell;
     if (!listed && count < kPieceIndex.capacity[code]) return false;
   }
-  if (key != (positionKey ^ keyBias) || mg != mgTotal || eg != egTotal) return false;
+  if (key != (positionKey_ ^ keyBias_) || mg != mgTotal_ || eg != egTotal_) return false;
   // The square sets say what the cells and the pawn lists say.
-  const OccupancySets sets = ReadOccupancy(cells);
-  if (sets.occupied != occupiedSquares || sets.white != colourSquares[kWhite & 1] ||
-      sets.black != colourSquares[kBlack & 1])
+  const OccupancySets sets = ReadOccupancy(cells_);
+  if (sets.occupied != occupiedSquares_ || sets.white != colourSquares_[kWhite & 1] ||
+      sets.black != colourSquares_[kBlack & 1])
     return false;
   for (Colour colour : {kWhite, kBlack}) {
     SquareSet pawns = 0;
     const int32_t* list = PieceList(colour, kListPawn);
     for (int i = 0; i < ListCount(colour, kListPawn); ++i) pawns |= SquareBit(SquareOfCell(static_cast<Cell>(list[i])));
-    if (pawns != pawnSquares[colour & 1]) return false;
+    if (pawns != pawnSquares_[colour & 1]) return false;
   }
   return true;
 }
 
 void Position::UsePieceSquareTable(const PieceSquareTable& table) {
-  pieceSquareTable = &table;
-  mgTotal = egTotal = 0;
+  pieceSquareTable_ = &table;
+  mgTotal_ = egTotal_ = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
-    const int code = cells[CellOfSquare(s)];
+    const int code = cells_[CellOfSquare(s)];
     if (!IsPieceCode(code)) continue;
-    mgTotal += table.values[PieceOrdinal(code)][s][0];
-    egTotal += table.values[PieceOrdinal(code)][s][1];
+    mgTotal_ += table.values[PieceOrdinal(code)][s][0];
+    egTotal_ += table.values[PieceOrdinal(code)][s][1];
   }
 }
 
@@ -174,26 +174,26 @@ void AbortOnInconsistency(const Position& position) {
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
 void Position::RebuildPieceLists() {
-  const OccupancySets sets = ReadOccupancy(cells);
-  occupiedSquares = sets.occupied;
-  colourSquares[kWhite & 1] = sets.white;
-  colourSquares[kBlack & 1] = sets.black;
-  pawnSquares[0] = pawnSquares[1] = 0;
+  const OccupancySets sets = ReadOccupancy(cells_);
+  occupiedSquares_ = sets.occupied;
+  colourSquares_[kWhite & 1] = sets.white;
+  colourSquares_[kBlack & 1] = sets.black;
+  pawnSquares_[0] = pawnSquares_[1] = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const Cell cell = CellOfSquare(s);
-    const int code = cells[cell];
+    const int code = cells_[cell];
     if (code == kEmpty) continue;
     if (KindOf(code) == kKing) {
-      listSlots[cell] = 0;
+      listSlots_[cell] = 0;
       SetKingCell(ColourOf(code), cell);
       continue;
     }
     if (!IsPieceCode(code)) continue;
-    int32_t& count = listCounts[kPieceIndex.countIndex[code]];
+    int32_t& count = listCounts_[kPieceIndex.countIndex[code]];
     if (count >= kPieceIndex.capacity[code]) continue;
-    listSlots[cell] = count;
-    pieceLists[kPieceIndex.listStart[code] + count] = cell;
+    listSlots_[cell] = count;
+    pieceLists_[kPieceIndex.listStart[code] + count] = cell;
     ++count;
-    if (KindOf(code) == kPawn) pawnSquares[code & 1] |= SquareBit(s);
+    if (KindOf(code) == kPawn) pawnSquares_[code & 1] |= SquareBit(s);
   }
 }

@@ -28,108 +28,59 @@ struct NullMoveUndo {
 
 class Position {
  public:
-  // The side, the castling rights and the en-passant cell are kept apart:
-  // copied next to each other into UndoInfo, adjacent fields here were read
-  // by one wide load that waits on the two narrow stores of the last unmake.
-  Colour sideToMove = kWhite;
-  int32_t enPassantCell = 0;
-  uint64_t positionKey = 0;
-  int32_t cells[kCellCount];
-  int32_t listSlots[kCellCount];
-  int32_t castlingRights = 0;
-  // Piece lists, one block of kListBlockSize per colour, Black's first and
-  // White's second (block = colour & 1): pawns (8), knights (10), bishops
-  // (10), rooks (10), queens (9), then the king cell. One flat array, so that
-  // make/unmake reach any entry with one index (kPieceIndex.listStart).
-  int32_t pieceLists[2 * kListBlockSize];
-  // List counts: Black pawns ... queens, then White pawns ... queens.
-  int32_t listCounts[10];
-  int32_t CastleMask[kCellCount];
-  // Running piece-square totals of every man on the board, White minus Black,
-  // summed from *pieceSquareTable (set-up, make and unmake read it there).
-  int32_t mgTotal = 0;
-  int32_t egTotal = 0;
-  const PieceSquareTable* pieceSquareTable = &kNoPieceSquareValues;
-  // The placement again as sets of squares, kept with the cells by set-up and
-  // make/unmake: every non-empty cell, each colour's pieces and each colour's
-  // listed pawns, [0] Black and [1] White as the piece lists.
-  SquareSet occupiedSquares = 0;
-  SquareSet colourSquares[2] = {0, 0};
-  SquareSet pawnSquares[2] = {0, 0};
-  // What the running key differs by from the key of the placement: the men a
-  // mirrored set-up leaves out of the key, and the side key an empty key takes.
-  uint64_t keyBias = 0;
-  // Castling as the set-up found it, for each right (index 0 White king side,
-  // 1 White queen side, 2 Black king side, 3 Black queen side): the cell its
-  // rook starts on, the squares that must be empty (king and rook aside) and
-  // the squares the king crosses, which must not be attacked; each side's
-  // king cell (index colour & 1); the lookup-key part of every set of rights,
-  // which names the rooks' files where they are not the corners.
-  int32_t castlingRookCell[kCastlingRights];
-  SquareSet castlingEmptySquares[kCastlingRights];
-  SquareSet castlingCrossedSquares[kCastlingRights];
-  int32_t castlingKingCell[2];
-  uint64_t castlingKeys[kCastlingRightSets];
-  // The castling field is written as the rooks' files (HAha) instead of KQkq.
-  bool shredderCastling = false;
-
   Position();
 
   // --- what the position holds, for reading --------------------------------
-  Colour SideToMove() const { return sideToMove; }
+  Colour SideToMove() const { return sideToMove_; }
   // The cell a pawn of the side to move may take en passant on, 0 for none.
-  int32_t EnPassantCell() const { return enPassantCell; }
+  int32_t EnPassantCell() const { return enPassantCell_; }
   // A bit per castling right held (index as for CastlingRookCell).
-  int32_t CastlingRights() const { return castlingRights; }
+  int32_t CastlingRights() const { return castlingRights_; }
   // The running key of the placement alone; the lookup key adds the side,
   // the castling rights and the en-passant cell.
-  uint64_t Key() const { return positionKey; }
+  uint64_t Key() const { return positionKey_; }
   // By cell: the piece code standing there (kEmpty, kOffBoard off the board),
   // and a listed man's index in its piece list (-1 for none).
-  const auto& Cells() const { return cells; }
-  const auto& ListSlots() const { return listSlots; }
+  const auto& Cells() const { return cells_; }
+  const auto& ListSlots() const { return listSlots_; }
   // The piece lists and their counts, each as one flat array (laid out as
   // described with the fields below).
-  const auto& PieceLists() const { return pieceLists; }
-  const auto& ListCounts() const { return listCounts; }
+  const auto& PieceLists() const { return pieceLists_; }
+  const auto& ListCounts() const { return listCounts_; }
   // The running piece-square totals, White minus Black, and the table they
   // are summed from.
-  int32_t MgTotal() const { return mgTotal; }
-  int32_t EgTotal() const { return egTotal; }
-  const PieceSquareTable* PieceSquareValues() const { return pieceSquareTable; }
+  int32_t MgTotal() const { return mgTotal_; }
+  int32_t EgTotal() const { return egTotal_; }
+  const PieceSquareTable* PieceSquareValues() const { return pieceSquareTable_; }
   // The placement as sets of squares: every man, one colour's men, one
   // colour's listed pawns.
-  SquareSet Occupied() const { return occupiedSquares; }
-  SquareSet ColourSquares(Colour colour) const { return colourSquares[colour & 1]; }
-  SquareSet PawnSquares(Colour colour) const { return pawnSquares[colour & 1]; }
+  SquareSet Occupied() const { return occupiedSquares_; }
+  SquareSet ColourSquares(Colour colour) const { return colourSquares_[colour & 1]; }
+  SquareSet PawnSquares(Colour colour) const { return pawnSquares_[colour & 1]; }
   // The cell the rook of a castling right starts on (index 0 White king side,
   // 1 White queen side, 2 Black king side, 3 Black queen side).
-  int32_t CastlingRookCell(int right) const { return castlingRookCell[right]; }
+  int32_t CastlingRookCell(int right) const { return castlingRookCell_[right]; }
   // The castling field is written as the rooks' files (HAha) instead of KQkq.
-  bool ShredderCastling() const { return shredderCastling; }
+  bool ShredderCastling() const { return shredderCastling_; }
 
   // The part of the lookup key that the castling rights give.
-  uint64_t CastlingKey() const { return castlingKeys[castlingRights & (kCastlingRightSets - 1)]; }
+  uint64_t CastlingKey() const { return castlingKeys_[castlingRights_ & (kCastlingRightSets - 1)]; }
   // Castling geometry for the rooks on the files given per right (a rook
   // file of a right not held is not read) and the kings on their cells;
-  // fills the fields above and the CastleMask.
+  // fills the castling fields and the castle mask below.
   void SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]);
   // The rook's journey of the castling move whose king arrives on `kingTo`.
   CastlingRookJourney CastlingRookOf(Cell kingTo) const;
 
   // --- list access helpers -------------------------------------------------
-  int32_t* ListBlock(Colour colour) { return &pieceLists[(colour & 1) * kListBlockSize]; }
-  const int32_t* ListBlock(Colour colour) const { return &pieceLists[(colour & 1) * kListBlockSize]; }
-  int32_t* PieceList(Colour colour, int listKind) { return ListBlock(colour) + kListOffset[listKind]; }
+  const int32_t* ListBlock(Colour colour) const { return &pieceLists_[(colour & 1) * kListBlockSize]; }
   const int32_t* PieceList(Colour colour, int listKind) const { return ListBlock(colour) + kListOffset[listKind]; }
-  int32_t& ListCount(Colour colour, int listKind) { return listCounts[(colour & 1) * kListKinds + listKind]; }
-  int32_t ListCount(Colour colour, int listKind) const { return listCounts[(colour & 1) * kListKinds + listKind]; }
+  int32_t ListCount(Colour colour, int listKind) const { return listCounts_[(colour & 1) * kListKinds + listKind]; }
   Cell KingCell(Colour colour) const { return static_cast<Cell>(ListBlock(colour)[kKingListIndex]); }
-  void SetKingCell(Colour colour, Cell cell) { ListBlock(colour)[kKingListIndex] = cell; }
   // A zero key (an empty or a mirrored placement) takes the side key of the
   // side to move before a table lookup, so that the key of nothing is not 0.
   void SeedEmptyKey() {
-    if (positionKey == 0) SeedKeyOfNothing();
+    if (positionKey_ == 0) SeedKeyOfNothing();
   }
   void SeedKeyOfNothing();
   // The running state agrees with the cells: every listed man stands on its
@@ -143,7 +94,7 @@ class Position {
   void UsePieceSquareTable(const PieceSquareTable& table);
 
   // True when the side to move's king is attacked.
-  bool InCheck() const { return IsAttacked(KingCell(sideToMove), Opponent(sideToMove)); }
+  bool InCheck() const { return IsAttacked(KingCell(sideToMove_), Opponent(sideToMove_)); }
 
   // --- board/fen.cpp -------------------------------------------------------
   void ClearBoard();
@@ -185,16 +136,16 @@ class Position {
   // and the castling rights stay; the record keeps the en-passant cell, the
   // one thing a pass loses. Calls nest with MakeMove/UnmakeMove.
   void MakeNullMove(NullMoveUndo& undo) {
-    undo.enPassantCell = enPassantCell;
-    sideToMove = Opponent(sideToMove);
-    enPassantCell = 0;
+    undo.enPassantCell = enPassantCell_;
+    sideToMove_ = Opponent(sideToMove_);
+    enPassantCell_ = 0;
   }
   void UnmakeNullMove(const NullMoveUndo& undo) {
-    sideToMove = Opponent(sideToMove);
-    enPassantCell = undo.enPassantCell;
+    sideToMove_ = Opponent(sideToMove_);
+    enPassantCell_ = undo.enPassantCell;
   }
   // Legality test after MakeMove: the side that just moved is not in check.
-  bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove)), sideToMove); }
+  bool LastMoveWasLegal() const { return !IsAttacked(KingCell(Opponent(sideToMove_)), sideToMove_); }
   // The attackers of the side to move's king, for the test below.
   CheckState Checks() const;
   // The same, reading the sliders' attack sets already found for this position.
@@ -206,9 +157,9 @@ class Position {
   // caller's to look at.
   template <typename Visit>
   void ForEachSliderAimedAt(Cell kingCell, Visit&& visit) const {
-    const Colour enemy = Opponent(sideToMove);
+    const Colour enemy = Opponent(sideToMove_);
     const int32_t* lists = ListBlock(enemy);
-    const int32_t* counts = &listCounts[(enemy & 1) * kListKinds];
+    const int32_t* counts = &listCounts_[(enemy & 1) * kListKinds];
     const int32_t* table = kGeometry.attack.data() + kDiffOffset;
     constexpr int kSliders[3] = {kListBishop, kListRook, kListQueen};
     constexpr int kBits[3] = {kAttackBishop, kAttackRook, kAttackQueen};
@@ -240,7 +191,7 @@ class Position {
   // the king, or none). Rare, so kept out of the loops that inline the test
   // above: inlined, its table lookups cost those loops a register.
   [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const {
-    const int king = KingCell(Opponent(sideToMove));
+    const int king = KingCell(Opponent(sideToMove_));
     return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
            kGeometry.direction[kDiffOffset + FromCell(move) - king];
   }
@@ -258,11 +209,70 @@ class Position {
   // --- board/perft.cpp -----------------------------------------------------
   // The leaves of the legal move tree `depth` plies deep (0 for depth <= 0).
   int64_t Perft(int depth);
+
+ private:
+  // The board's writers beside the member functions: the inline make and
+  // unmake the searches' loops take into themselves, and the FEN reader.
+  friend struct board_update;
+  friend struct FenText;
+  // Tests that need a deliberately broken board (the consistency check, the
+  // FEN writer's answer to a code that is no piece) reach the fields through
+  // this; the engine itself never defines it.
+  friend struct PositionTestHook;
+
+  void SetKingCell(Colour colour, Cell cell) { pieceLists_[(colour & 1) * kListBlockSize + kKingListIndex] = cell; }
+
+  // The side, the castling rights and the en-passant cell are kept apart:
+  // copied next to each other into UndoInfo, adjacent fields here were read
+  // by one wide load that waits on the two narrow stores of the last unmake.
+  Colour sideToMove_ = kWhite;
+  int32_t enPassantCell_ = 0;
+  uint64_t positionKey_ = 0;
+  int32_t cells_[kCellCount];
+  int32_t listSlots_[kCellCount];
+  int32_t castlingRights_ = 0;
+  // Piece lists, one block of kListBlockSize per colour, Black's first and
+  // White's second (block = colour & 1): pawns (8), knights (10), bishops
+  // (10), rooks (10), queens (9), then the king cell. One flat array, so that
+  // make/unmake reach any entry with one index (kPieceIndex.listStart).
+  int32_t pieceLists_[2 * kListBlockSize];
+  // List counts: Black pawns ... queens, then White pawns ... queens.
+  int32_t listCounts_[10];
+  // By cell: the castling rights a move from or to it keeps (those of a king
+  // or rook starting there cleared).
+  int32_t castleMask_[kCellCount];
+  // Running piece-square totals of every man on the board, White minus Black,
+  // summed from *pieceSquareTable_ (set-up, make and unmake read it there).
+  int32_t mgTotal_ = 0;
+  int32_t egTotal_ = 0;
+  const PieceSquareTable* pieceSquareTable_ = &kNoPieceSquareValues;
+  // The placement again as sets of squares, kept with the cells by set-up and
+  // make/unmake: every non-empty cell, each colour's pieces and each colour's
+  // listed pawns, [0] Black and [1] White as the piece lists.
+  SquareSet occupiedSquares_ = 0;
+  SquareSet colourSquares_[2] = {0, 0};
+  SquareSet pawnSquares_[2] = {0, 0};
+  // What the running key differs by from the key of the placement: the men a
+  // mirrored set-up leaves out of the key, and the side key an empty key takes.
+  uint64_t keyBias_ = 0;
+  // Castling as the set-up found it, for each right (index 0 White king side,
+  // 1 White queen side, 2 Black king side, 3 Black queen side): the cell its
+  // rook starts on, the squares that must be empty (king and rook aside) and
+  // the squares the king crosses, which must not be attacked; each side's
+  // king cell (index colour & 1); the lookup-key part of every set of rights,
+  // which names the rooks' files where they are not the corners.
+  int32_t castlingRookCell_[kCastlingRights];
+  SquareSet castlingEmptySquares_[kCastlingRights];
+  SquareSet castlingCrossedSquares_[kCastlingRights];
+  int32_t castlingKingCell_[2];
+  uint64_t castlingKeys_[kCastlingRightSets];
+  // The castling field is written as the rooks' files (HAha) instead of KQkq.
+  bool shredderCastling_ = false;
 };
 
 inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
   if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
-  return LastMoveWasLegalOutOfCheck(move, before.pinned, cells[ToCell(move)]);
+  return LastMoveWasLegalOutOfCheck(move, before.pinned, cells_[ToCell(move)]);
 }
 
 inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {

@@ -18,8 +18,8 @@ constexpr std::array<uint8_t, kCellCount> BuildSquareOfCellTable() {
 inline constexpr std::array<uint8_t, kCellCount> kSquareOfCellTable = BuildSquareOfCellTable();
 
 struct SliderReach {
-  // Laid out as Position::pieceLists: the set of the slider listed at
-  // pieceLists[i] is sets[i]. Only the listed bishops, rooks and queens are
+  // Laid out as Position::PieceLists(): the set of the slider listed at
+  // PieceLists()[i] is sets[i]. Only the listed bishops, rooks and queens are
   // written.
   SquareSet sets[2 * kListBlockSize];
 

@@ -1,5 +1,6 @@
-// Shared helpers for the board tests: the perft suite file, a full snapshot of
-// a position's state, and arbitrary piece-square values for the running totals.
+// Shared helpers for the board tests: the hook for breaking a board on purpose,
+// the perft suite file, a full snapshot of a position's state, and arbitrary
+// piece-square values for the running totals.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,24 @@
 
 #include "board/position.h"
 #include "board/keys.h"
+
+// The one way into a position's fields that bypasses its own code, for tests
+// that need a deliberately broken board; every other test sets positions up
+// through FEN, make and unmake.
+struct PositionTestHook {
+  static int32_t& CellAt(Position& p, Cell cell) { return p.cells_[cell]; }
+  static int32_t& SlotAt(Position& p, Cell cell) { return p.listSlots_[cell]; }
+  static int32_t* PieceList(Position& p, Colour colour, int listKind) {
+    return &p.pieceLists_[(colour & 1) * kListBlockSize + kListOffset[listKind]];
+  }
+  static int32_t& ListCount(Position& p, Colour colour, int listKind) {
+    return p.listCounts_[(colour & 1) * kListKinds + listKind];
+  }
+  static void SetKingCell(Position& p, Colour colour, Cell cell) { p.SetKingCell(colour, cell); }
+  static uint64_t& Key(Position& p) { return p.positionKey_; }
+  static int32_t& MgTotal(Position& p) { return p.mgTotal_; }
+  static int32_t& EgTotal(Position& p) { return p.egTotal_; }
+};
 
 namespace board_test {
 

@@ -319,7 +319,7 @@ namespace {
 TEST(FenWrite, CodeThatIsNoPieceIsWrittenAsQuestionMark) {
   Position board;
   ASSERT_TRUE(board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -"));
-  board.cells[kCellA1] = 3;  // neither a piece nor empty
+  PositionTestHook::CellAt(board, kCellA1) = 3;  // neither a piece nor empty
   char written[kFenBufferSize];
   board.WriteFen(written);
   EXPECT_STREQ(written, "4k3/8/8/8/8/8/8/?3K3 w - - ");

@@ -63,24 +63,35 @@ TEST(PositionConsistency, MenBeyondAFullListAreAllowedOffIt) {
   EXPECT_TRUE(position.IsConsistent());
 }
 
+// What a position hands out for reading cannot be written through: its state
+// changes only by its own operations (set-up, make and unmake, a pass).
+template <typename P>
+concept WritableThroughItsReaders =
+    requires(P& p) { p.Cells()[kCellA1] = kEmpty; } || requires(P& p) { p.ListSlots()[kCellA1] = 0; } ||
+    requires(P& p) { p.PieceLists()[0] = 0; } || requires(P& p) { p.ListCounts()[0] = 0; } ||
+    requires(P& p) { p.PieceList(kWhite, kListPawn)[0] = 0; } || requires(P& p) { ++p.ListCount(kWhite, kListPawn); } ||
+    requires(P& p) { p.ListBlock(kWhite)[0] = 0; } || requires(P& p) { p.SetKingCell(kWhite, kCellA1); };
+static_assert(!WritableThroughItsReaders<Position>);
+
 TEST(PositionConsistency, CatchesEveryKindOfDrift) {
   const board_test::RandomPieceSquareValues values;
   struct Row {
     const char* name;
     std::function<void(Position&)> spoil;
   };
+  using Hook = PositionTestHook;
   const Row rows[] = {
-      {"a man put on a cell without its list", [](Position& p) { p.cells[CellOfSquare(AsSquare(20))] = kWhiteKnight; }},
-      {"a man taken off its cell but left listed", [](Position& p) { p.cells[CellOfSquare(AsSquare(8))] = kEmpty; }},
-      {"a list entry pointing elsewhere", [](Position& p) { p.PieceList(kBlack, kListPawn)[0] = CellOfSquare(AsSquare(20)); }},
-      {"a slot number out of step", [](Position& p) { p.listSlots[CellOfSquare(AsSquare(9))] = 0; }},
-      {"a count one too high", [](Position& p) { ++p.ListCount(kWhite, kListRook); }},
-      {"a stale entry past the count", [](Position& p) { p.PieceList(kWhite, kListQueen)[1] = CellOfSquare(AsSquare(3)); }},
-      {"the king cell moved", [](Position& p) { p.SetKingCell(kWhite, CellOfSquare(AsSquare(5))); }},
-      {"a code that is no piece", [](Position& p) { p.cells[CellOfSquare(AsSquare(20))] = 0x7; }},
-      {"the key off by one piece", [](Position& p) { p.positionKey ^= PieceKey(kWhitePawn, AsSquare(20)); }},
-      {"the middle-game total", [](Position& p) { ++p.mgTotal; }},
-      {"the end-game total", [](Position& p) { --p.egTotal; }},
+      {"a man put on a cell without its list", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = kWhiteKnight; }},
+      {"a man taken off its cell but left listed", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(8))) = kEmpty; }},
+      {"a list entry pointing elsewhere", [](Position& p) { Hook::PieceList(p, kBlack, kListPawn)[0] = CellOfSquare(AsSquare(20)); }},
+      {"a slot number out of step", [](Position& p) { Hook::SlotAt(p, CellOfSquare(AsSquare(9))) = 0; }},
+      {"a count one too high", [](Position& p) { ++Hook::ListCount(p, kWhite, kListRook); }},
+      {"a stale entry past the count", [](Position& p) { Hook::PieceList(p, kWhite, kListQueen)[1] = CellOfSquare(AsSquare(3)); }},
+      {"the king cell moved", [](Position& p) { Hook::SetKingCell(p, kWhite, CellOfSquare(AsSquare(5))); }},
+      {"a code that is no piece", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = 0x7; }},
+      {"the key off by one piece", [](Position& p) { Hook::Key(p) ^= PieceKey(kWhitePawn, AsSquare(20)); }},
+      {"the middle-game total", [](Position& p) { ++Hook::MgTotal(p); }},
+      {"the end-game total", [](Position& p) { --Hook::EgTotal(p); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
