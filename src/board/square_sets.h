@@ -29,6 +29,14 @@ inline const bool gProcessorCountsSquares = [] {
 }();
 #endif
 
+// Number of squares in a set by bit arithmetic, for any processor.
+constexpr int CountSquaresByArithmetic(SquareSet set) {
+  set = set - ((set >> 1) & 0x5555555555555555ULL);
+  set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+  set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
+
 // Number of squares in a set: the processor's population count where the
 // build or the processor allows it, otherwise the same count by bit arithmetic.
 inline int CountSquares(SquareSet set) {
@@ -42,10 +50,7 @@ inline int CountSquares(SquareSet set) {
     return static_cast<int>(count);
   }
 #endif
-  set = set - ((set >> 1) & 0x5555555555555555ULL);
-  set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
-  set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+  return CountSquaresByArithmetic(set);
 #endif
 }
 
