@@ -228,6 +228,8 @@ CheckState Position::Checks(const SliderReach& reach) const {
   AddLeaperChecks(cell, state);
   const SquareSet king = cell == 0 ? 0 : SquareBit(kSquareOfCell[cell]);
   const Colour enemy = Opponent(sideToMove_);
+  // Most of the time no enemy slider reaches the king at all.
+  if ((reach.reachedBy[enemy & 1] & king) == 0) return state;
   for (int listKind : {kListBishop, kListRook, kListQueen}) {
     const int32_t* list = PieceList(enemy, listKind);
     const SquareSet* sets = reach.Of(enemy, listKind);

@@ -209,6 +209,11 @@ class Position {
   // --- board/perft.cpp -----------------------------------------------------
   // The leaves of the legal move tree `depth` plies deep (0 for depth <= 0).
   int64_t Perft(int depth);
+  // The legal moves among the generated `list` of this position, whose
+  // checks and pins are `before`: counted by the pins where that decides, or
+  // each made, tested and unmade (MadeLeaves).
+  int64_t LegalLeaves(const MoveList& list, const PinnedCheckState& before);
+  int64_t MadeLeaves(const MoveList& list, const PinnedCheckState& before);
 
  private:
   // The board's writers beside the member functions: the inline make and

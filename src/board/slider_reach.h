@@ -23,18 +23,23 @@ struct SliderReach {
   // written.
   SquareSet sets[2 * kListBlockSize];
 
+  // Every square some slider of a colour reaches, by block ([0] Black).
+  SquareSet reachedBy[2];
+
   explicit SliderReach(const Position& position) {
     const SquareSet occupied = position.Occupied();
     for (int block = 0; block < 2; ++block) {
       const int32_t* lists = &position.PieceLists()[block * kListBlockSize];
       const int32_t* counts = &position.ListCounts()[block * kListKinds];
       SquareSet* out = &sets[block * kListBlockSize];
+      SquareSet reached = 0;
       for (int i = kListOffset[kListBishop], end = i + counts[kListBishop]; i < end; ++i)
-        out[i] = BishopAttacks(kSquareOfCellTable[lists[i]], occupied);
+        reached |= out[i] = BishopAttacks(kSquareOfCellTable[lists[i]], occupied);
       for (int i = kListOffset[kListRook], end = i + counts[kListRook]; i < end; ++i)
-        out[i] = RookAttacks(kSquareOfCellTable[lists[i]], occupied);
+        reached |= out[i] = RookAttacks(kSquareOfCellTable[lists[i]], occupied);
       for (int i = kListOffset[kListQueen], end = i + counts[kListQueen]; i < end; ++i)
-        out[i] = QueenAttacks(kSquareOfCellTable[lists[i]], occupied);
+        reached |= out[i] = QueenAttacks(kSquareOfCellTable[lists[i]], occupied);
+      reachedBy[block] = reached;
     }
   }
 

@@ -17,16 +17,40 @@ using SquareSet = uint64_t;
 
 constexpr SquareSet SquareBit(int square) { return SquareSet{1} << square; }
 
-// Number of squares in a set: the processor's population count where the
-// build may use it, otherwise the same count by bit arithmetic.
-inline int CountSquares(SquareSet set) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(set);
-#else
+#if defined(__x86_64__) && !defined(__POPCNT__)
+// A portable build counts squares with the processor's population-count
+// instruction when the processor it runs on has one (every x86-64 processor
+// of the last fifteen years): one predictable test of this flag in place of
+// the dozen operations of the count by bit arithmetic. Read before it is
+// set (during start-up), it is false, and the count is the same either way.
+inline const bool gProcessorCountsSquares = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+// Number of squares in a set by bit arithmetic, for any processor.
+constexpr int CountSquaresByArithmetic(SquareSet set) {
   set = set - ((set >> 1) & 0x5555555555555555ULL);
   set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
   set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
+
+// Number of squares in a set: the processor's population count where the
+// build or the processor allows it, otherwise the same count by bit arithmetic.
+inline int CountSquares(SquareSet set) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(set);
+#else
+#if defined(__x86_64__)
+  if (gProcessorCountsSquares) {
+    uint64_t count;
+    __asm__("popcntq %1, %0" : "=r"(count) : "r"(set) : "cc");
+    return static_cast<int>(count);
+  }
+#endif
+  return CountSquaresByArithmetic(set);
 #endif
 }
 

@@ -11,13 +11,15 @@ constexpr bool IsQueenPromotion(Move m) { return IsPromotion(m) && PromotionBits
 }  // namespace
 
 void SearchContext::ScoreCaptures(MoveList& list) const {
+  const int32_t* cells = position.Cells();
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
-    const int victim = position.Cells()[ToCell(m)], mover = position.Cells()[FromCell(m)];
+    const int victim = cells[ToCell(m)];
     int value = 0;
+    // Most moves take nothing: the mover is read only for those that do.
     // A Chess960 king may castle onto its own rook's cell: that takes nothing.
-    if (victim != kEmpty && mover != kEmpty && !IsCastling(m)) {
-      value = search::CaptureOrderValue(victim, mover);
+    if (victim != kEmpty && !IsCastling(m) && cells[FromCell(m)] != kEmpty) {
+      value = search::CaptureOrderValue(victim, cells[FromCell(m)]);
     } else if (IsQueenPromotion(m)) {
       value = kQueenPromotionValue;
     }

@@ -1,7 +1,8 @@
 // Both cheap legality tests after a move (the line through the origin, and
 // the pinned men found before the move) give exactly the answer of the full
 // test, for every move of every position in the trees below the perft suite;
-// there too perft's unscored generator gives the moves of the ordered one.
+// there too perft's unscored generator gives the moves of the ordered one,
+// and its last ply, counted without making the moves, the count of making them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ const char* const kPinPositions[] = {
     "4k3/8/8/8/4b3/8/4N3/4K3 w - -",           // a bishop on the file pins nothing
     "4k3/8/8/4r3/8/4B3/4N3/4K3 w - -",         // two men between: neither is pinned
     "4k3/8/8/8/8/8/8/R2QK2q w - -",            // rook and queen on the king's rank
+    "4k3/8/8/8/8/8/4r3/4K3 w - -",             // the king may take his checker, not step along its file
+    "4k3/8/8/8/8/2n5/8/R3K2R w KQ -",          // a knight guards a square the king crosses
+    "8/8/8/8/8/4k3/8/R3K2R w KQ -",            // the enemy king guards squares the king crosses
 };
 
 class LegalityWalk {
@@ -52,7 +56,12 @@ class LegalityWalk {
     const CheckState check = board.Checks();
     const PinnedCheckState pins = board.ChecksAndPins();
     EXPECT_EQ(check.checkers > 0, board.InCheck());
-    EXPECT_EQ(pins.checkers, check.checkers);
+    EXPECT_EQ(pins.checkers, check.checkers) << root;
+    // Perft's last ply counts by the pins what making every move counts.
+    if (board.LegalLeaves(unscored, pins) != board.MadeLeaves(unscored, pins)) {
+      ADD_FAILURE() << "below " << root << ": the leaves counted unmade differ from those made";
+      return;
+    }
     for (int i = 0; i < list.count; ++i) {
       const Move move = list.moves[i];
       UndoInfo undo;

@@ -81,18 +81,22 @@ TEST(SliderAttackTables, EverySquareUnderEveryOccupancyMatchesTheWalk) {
   }
 }
 
+// Both ways of counting (the processor's instruction, where this one has it,
+// and the bit arithmetic of a processor without) count what a walk counts.
 TEST(SliderAttackTables, PopulationCountMatchesBitByBit) {
   std::mt19937_64 random(7);
   for (SquareSet set : {SquareSet{0}, ~SquareSet{0}, SquareBit(63), SquareBit(0) | SquareBit(63)}) {
     int bits = 0;
     for (int s = 0; s < 64; ++s) bits += (set >> s) & 1;
     EXPECT_EQ(CountSquares(set), bits);
+    EXPECT_EQ(CountSquaresByArithmetic(set), bits);
   }
   for (int i = 0; i < 1000; ++i) {
     const SquareSet set = random() & random();
     int bits = 0;
     for (int s = 0; s < 64; ++s) bits += (set >> s) & 1;
     ASSERT_EQ(CountSquares(set), bits) << std::hex << set;
+    ASSERT_EQ(CountSquaresByArithmetic(set), bits) << std::hex << set;
   }
 }
 
