@@ -48,44 +48,21 @@ int64_t Position::LegalLeaves(const MoveList& list, const PinnedCheckState& befo
     } else if ((pinned & SquareBit(FromSquare(move))) == 0) {
       ++leaves;
     } else {
-      leaves += kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
-                kGeometry.direction[kDiffOffset + from - king];
+      leaves += StaysOnLineFromKing(move, king);
     }
   }
   return leaves;
 }
 
-// Each leaf made, tested and unmade, by the way its make takes, so that the
-// record of a quiet move or a plain capture, never handed on, need not be
-// written. Every move this generator gives a pawn to its last row is marked
-// a promotion, so the move's own bits tell a plain move here. The count, the
-// check and the pins are copied out of what the board's stores might reach,
-// so the loop keeps them in registers.
+// Each leaf made, tested and unmade, as the plies above are.
 int64_t Position::MadeLeaves(const MoveList& list, const PinnedCheckState& before) {
-  const bool inCheck = before.checkers != 0;
-  const SquareSet pinned = before.pinned;
   int64_t leaves = 0;
-  for (const Move *p = list.moves, *end = p + list.count; p != end; ++p) {
-    const Move move = *p;
-    const int kind = MoveKind(move);
-    const bool takes = cells_[ToCell(move)] != kEmpty;
-    if (kind <= MoveKind(kMoveDoubleStep) && !takes) {
-      UndoInfo undo;
-      const board_update::QuietMoveMade made = board_update::MakeQuietMoveKept(*this, move, undo);
-      leaves += inCheck ? LastMoveWasLegal(move, before) : LastMoveWasLegalOutOfCheck(move, pinned, made.piece);
-      board_update::UnmakeQuietMove(*this, made, undo);
-    } else if (kind == 0) {
-      UndoInfo undo;
-      board_update::MakeCaptureMove(*this, move, undo);
-      leaves += inCheck ? LastMoveWasLegal(move, before)
-                        : LastMoveWasLegalOutOfCheck(move, pinned, cells_[ToCell(move)]);
-      board_update::UnmakeCaptureMove(*this, move, undo);
-    } else {
-      UndoInfo undo;
-      MakeMove(move, undo);
-      leaves += LastMoveWasLegal(move, before);
-      UnmakeMove(move, undo);
-    }
+  for (int i = 0; i < list.count; ++i) {
+    const Move move = list.moves[i];
+    UndoInfo undo;
+    board_update::MakeMove(*this, move, undo);
+    leaves += LastMoveWasLegal(move, before);
+    board_update::UnmakeMove(*this, move, undo);
   }
   return leaves;
 }

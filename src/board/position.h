@@ -191,7 +191,10 @@ class Position {
   // the king, or none). Rare, so kept out of the loops that inline the test
   // above: inlined, its table lookups cost those loops a register.
   [[gnu::noinline]] bool PinnedManStaysOnItsLine(Move move) const {
-    const int king = KingCell(Opponent(sideToMove_));
+    return StaysOnLineFromKing(move, KingCell(Opponent(sideToMove_)));
+  }
+  // The line test itself, for the king on `king`.
+  static bool StaysOnLineFromKing(Move move, int king) {
     return kGeometry.direction[kDiffOffset + ToCell(move) - king] ==
            kGeometry.direction[kDiffOffset + FromCell(move) - king];
   }
@@ -211,7 +214,7 @@ class Position {
   int64_t Perft(int depth);
   // The legal moves among the generated `list` of this position, whose
   // checks and pins are `before`: counted by the pins where that decides, or
-  // each made, tested and unmade (MadeLeaves).
+  // each made, tested and unmade (MadeLeaves, which counts the same).
   int64_t LegalLeaves(const MoveList& list, const PinnedCheckState& before);
   int64_t MadeLeaves(const MoveList& list, const PinnedCheckState& before);
 
