@@ -32,8 +32,12 @@ class MoveWriter {
     ++count_;
   }
   // One quiet move or capture to every square of a set, in square order.
+  // The squares are counted first: a loop that ran until the set was empty
+  // would have the compiler take its final count from a population count,
+  // which the portable build calls out of line.
   void AddToEach(int origin, SquareSet targets) {
-    for (; targets != 0; targets &= targets - 1) AddToSquare(origin, __builtin_ctzll(targets), 0);
+    for (int n = CountSquares(targets); n > 0; --n, targets &= targets - 1)
+      AddToSquare(origin, __builtin_ctzll(targets), 0);
   }
   // One pawn move, or the four promotions in the order queen, knight, rook, bishop.
   void AddPawn(int origin, int toCell) {
