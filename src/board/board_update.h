@@ -302,6 +302,16 @@ struct board_update {
           if (at == to) return false;
       }
     }
+    RelistRuledOutMove(b, move);
+    return true;
+  }
+
+  // What a ruled-out move leaves behind: its taken man at the end of its list,
+  // then its pawn too when it promotes, as making and unmaking it would.
+  static void RelistRuledOutMove(Position& b, Move move) {
+    const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
+    const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
+    const int mover = b.cells_[from];
     if (const int taken = b.cells_[to]; taken != kEmpty) {
       LiftPiece(b, to, taken, toSquare);
       DropPiece(b, to, taken, toSquare);
@@ -310,6 +320,5 @@ struct board_update {
       LiftPiece(b, from, mover, fromSquare);
       DropPiece(b, from, mover, fromSquare);
     }
-    return true;
   }
 };

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kQueenPromotionValue = 9100;
-
 constexpr bool IsQueenPromotion(Move m) { return IsPromotion(m) && PromotionBits(m) == 3; }
 
 }  // namespace
@@ -21,7 +19,7 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
     if (victim != kEmpty && !IsCastling(m) && cells[FromCell(m)] != kEmpty) {
       value = search::CaptureOrderValue(victim, cells[FromCell(m)]);
     } else if (IsQueenPromotion(m)) {
-      value = kQueenPromotionValue;
+      value = search::kQueenPromotionValue;
     }
     list.scores[i] = value;
   }

@@ -132,24 +132,9 @@ int SearchContext::Quiesce(int alpha, int beta) {
   }
 
   int best = standPat > alpha ? standPat : alpha;
-  MoveList list;
-  if (inCheck) {
-    position.GenerateAllMoves(list);
-    ScoreCaptures(list);
-  } else {
-    search::GenerateScoredCaptures(position, reach, list);
-  }
-  if (list.count > 1) SortMoves(list);
-
   int legal = 0;
-  for (int i = 0; i < list.count; ++i) {
-    const Move move = list.moves[i];
-    if (search::CapturesKing(position, move)) {
-      search::LeaveNode(*this);
-      return kMateScore;
-    }
-    // Most evasions fail; those that certainly do are not made.
-    if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
+  // Makes a move that may be legal and searches it when it is: true on a cut.
+  auto tryMove = [&](Move move) {
     UndoInfo undo;
     DoMove(move, undo);
     // Few captures are tried at a node (the first often cuts), so the line
@@ -163,7 +148,43 @@ int SearchContext::Quiesce(int alpha, int beta) {
     UndoMove(move, undo);
     if (isLegal && score > best) {
       best = score;
-      if (best >= beta) break;
+      return best >= beta;
+    }
+    return false;
+  };
+
+  // In check, the moves the full list would try, in its order, without it.
+  // (The plan and the list live in separate scopes, so they share the frame.)
+  bool planned = false;
+  if (inCheck) {
+    search::EvasionPlan plan;
+    planned = search::PlanEvasions(position, reach, check, plan);
+    for (int i = 0; planned && i < plan.count; ++i) {
+      if (!plan.tried[i]) {
+        board_update::RelistRuledOutMove(position, plan.moves[i]);
+        continue;
+      }
+      if (tryMove(plan.moves[i])) break;
+    }
+  }
+  if (!planned) {
+    MoveList list;
+    if (inCheck) {
+      position.GenerateAllMoves(list);
+      ScoreCaptures(list);
+    } else {
+      search::GenerateScoredCaptures(position, reach, list);
+    }
+    if (list.count > 1) SortMoves(list);
+    for (int i = 0; i < list.count; ++i) {
+      const Move move = list.moves[i];
+      if (search::CapturesKing(position, move)) {
+        search::LeaveNode(*this);
+        return kMateScore;
+      }
+      // Most evasions fail; those that certainly do are not made.
+      if (inCheck && board_update::RuleOutFailedEvasion(position, move, check)) continue;
+      if (tryMove(move)) break;
     }
   }
   search::LeaveNode(*this);

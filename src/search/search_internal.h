@@ -89,6 +89,9 @@ inline constexpr CaptureValues kCaptureValues = BuildCaptureValues();
 // Below this a capture is not worth ordering early (only king captures fall under it).
 constexpr int kMinimumCaptureValue = 100;
 
+// The ordering value of a promotion to a queen that takes nothing.
+constexpr int kQueenPromotionValue = 9100;
+
 // The ordering value of `mover` taking `victim` (both piece codes).
 inline int CaptureOrderValue(int victim, int mover) {
   const int value = kCaptureValues.victim[victim & 0xFF] + kCaptureValues.attacker[mover & 0xFF];
@@ -110,5 +113,19 @@ void GenerateCaptures(const Position& board, MoveList& list);
 void GenerateCaptures(const Position& board, const SliderReach& reach, MoveList& list);
 // The same captures with the ordering values ScoreCaptures would give them.
 void GenerateScoredCaptures(const Position& board, const SliderReach& reach, MoveList& list);
+
+// The moves of a side in check that the full list would try or that change
+// the piece lists, in the order of that list as ScoreCaptures and SortMoves
+// leave it: `tried` moves are made and tested; the others are certainly
+// illegal and are only put back as board_update::RelistRuledOutMove does.
+struct EvasionPlan {
+  int count = 0;
+  Move moves[kMoveListCapacity];
+  bool tried[kMoveListCapacity];
+};
+// Fills `plan` for the side to move, in check as `check` says. False, and the
+// plan unwritten, where only the full list can tell: no check, a king beside
+// the king, or an enemy king that can be taken.
+bool PlanEvasions(const Position& board, const SliderReach& reach, const CheckState& check, EvasionPlan& plan);
 
 }  // namespace search

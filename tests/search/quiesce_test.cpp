@@ -104,6 +104,10 @@ TEST_F(QuiesceTest, KingLeftEnPriseScoresPlusMate) {
   EXPECT_EQ(board.ply, 0);
   EXPECT_EQ(board.FixedDepthSearch(2, -kInf, kInf), kMateScore);
   EXPECT_EQ(board.ply, 0);
+  // In check as well: the king is taken before any evasion is tried.
+  SearchContext& inCheck = Setup("4k2R/8/8/8/8/8/4r3/4K3 w - -");
+  EXPECT_EQ(inCheck.Quiesce(-kInf, kInf), kMateScore);
+  EXPECT_EQ(inCheck.ply, 0);
 }
 
 TEST_F(QuiesceTest, DeepLineStopsAtStandPat) {
