@@ -236,6 +236,22 @@ void EvasionPlanner::Finish() {
   for (int k = 0; k < keptCount_; ++k) add(kept_[order[k]]);
 }
 
+// True when the side to move attacks the enemy king on `cell`: its sliders
+// by their attack sets, its pawns, knights and king by their steps.
+bool AttacksEnemyKing(const Position& board, const SliderReach& reach, Cell cell) {
+  const Colour side = board.SideToMove();
+  const int square = kSquareOf[cell];
+  if ((reach.reachedBy[side & 1] & SquareBit(AsSquare(square))) != 0) return true;
+  const int32_t* cells = board.Cells();
+  const int pawn = kPawn | side;
+  if (cells[cell - kPawnCaptureLeft[side]] == pawn || cells[cell - kPawnCaptureRight[side]] == pawn) return true;
+  if ((kSteps.king[square] & SquareBit(AsSquare(kSquareOf[board.KingCell(side)]))) != 0) return true;
+  const int32_t* knights = board.PieceList(side, kListKnight);
+  for (int i = 0, n = board.ListCount(side, kListKnight); i < n; ++i)
+    if ((kSteps.knight[square] & SquareBit(AsSquare(kSquareOf[knights[i]]))) != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 bool search::PlanEvasions(const Position& board, const SliderReach& reach, const CheckState& check,
@@ -245,7 +261,7 @@ bool search::PlanEvasions(const Position& board, const SliderReach& reach, const
   if (check.checkers == 0 || king == 0) return false;
   // A king left en prise is taken at once by the full way, whatever comes before it.
   const Cell enemyKing = board.KingCell(enemy);
-  if (enemyKing != 0 && board.IsAttacked(enemyKing, side)) return false;
+  if (enemyKing != 0 && AttacksEnemyKing(board, reach, enemyKing)) return false;
 
   // The squares where a man other than the king may answer one check: the
   // checker's, and those between it and the king when it slides.

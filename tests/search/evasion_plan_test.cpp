@@ -137,10 +137,12 @@ TEST(EvasionPlan, SameMovesInTheSameOrderAsTheFullList) {
   EXPECT_GE(checker.fellBack, 1);
 }
 
-// A king still en prise in check is taken, whatever the plan would try first.
+// Where a king can be taken, the full way takes it first: the plan gives way.
 TEST(EvasionPlan, GivesWayWhereAKingCanBeTakenOrTheKingsTouch) {
   PlanChecker checker;
-  for (const char* fen : {"4k2R/8/8/8/8/8/4r3/4K3 w - -", "8/8/8/8/8/3k4/3K4/8 w - -"}) {
+  // The enemy king attacked by a rook, a pawn, a knight; the kings side by side.
+  for (const char* fen : {"4k2R/8/8/8/8/8/4r3/4K3 w - -", "3k4/4P3/8/8/8/8/4r3/4K3 w - -",
+                          "3k4/8/4N3/8/8/8/4r3/4K3 w - -", "8/8/8/8/8/3k4/3K4/8 w - -"}) {
     ASSERT_TRUE(checker.context.position.SetupFromFen(fen)) << fen;
     const SliderReach reach(checker.context.position);
     const CheckState check = checker.context.position.Checks(reach);
