@@ -1,5 +1,6 @@
 // Static evaluation: the three levels and the terms of the tapered levels,
 // every score White minus Black in centipawns.
+#include <array>
 #include <cstdlib>
 
 #include "board/slider_reach.h"
@@ -38,13 +39,8 @@ inline bool IsEndGame(const Position& b) {
 
 // White pawns on d- and e-file cells of ranks 2-7 blocked by a black pawn.
 int LockedCentrePawns(const Position& b) {
-  int locked = 0;
-  for (int file : {kFileD, kFileE})
-    for (int row = 1; row <= 6; ++row) {
-      const int cell = CellOn(file, row);
-      locked += b.Cells()[cell] == kWhitePawn && b.Cells()[cell + kRowStep] == kBlackPawn;
-    }
-  return locked;
+  constexpr SquareSet kCentreFilesRanks2To7 = 0x0018181818181800ULL;
+  return CountSquares(b.PawnSquares(kWhite) & (b.PawnSquares(kBlack) >> 8) & kCentreFilesRanks2To7);
 }
 
 // Cells a bishop passes over: the empty part of its diagonal reach.
@@ -84,30 +80,49 @@ int DevelopmentScore(const Position& b, Colour colour) {
   return score;
 }
 
+// The squares of a king's pawn shield, by the points a pawn there is worth:
+// four straight in front, two beside that and two rows ahead, one on the
+// diagonals two rows ahead; on an edge file the two files present count four
+// on the first row and two on the second. By [colour & 1][king's square].
+struct ShieldSquares {
+  SquareSet four = 0, two = 0, one = 0;
+};
+constexpr std::array<std::array<ShieldSquares, 64>, 2> BuildShieldSquares() {
+  std::array<std::array<ShieldSquares, 64>, 2> t{};
+  for (int block = 0; block < 2; ++block) {
+    const int forward = block == (kWhite & 1) ? 1 : -1;
+    for (int square = 0; square < 64; ++square) {
+      const int row = square / 8, column = square % 8;
+      auto at = [&](int rows, int columns) -> SquareSet {
+        const int r = row + forward * rows, c = column + columns;
+        return r < 0 || r > 7 || c < 0 || c > 7 ? 0 : SquareSet{1} << (r * 8 + c);
+      };
+      ShieldSquares& shield = t[block][square];
+      if (column == 0) {
+        shield = {at(1, 0) | at(1, 1), at(2, 0) | at(2, 1), 0};
+      } else if (column == 7) {
+        shield = {at(1, 0) | at(1, -1), at(2, 0) | at(2, -1), 0};
+      } else {
+        shield = {at(1, 0), at(1, -1) | at(1, 1) | at(2, 0), at(2, -1) | at(2, 1)};
+      }
+    }
+  }
+  return t;
+}
+inline constexpr std::array<std::array<ShieldSquares, 64>, 2> kShieldSquares = BuildShieldSquares();
+
 // The shelter deficit of a king (never positive): pawn points in front of it
 // against a full shield of 10, or -10 when the king has left its home rows.
 int ShieldDeficit(const Position& b, Colour colour) {
   constexpr int kFullShield = 10;
   const Cell king = b.KingCell(colour);
   const int row = RowOfCell(king);
-  const bool white = colour == kWhite;
-  if (white ? row > 2 : row < 5) return -kFullShield;
-
-  const int pawn = kPawn | colour;
-  const int forward = white ? 1 : -1;
-  const int* cells = b.Cells();
-  auto pawnAt = [&](int rows, int columns) { return cells[king + forward * rows * kRowStep + columns] == pawn; };
-
-  int points;
-  const int column = ColumnOfCell(king);
-  if (column == 0) {
-    points = 4 * pawnAt(1, 0) + 4 * pawnAt(1, 1) + 2 * pawnAt(2, 0) + 2 * pawnAt(2, 1);
-  } else if (column == kFileH) {
-    points = 4 * pawnAt(1, 0) + 4 * pawnAt(1, -1) + 2 * pawnAt(2, 0) + 2 * pawnAt(2, -1);
-  } else {
-    points = 4 * pawnAt(1, 0) + 2 * pawnAt(1, -1) + 2 * pawnAt(1, 1) + 2 * pawnAt(2, 0) + pawnAt(2, -1) +
-             pawnAt(2, 1);
-  }
+  // A side set up without a king has no shelter either.
+  if (king == 0 || (colour == kWhite ? row > 2 : row < 5)) return -kFullShield;
+  const ShieldSquares& shield = kShieldSquares[colour & 1][SquareOfCell(king)];
+  const SquareSet pawns = b.PawnSquares(colour);
+  const int points =
+      4 * CountSquares(pawns & shield.four) + 2 * CountSquares(pawns & shield.two) + CountSquares(pawns & shield.one);
   return points - kFullShield < 0 ? points - kFullShield : 0;
 }
 
