@@ -25,7 +25,19 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
   }
 }
 
-// Both passes store unconditionally and choose by comparison, so the
+namespace {
+
+// `chosen` when `mask` is all ones, `other` when it is zero, by bit
+// arithmetic: the compiler turns a plain choice between two stores into a
+// branch, which comparisons of unrelated scores mispredict.
+template <typename T>
+inline T Choose(T mask, T chosen, T other) {
+  return static_cast<T>(other ^ ((other ^ chosen) & mask));
+}
+
+}  // namespace
+
+// Both passes store unconditionally and choose by bit masks, so the
 // exchanges cost no branches; they are the exchanges of the plain loops
 // (gather each positive move to the front in order, then for each place
 // swap in every later move that scores strictly higher).
@@ -40,10 +52,12 @@ void SearchContext::SortMoves(MoveList& list) {
     const int32_t score = scores[j], frontScore = scores[front];
     const Move move = moves[j], frontMove = moves[front];
     const bool gather = score > 0;
-    scores[j] = gather ? frontScore : score;
-    moves[j] = gather ? frontMove : move;
-    scores[front] = gather ? score : frontScore;
-    moves[front] = gather ? move : frontMove;
+    const int32_t mask = -static_cast<int32_t>(gather);
+    const Move moveMask = static_cast<Move>(mask);
+    scores[j] = Choose(mask, frontScore, score);
+    moves[j] = Choose(moveMask, frontMove, move);
+    scores[front] = Choose(mask, score, frontScore);
+    moves[front] = Choose(moveMask, move, frontMove);
     front += gather;
   }
   // Exchange sort of the front, best first; equal scores never move. The
@@ -54,11 +68,12 @@ void SearchContext::SortMoves(MoveList& list) {
     for (int l = k + 1; l < front; ++l) {
       const int32_t score = scores[l];
       const Move move = moves[l];
-      const bool higher = score > best;
-      scores[l] = higher ? best : score;
-      moves[l] = higher ? bestMove : move;
-      best = higher ? score : best;
-      bestMove = higher ? move : bestMove;
+      const int32_t mask = -static_cast<int32_t>(score > best);
+      const Move moveMask = static_cast<Move>(mask);
+      scores[l] = Choose(mask, best, score);
+      moves[l] = Choose(moveMask, bestMove, move);
+      best = Choose(mask, score, best);
+      bestMove = Choose(moveMask, move, bestMove);
     }
     scores[k] = best;
     moves[k] = bestMove;

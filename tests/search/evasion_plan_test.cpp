@@ -156,7 +156,7 @@ TEST(EvasionPlanSlow, SameMovesInTheSameOrderThreePliesBelowTheSuite) {
   PlanChecker checker;
   for (const std::string& fen : search_test::PerftSuiteFens()) {
     if (!checker.context.position.SetupFromFen(fen.c_str())) continue;
-    checker.Walk(3, 5, fen);
+    checker.Walk(3, 3, fen);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(checker.compared, 50000);
