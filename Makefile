@@ -3,6 +3,11 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$
 FUZZ_SECONDS ?= 30
 
 BUILD      := build
+# The instrumented engine whose `bench` run trains the profile-guided build;
+# PGO=0 builds $(BUILD) without it.
+BUILD_TRAIN := build-train
+PROFILE_DIR := $(abspath $(BUILD))/profile
+PGO ?= 1
 # `make EXE=path` (OpenBench's way): the engine alone, built with $(CXX) in a
 # build folder of that compiler's own, then copied to `path`.
 BUILD_EXE  := build-exe-$(subst /,_,$(CXX))
@@ -18,11 +23,26 @@ else
 all: exe
 endif
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+# The training run: an instrumented engine plays `bench`, which records how
+# its code runs. Done again whenever a source changes.
+TRAIN_SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h' -o -name '*.inc') CMakeLists.txt
+$(PROFILE_DIR)/trained: $(TRAIN_SOURCES)
+	cmake -S . -B $(BUILD_TRAIN) -DCMAKE_BUILD_TYPE=Release -DQUILLMARE_TESTS=OFF -DQUILLMARE_BENCH=OFF \
+	  -DQUILLMARE_PROFILE=generate -DQUILLMARE_PROFILE_DIR=$(PROFILE_DIR)
+	cmake --build $(BUILD_TRAIN) -j $(JOBS) --target quillmare
+	rm -rf $(PROFILE_DIR) && mkdir -p $(PROFILE_DIR)
+	./$(BUILD_TRAIN)/quillmare bench >/dev/null
+	touch $@
 
-build: $(BUILD)/CMakeCache.txt
+ifeq ($(PGO),0)
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLMARE_PROFILE=
 	cmake --build $(BUILD) -j $(JOBS)
+else
+build: $(PROFILE_DIR)/trained
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLMARE_PROFILE=use -DQUILLMARE_PROFILE_DIR=$(PROFILE_DIR)
+	cmake --build $(BUILD) -j $(JOBS)
+endif
 
 # The engine alone at $(EXE), without the tests and the bench program, so that
 # a machine with only a compiler and CMake can build it.
@@ -66,7 +86,7 @@ bench: build
 	./$(BUILD)/quillmare_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-exe-*
+	rm -rf $(BUILD) $(BUILD_TRAIN) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-exe-*
 
 $(BUILD_FUZZ)/CMakeCache.txt:
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_FUZZ=ON -DQUILLMARE_BENCH=OFF
