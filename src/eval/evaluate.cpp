@@ -19,10 +19,8 @@ constexpr int kPhaseQueen = 10, kPhaseRook = 5, kPhaseMinor = 3;
 // A side with at most this many pawns can open the position.
 constexpr int kOpenPawnLimit = 6;
 
-constexpr int kRowStep = 16;  // one row towards rank 8
-
 constexpr Cell CellOn(int column, int row) { return CellAt(row, column); }
-constexpr int kFileD = 3, kFileE = 4, kFileH = 7;
+constexpr int kFileD = 3, kFileE = 4;
 
 inline int Pieces(const Position& b, Colour colour) {
   return b.ListCount(colour, kListKnight) + b.ListCount(colour, kListBishop) + b.ListCount(colour, kListRook) +
