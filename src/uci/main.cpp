@@ -8,6 +8,7 @@
 
 #include "eval/params.h"
 #include "harness/datagen.h"
+#include "harness/netdata.h"
 #include "harness/tuner.h"
 #include "uci/bench_signature.h"
 #include "uci/command_queue.h"
@@ -32,6 +33,10 @@ void PrintUsage() {
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
       "                    fits the evaluation weights to such positions\n"
+      "  netdata --out FILE (--games N | --positions N | --minutes M) [options]\n"
+      "                    the strong search's self-play positions for the network\n"
+      "  netdata --export RECORDS --out TEXT\n"
+      "                    those positions as \"<FEN> | <score> | <result>\" lines\n"
       "  --help            this text\n"
       "  --version         the name and version\n");
 }
@@ -64,6 +69,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare tune ...`: fits the weights to such positions.
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare netdata ...`: training positions for the network.
+  if (argc > 1 && std::string(argv[1]) == "netdata")
+    return NetdataCommand(std::vector<std::string>(argv + 2, argv + argc));
   // Anything else is a mistake: starting the engine silently would hide it.
   if (argc > 1) {
     PrintUsage();
