@@ -8,6 +8,7 @@
 
 #include "eval/params.h"
 #include "harness/datagen.h"
+#include "harness/net_trainer.h"
 #include "harness/netdata.h"
 #include "harness/tuner.h"
 #include "uci/bench_signature.h"
@@ -37,6 +38,8 @@ void PrintUsage() {
       "                    the strong search's self-play positions for the network\n"
       "  netdata --export RECORDS --out TEXT\n"
       "                    those positions as \"<FEN> | <score> | <result>\" lines\n"
+      "  train --data FILE --out NET [options]\n"
+      "                    trains the strong search's network on such positions\n"
       "  --help            this text\n"
       "  --version         the name and version\n");
 }
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
   // `quillmare netdata ...`: training positions for the network.
   if (argc > 1 && std::string(argv[1]) == "netdata")
     return NetdataCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare train ...`: the network from those positions.
+  if (argc > 1 && std::string(argv[1]) == "train") return TrainCommand(std::vector<std::string>(argv + 2, argv + argc));
   // Anything else is a mistake: starting the engine silently would hide it.
   if (argc > 1) {
     PrintUsage();
