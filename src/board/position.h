@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/geometry.h"
+#include "board/keys.h"
 #include "board/square_sets.h"
 #include "board/types.h"
 
@@ -36,9 +37,16 @@ class Position {
   int32_t EnPassantCell() const { return enPassantCell_; }
   // A bit per castling right held (index as for CastlingRookCell).
   int32_t CastlingRights() const { return castlingRights_; }
-  // The running key of the placement alone; the lookup key adds the side,
-  // the castling rights and the en-passant cell.
+  // The running key of the placement alone; FullKey adds the side, the
+  // castling rights and the en-passant cell.
   uint64_t Key() const { return positionKey_; }
+  // The key positions are looked up and repetitions found by, in every
+  // search and in the tree: the placement, the castling rights, the
+  // en-passant cell and the side to move.
+  uint64_t FullKey() const {
+    return positionKey_ ^ CastlingKey() ^ KeyTable[kEnPassantKeyBase + enPassantCell_] ^
+           KeyTable[kSideKeyBase + sideToMove_];
+  }
   // By cell: the piece code standing there (kEmpty, kOffBoard off the board),
   // and a listed man's index in its piece list (-1 for none).
   const auto& Cells() const { return cells_; }

@@ -101,3 +101,8 @@ class Evaluator {
  private:
   const EvalWeights* weights_ = &BuiltInEvalWeights();
 };
+
+// A score seen from the side to move, from an evaluation that reads White minus Black.
+inline int FromSideToMove(const Position& board, int whiteScore) {
+  return board.SideToMove() == kBlack ? -whiteScore : whiteScore;
+}

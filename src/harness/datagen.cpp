@@ -109,7 +109,7 @@ void PlayMove(Position& board, Move move, GameState& state, GameHistory& history
   board.MakeMove(move, undo);
   char fen[kFenBufferSize];
   board.WriteFen(fen);
-  history.Add(StrongKey(board), fen, irreversible);
+  history.Add(board.FullKey(), fen, irreversible);
   ++state.plies;
 }
 
@@ -211,7 +211,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
     board->WriteFen(fen);
     if (state.plies >= options.maxPlies || state.fiftyMoveCount >= kFiftyMovePlies ||
-        history.Count(StrongKey(*board), fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
+        history.Count(board->FullKey(), fen) >= kRepetitionsForDraw || InsufficientMaterial(*board)) {
       game.result = GameResult::kDraw;
       break;
     }

@@ -14,7 +14,7 @@
 #include "eval/weight_sets.h"
 #include "harness/cli_arguments.h"
 #include "harness/file_lines.h"
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ constexpr int kEarlierOccurrencesForDraw = 2;
 constexpr int kOpeningAttempts = 100;
 // The hard node cap as a multiple of the soft budget, when not given.
 constexpr int kHardNodesPerSoft = 4;
-// The search's mate scores: mate within the longest line it searches.
-constexpr int kMateScoreFloor = kMateScore - 2 * kStrongMaxPly;
 constexpr int kMaxThreads = 64;
 constexpr int kMaxNodes = 100000000;
 constexpr int kMaxRandomPlies = 40;
@@ -83,10 +81,10 @@ bool InsufficientMaterial(const Position& position) {
   return minors <= 1;
 }
 
-bool IsSearchMate(int score) { return score >= kMateScoreFloor || score <= -kMateScoreFloor; }
+bool IsSearchMate(int score) { return score >= kStrongMateBound || score <= -kStrongMateBound; }
 
 // The search stops starting iterations once the soft budget is spent.
-bool WithinSoftBudget(void* context, const CStrongIteration&, int64_t nodes) {
+bool WithinSoftBudget(void* context, const StrongIteration&, int64_t nodes) {
   return nodes < *static_cast<const int64_t*>(context);
 }
 
@@ -104,7 +102,7 @@ struct GameBoard {
     plies = 0;
     fullmove = 1;
     fiftyMoveCount = 0;
-    keys.assign(1, StrongKey(position));
+    keys.assign(1, position.FullKey());
   }
   void Play(Move move) {
     const bool irreversible = ResetsFiftyMoveCount(position, move);
@@ -114,7 +112,7 @@ struct GameBoard {
     if (position.SideToMove() == kWhite) ++fullmove;
     fiftyMoveCount = irreversible ? 0 : fiftyMoveCount + 1;
     if (irreversible) keys.clear();
-    keys.push_back(StrongKey(position));
+    keys.push_back(position.FullKey());
   }
   int EarlierOccurrences() const {
     return static_cast<int>(std::count(keys.begin(), keys.end() - 1, keys.back()));
@@ -190,9 +188,9 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
     search.Forget();
     search.gameKeys.assign(board.keys.begin(), board.keys.end() - 1);
     search.rootHalfmoves = board.fiftyMoveCount;
-    CStrongLimits shallow;
+    StrongLimits shallow;
     shallow.nodes = options.openingNodes;
-    const CStrongIteration probe = search.Run(board.position, shallow, nullptr, nullptr);
+    const StrongIteration probe = search.Run(board.position, shallow, nullptr, nullptr);
     opened = probe.score <= options.openingMargin && probe.score >= -options.openingMargin;
   }
   if (!opened) {
@@ -203,7 +201,7 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
   // The game itself, from a search that remembers nothing of earlier games.
   search.Forget();
   int64_t softNodes = options.nodes;
-  CStrongLimits limits;
+  StrongLimits limits;
   limits.nodes = options.hardNodes > 0 ? options.hardNodes : static_cast<int64_t>(options.nodes) * kHardNodesPerSoft;
   int winner = 0, winPlies = 0, levelPlies = 0;
   const int startPlies = board.plies;
@@ -239,7 +237,7 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
 
     search.gameKeys.assign(board.keys.begin(), board.keys.end() - 1);
     search.rootHalfmoves = board.fiftyMoveCount;
-    const CStrongIteration found =
+    const StrongIteration found =
         search.Run(position, limits, WithinSoftBudget, &softNodes);
     const Move best = found.pv[0];
     const int score = found.score;

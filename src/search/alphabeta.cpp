@@ -28,7 +28,7 @@ int QuickEvaluation(const Position& board, Evaluator& evaluator) {
   const ScorePair& material = evaluator.terms[kMaterialTerm];
   const int mg = board.MgTotal() + material.mg, eg = board.EgTotal() + material.eg;
   const int phase = evaluator.phase;
-  return search::FromSideToMove(board, (phase * mg + (kFullPhase - phase) * eg) / kFullPhase);
+  return FromSideToMove(board, (phase * mg + (kFullPhase - phase) * eg) / kFullPhase);
 }
 
 inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bound, int value, Move move) {
@@ -55,7 +55,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     if (beta <= alpha) return beta;
   }
 
-  const uint64_t key = search::LookupKey(*this);
+  const uint64_t key = NodeKey();
   if (ply > 0 && search::IsRepeated(*this, key)) return 0;
 
   // The pinned men, found once, make most moves' legality one bit test.
@@ -92,7 +92,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
     }
   }
 
-  const int ownPieces = search::PieceCount(position, position.SideToMove());
+  const int ownPieces = PieceCount(position, position.SideToMove());
   if (effectiveDepth > 1 && allowNull && !inCheck && zeroWindow && ownPieces > 0) {
     // Pass: if the opponent still cannot reach beta, the node fails high.
     NullMoveUndo pass;
@@ -194,3 +194,5 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   StoreResult(table, key, effectiveDepth, bound, result, bestMove);
   return result;
 }
+
+int SearchContext::RootSearch(int depth) { return Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0); }

@@ -44,7 +44,7 @@ class EvasionPlanner {
   // A capture, scored as ScoreCaptures scores it.
   void Capture(int from, int to, int kind) {
     const Move move = MakeMove(from, to, kind);
-    const int value = search::CaptureOrderValue(board_.Cells()[CellOfSquare(AsSquare(to))],
+    const int value = CaptureOrderValue(board_.Cells()[CellOfSquare(AsSquare(to))],
                                                 board_.Cells()[CellOfSquare(AsSquare(from))]);
     if (value > 0)
       Scored(move, value);
@@ -147,7 +147,7 @@ void EvasionPlanner::PawnMove(int from, int toCell, bool capture) {
     if (capture)
       Capture(from, to, kind);
     else if (kind == kPromoteQueen)
-      Scored(MakeMove(from, to, kind), search::kQueenPromotionValue);
+      Scored(MakeMove(from, to, kind), kQueenPromotionValue);
     else
       KeptUnscored(MakeMove(from, to, kind));
   }

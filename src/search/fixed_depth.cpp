@@ -9,7 +9,7 @@ int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   ++nodes;
   if (stop->MustStop(nodes)) return 0;  // cut: the caller drops the result
   // Recorded for the repetition tests of the quiescence below.
-  search::EnterNode(*this, search::LookupKey(*this));
+  search::EnterNode(*this, NodeKey());
 
   // The pinned men, found once, make most moves' legality one bit test.
   const PinnedCheckState check = position.ChecksAndPins();

@@ -17,9 +17,9 @@ void SearchContext::ScoreCaptures(MoveList& list) const {
     // Most moves take nothing: the mover is read only for those that do.
     // A Chess960 king may castle onto its own rook's cell: that takes nothing.
     if (victim != kEmpty && !IsCastling(m) && cells[FromCell(m)] != kEmpty) {
-      value = search::CaptureOrderValue(victim, cells[FromCell(m)]);
+      value = CaptureOrderValue(victim, cells[FromCell(m)]);
     } else if (IsQueenPromotion(m)) {
-      value = search::kQueenPromotionValue;
+      value = kQueenPromotionValue;
     }
     list.scores[i] = value;
   }

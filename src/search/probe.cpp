@@ -47,6 +47,6 @@ int SearchContext::InCheckEstimate() {
   ForEachLegalMove(position, [&](Move) { ++legal; });
   if (legal == 0) return kMateScore;
   const int bonus = legal <= kFewReplies ? kFewRepliesBonus : kManyRepliesBonus;
-  const int estimate = search::FromSideToMove(position, evaluator.Evaluate(position)) + bonus;
+  const int estimate = FromSideToMove(position, evaluator.Evaluate(position)) + bonus;
   return estimate < 0 ? 0 : estimate;
 }

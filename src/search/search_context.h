@@ -53,6 +53,8 @@ class SearchContext {
   int InCheckEstimate();
   int IterativeDeepening(int maxDepth);
   int Search(int depth, int alpha, int beta, int allowNull);
+  // The principal-variation search of `depth` from the position, over the full window.
+  int RootSearch(int depth);
   int FixedDepthSearch(int depth, int alpha, int beta);
   int Quiesce(int alpha, int beta);
   // The evaluation with the exchanges of the side to move; a side in check searches.
@@ -60,6 +62,13 @@ class SearchContext {
   void ScoreCaptures(MoveList& list) const;
   static void SortMoves(MoveList& list);
   void ClearKeyHistory();  // ply := 0, recorded keys cleared
+  // The position's full key, which the probes look positions up by and record
+  // on their line. A placement key of 0 (a mirrored set-up computes none) is
+  // first replaced on the board by a fixed key of its own.
+  uint64_t NodeKey() {
+    position.SeedEmptyKey();
+    return position.FullKey();
+  }
   // Every move the probe searches play, and every pass, is made and unmade
   // here (search_internal.h): the one place that follows the board through a
   // search. The line's keys are recorded by the nodes themselves.

@@ -3,6 +3,7 @@
 // both.
 #include "tree/engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/invariant.h"
@@ -59,7 +60,7 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
   driver.multiPv = request.multiPv;
   driver.showWdl = request.showWdl;
   driver.BeginSearch();
-  driver.timeBudget = StartTimeBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead);
+  driver.timeBudget = TreeStartBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead);
   ArmSearchDeadline(searchControl, driver.limits, driver.timeBudget, driver.depthLimit);
 }
 
@@ -113,4 +114,16 @@ CSearchResult CEngine::Go(const CSearchRequest& request) {
   result.timeBudget = driver.timeBudget;
   result.bestRootChild = driver.bestRootChild;
   return result;
+}
+
+void CEngine::GoStrong(const StrongRequest& request) {
+  // A limited strength is always the strong search's own.
+  if (yardstickMode && !limitStrength) {
+    if (!yardstick) yardstick = std::make_unique<SearchContext>(weights);
+    RunYardstickSearch(*yardstick, searchControl, request, clock_);
+    return;
+  }
+  if (!strongSearch) strongSearch = std::make_unique<CStrongSearch>(weights);
+  strongSearch->table.Resize(std::min(hashMegabytes, kStrongTableMaxMegabytes));
+  RunStrongSearch(*strongSearch, searchControl, request, clock_);
 }

@@ -9,14 +9,14 @@
 
 #include "eval/eval_weights.h"
 #include "search/search_context.h"
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 #include "core/output.h"
 #include "tree/bound_driver.h"
 #include "tree/default_driver.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
-#include "tree/search_control.h"
-#include "tree/strong_driver.h"
+#include "search/search_control.h"
+#include "strong/strong_driver.h"
 #include "tree/tree_driver.h"
 #include "tree/worker.h"
 
@@ -29,8 +29,6 @@ constexpr int32_t kMaxHashMegabytes = 16384;
 constexpr int32_t kMinLimitedElo = 1350;
 constexpr int32_t kMaxLimitedElo = 2100;
 constexpr int32_t kDefaultLimitedElo = 1700;
-// The node budget per move of a limited engine at `elo`.
-int64_t LimitedStrengthNodes(int32_t elo);
 // The tree keeps at least this much room whatever the probe tables take.
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 
@@ -55,7 +53,7 @@ struct CEngine {
   // One search of Mode strong (or of the yardstick it is measured against)
   // from `root`. It grows no tree, so it has no part in the frame above: its
   // clock is a soft and a hard limit, its answer comes from its own line.
-  void GoStrong(const Position& root, const CStrongRequest& request);
+  void GoStrong(const StrongRequest& request);
 
   // The driver that option mcts_ab selects for `go` and the EPD runs.
   TreeDriverKind SelectedDriver() const { return mctsAb ? TreeDriverKind::kDefault : TreeDriverKind::kBound; }
@@ -131,8 +129,6 @@ struct CEngine {
   int64_t (*clock_)() = NowMillis;
 };
 
-// The range of the option Move Overhead.
-constexpr int32_t kMaxMoveOverhead = 5000;
 
 // Option Clear Hash: the tree of the last search is forgotten and every probe
 // table emptied, so that the next search starts afresh.

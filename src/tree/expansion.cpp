@@ -8,7 +8,6 @@
 
 #include "core/text.h"
 #include "search/search_context.h"
-#include "search/strong_search.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -86,7 +85,7 @@ int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMov
       CNode* child = pool.Acquire();
       child->parent = node;
       child->sideToMove = board.SideToMove();
-      child->key = StrongKey(board);
+      child->key = board.FullKey();
       child->move = move;
       child->optimistic = kNoValue;
       child->pessimistic = node->optimistic;

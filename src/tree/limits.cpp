@@ -5,13 +5,6 @@
 
 #include "core/output.h"
 
-int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead) {
-  if (depthLimit != 0 || timeBudget == 0) return kDefaultTimeBudget;
-  const int32_t reserve = kOutputReserve + moveOverhead;
-  if (timeBudget > reserve) return timeBudget - reserve;
-  return timeBudget;
-}
-
 int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(NowMillis() - startTime); }
 
 void ArmSearchDeadline(CSearchControl& control, const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {

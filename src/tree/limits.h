@@ -5,28 +5,18 @@
 
 #include <cstdint>
 
+#include "core/time_manager.h"
 #include "tree/node.h"
-#include "tree/search_control.h"
+#include "search/search_control.h"
 #include "tree/searchers.h"
 
-// Milliseconds a search may take when no clock was given or a depth was given.
-constexpr int kDefaultTimeBudget = 59985;
-// Kept back from a given budget for the final output, besides the move
-// overhead; with the default overhead 15 ms in all.
-constexpr int kOutputReserve = 5;
 // No search makes more expansions than this.
 constexpr int kExpansionCap = 8000;
-
-// The budget a search actually uses: a depth limit or no budget at all give
-// kDefaultTimeBudget; a budget above the reserve (kOutputReserve and the
-// `moveOverhead` milliseconds the GUI's and the network's lag may take) loses
-// it; anything else is kept as it is.
-int32_t StartTimeBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead = kDefaultMoveOverhead);
 
 // Wall-clock milliseconds (NowMillis) since `startTime`, in 32 bits.
 int32_t ElapsedMillis(int64_t startTime);
 
-// Arms the probes' deadline for a search with the budget StartTimeBudget gave:
+// Arms the probes' deadline for a search with the budget TreeStartBudget gave:
 // the probes are cut once the budget is spent. A depth-limited search runs to
 // its expansion budget and gets no deadline, nor does one without a clock or
 // one that ponders (until its ponderhit); a stop request still ends each.

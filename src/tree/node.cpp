@@ -10,7 +10,6 @@
 #include "board/types.h"
 #include "core/output.h"
 #include "core/text.h"
-#include "search/strong_search.h"
 
 // One allocation of nodes. Blocks are chained so that every block stays
 // reachable; none is given back while the tree may use it, because nodes of
@@ -222,7 +221,7 @@ bool CNodePool::EveryNodeAccountedFor() const {
 void CNodePool::SetRoot(CNode* root, const char* text) {
   CopyText(rootText_, text, kNodePositionSize);
   rootPosition_.SetupFromFen(rootText_);
-  root->key = StrongKey(rootPosition_);
+  root->key = rootPosition_.FullKey();
   currentRoot = root;
 }
 
@@ -304,7 +303,7 @@ CNode* FindNodeByPosition(const CNodePool& pool, const char* text) {
   if (root == nullptr) return nullptr;
   Position wanted;
   wanted.SetupFromFen(text);
-  const uint64_t key = StrongKey(wanted);
+  const uint64_t key = wanted.FullKey();
   char found[kFenBufferSize];
   // Depth-first pre-order over the proper descendants, climbing back through
   // the parent links instead of recursing.

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "tree/node.h"
-#include "tree/search_control.h"
+#include "search/search_control.h"
 
 // Free nodes MakeRoom leaves when it runs: enough for a run of expansions, so
 // that the sweep runs now and then and not before every expansion.

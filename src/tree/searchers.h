@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "core/output.h"
+#include "core/time_manager.h"
 #include "tree/node.h"
 
 // `go searchmoves`: the root moves a search may choose among; with none
@@ -27,10 +28,6 @@ struct CRootMoves {
     return true;
   }
 };
-
-// Milliseconds kept back from every clock budget for the GUI's and the
-// network's lag (option Move Overhead), by default.
-constexpr int32_t kDefaultMoveOverhead = 10;
 
 // Limits of one search besides its clock and depth, set by `go`; the defaults
 // are those of a plain `go` (and of the EPD runs and the bench).

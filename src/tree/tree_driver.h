@@ -80,7 +80,7 @@ class CTreeDriver {
   // The board the driver expands nodes on.
   Position position;
   int32_t expansionCount = 0;
-  // Milliseconds the search may take, from StartTimeBudget.
+  // Milliseconds the search may take, from TreeStartBudget.
   int32_t timeBudget = 0;
   int32_t depthLimit = 0;
   // When the search started, on the engine's clock.

@@ -9,7 +9,7 @@
 
 #include "core/silenced_stdout.h"
 #include "eval/eval_weights.h"
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 #include "tree/engine.h"
 
 namespace {
@@ -107,7 +107,7 @@ void PrintStrongBenchSignature() {
     search->table.Resize(16);
     Position root;
     root.SetupFromFen(fen);
-    CStrongLimits limits;
+    StrongLimits limits;
     limits.depth = kStrongBenchDepth;
     search->Run(root, limits, nullptr, nullptr);
     nodes += search->Nodes();

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "tree/search_control.h"
+#include "search/search_control.h"
 
 // What a job (a command the reader can stop) is: a `go`, which answers
 // `isready` while it runs, or a long debug command (perft, an EPD run), after

@@ -11,7 +11,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "eval/eval_weights.h"
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 #include "tree/reporting.h"
 
 namespace {
@@ -387,7 +387,7 @@ void CUci::HandlePosition() {
   char positionText[kFenBufferSize];
   while (const char* moveText = NextToken()) {
     if (moveText[0] == '\0') continue;
-    const uint64_t keyBefore = StrongKey(frontEndBoard);
+    const uint64_t keyBefore = frontEndBoard.FullKey();
     const SquareSet pawnsBefore = frontEndBoard.PawnSquares(kBlack) | frontEndBoard.PawnSquares(kWhite);
     const int menBefore = CountSquares(frontEndBoard.Occupied());
     if (!frontEndBoard.ApplyMoveText(moveText)) {
@@ -400,7 +400,7 @@ void CUci::HandlePosition() {
     // A capture or a pawn move can never be undone: no position before it can recur.
     const bool irreversible = (frontEndBoard.PawnSquares(kBlack) | frontEndBoard.PawnSquares(kWhite)) != pawnsBefore ||
                               CountSquares(frontEndBoard.Occupied()) != menBefore;
-    engine.gameHistory.Add(StrongKey(frontEndBoard), positionText, irreversible);
+    engine.gameHistory.Add(frontEndBoard.FullKey(), positionText, irreversible);
     if (irreversible) {
       engine.gameKeys.clear();
       engine.halfmoveClock = 0;

@@ -9,6 +9,8 @@
 
 #include "board/position.h"
 #include "core/text.h"
+#include "core/time_manager.h"
+#include "strong/strong_search.h"
 #include "tree/engine.h"
 #include "uci/command_queue.h"
 
@@ -152,18 +154,8 @@ class CUci {
   std::string tokenBuffer_;
 };
 
-// Moves the clock is shared over when `movestogo` does not say.
-constexpr int kDefaultMovesToGo = 30;
-
-// Milliseconds of its own clock a move never leaves the engine below, when
-// the clock allows: a margin for what the move costs outside the search
-// (reading the command, the output, the pipe to the GUI).
-constexpr int32_t kClockFloor = 50;
-
-// Milliseconds the side to move may spend: `movetime` when given, otherwise a
-// share of its clock (kept 5 % and 1 ms back) plus the increments to come,
-// and never more than leaves kClockFloor on the clock. 0 when nothing is left.
-int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
+// The clock of the side to move as `go` gave it, for the time manager.
+TimeControl ClockOf(const GoParameters& parameters, int sideToMove);
 
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
@@ -174,19 +166,6 @@ int32_t GoTimeBudget(const GoParameters& parameters, int sideToMove);
 CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
                              RecycleCounts recycle = RecycleCounts::kNone);
 
-// The budget `go` hands to a driver: 0 (the drivers' default budget) only when
-// no time parameter was given; a clock that ran low gives the smallest timed
-// search, one millisecond, which stops after the root's expansion.
-int32_t DriverTimeBudget(const GoParameters& parameters, int sideToMove);
-
-struct CStrongRequest;
 // The limits of a `Mode strong` search from its `go` parameters: depth, nodes
-// (searched positions) and mate as given; a clock gives a soft budget of
-// about 0.75 of (what is left, less Move Overhead and 10 ms, over the moves to go (20 when not
-// given) plus three quarters of the increment) and a hard one of four times
-// that share, at most half of what is left (0.9 on the last move before the
-// control); `movetime` is kept less 20 ms; a plain `go` thinks for the default
-// time; `infinite`, and a count without a clock, are not timed. With
-// `fewMovesLeft` (a bare king on the board) the clock is spread over 8 moves.
-CStrongRequest StrongGoRequest(const GoParameters& parameters, int sideToMove, bool fewMovesLeft,
-                               int32_t moveOverhead);
+// (searched positions), mate and the root moves as given.
+StrongLimits StrongGoLimits(const GoParameters& parameters);

@@ -18,7 +18,7 @@ constexpr int kWide = 32001;
 
 class LookupKeyTest : public SearchTest {
  protected:
-  uint64_t KeyOf(const char* fen) { return search::LookupKey(Setup(fen)); }
+  uint64_t KeyOf(const char* fen) { return Setup(fen).NodeKey(); }
 };
 
 TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
@@ -29,7 +29,7 @@ TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
     SearchContext& context = Setup(fen);
     const Position& board = context.position;
     const uint64_t placement = board.Key();
-    EXPECT_EQ(search::LookupKey(context), placement ^ KeyTable[1200 + board.CastlingRights()] ^
+    EXPECT_EQ(context.NodeKey(), placement ^ KeyTable[1200 + board.CastlingRights()] ^
                                             KeyTable[1024 + board.EnPassantCell()] ^ KeyTable[1220 + board.SideToMove()]);
     EXPECT_EQ(board.Key(), placement);
   }
@@ -40,7 +40,7 @@ TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
     board.SetupMirroredFromFen(side == kWhite ? "4k3/8/8/8/8/8/8/4K3 b - -" : "4k3/8/8/8/8/8/8/4K3 w - -");
     ASSERT_EQ(board.SideToMove(), side);
     ASSERT_EQ(board.Key(), 0u);
-    EXPECT_EQ(search::LookupKey(context), KeyTable[1230 + side] ^ KeyTable[1200] ^ KeyTable[1024] ^ KeyTable[1220 + side]);
+    EXPECT_EQ(context.NodeKey(), KeyTable[1230 + side] ^ KeyTable[1200] ^ KeyTable[1024] ^ KeyTable[1220 + side]);
     EXPECT_EQ(board.Key(), KeyTable[1230 + side]);
   }
 }
@@ -82,7 +82,7 @@ TEST_F(LookupKeyTest, EverySearchRecordsIt) {
       SCOPED_TRACE(std::string(search.name) + " " + fen);
       SearchContext& board = Setup(fen);
       board.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
-      const uint64_t expected = search::LookupKey(board);
+      const uint64_t expected = board.NodeKey();
       search.run(board);
       board.transTable.reset();
       EXPECT_EQ(board.ply, 0);

@@ -117,16 +117,16 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
         expected.push_back(search_test::MoveText(board, m));
     }
     captures.scores[0] = 77;
-    search::GenerateCaptures(board.position, captures);
+    GenerateCaptures(board.position, captures);
     EXPECT_EQ(MoveTexts(board, captures), expected);
     for (int i = 0; i < captures.count; ++i) EXPECT_EQ(captures.scores[i], 0);
     // The same from the sliders' attack sets found once for the position.
     MoveList shared;
-    search::GenerateCaptures(board.position, SliderReach(board.position), shared);
+    GenerateCaptures(board.position, SliderReach(board.position), shared);
     EXPECT_EQ(MoveTexts(board, shared), expected);
     // And with the ordering values written as they are made: those of ScoreCaptures.
     MoveList scored;
-    search::GenerateScoredCaptures(board.position, SliderReach(board.position), scored);
+    GenerateScoredCaptures(board.position, SliderReach(board.position), scored);
     board.ScoreCaptures(shared);
     ASSERT_EQ(scored.count, shared.count);
     for (int i = 0; i < scored.count; ++i) {

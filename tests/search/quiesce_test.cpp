@@ -88,7 +88,7 @@ TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
   const int unrepeated = board.Quiesce(-kInf, kInf);
   ASSERT_NE(unrepeated, 0);
   board.nodes = 0;
-  board.keyHistory[0] = search::LookupKey(board);
+  board.keyHistory[0] = board.NodeKey();
   board.ply = 1;
   EXPECT_EQ(board.Quiesce(-kInf, kInf), 0);
   EXPECT_EQ(board.nodes, 1);
@@ -155,7 +155,7 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
 // check extension, the same leaves and the same line of keys; the full window
 // makes every value exact, so ordering and cutoffs cannot change it.
 int LegalMovesFixedDepth(SearchContext& board, int depth) {
-  search::EnterNode(board, search::LookupKey(board));
+  search::EnterNode(board, board.NodeKey());
   int best = -kInf, legal = 0;
   ForEachLegalMove(board.position, [&](Move) {
     ++legal;

@@ -57,7 +57,7 @@ class DefaultDriverTest : public ::testing::Test {
     for (const char* move : moves) {
       board.ApplyMoveText(move);
       board.WriteFen(text);
-      engine_->gameHistory.Add(StrongKey(board), text, false);
+      engine_->gameHistory.Add(board.FullKey(), text, false);
     }
     return text;
   }
@@ -123,7 +123,7 @@ TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
                       {-20, 0, -20}, {5000, 0, 4985}, {5000, 4, 59985}, {0, 2, 59985}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.budget * 100 + row.depthLimit);
-    EXPECT_EQ(StartTimeBudget(row.budget, row.depthLimit), row.used);
+    EXPECT_EQ(TreeStartBudget(row.budget, row.depthLimit), row.used);
   }
   // The move overhead is kept back with the output's 5 ms; the default, 10,
   // gives the rows above.
@@ -136,7 +136,7 @@ TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
                                       {5, 0, 5},        {305, 300, 305}, {306, 300, 1},    {0, 300, 59985}};
   for (const OverheadRow& row : overheadRows) {
     SCOPED_TRACE(std::to_string(row.budget) + " ms, overhead " + std::to_string(row.overhead));
-    EXPECT_EQ(StartTimeBudget(row.budget, 0, row.overhead), row.used);
+    EXPECT_EQ(TreeStartBudget(row.budget, 0, row.overhead), row.used);
   }
 }
 

@@ -222,7 +222,7 @@ TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
   EXPECT_EQ(std::memcmp(rebuilt.PieceLists(), fromText.PieceLists(), sizeof rebuilt.PieceLists()), 0);
   EXPECT_EQ(std::memcmp(rebuilt.ListSlots(), fromText.ListSlots(), sizeof rebuilt.ListSlots()), 0);
   EXPECT_EQ(rebuilt.Key(), fromText.Key());
-  EXPECT_EQ(StrongKey(rebuilt), node->key);
+  EXPECT_EQ(rebuilt.FullKey(), node->key);
   EXPECT_EQ(rebuilt.PieceSquareValues(), &table);
   ASSERT_NE(fromText.MgTotal(), 0);
   EXPECT_EQ(rebuilt.MgTotal(), fromText.MgTotal());

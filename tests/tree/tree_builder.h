@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 #include "tree/node.h"
 
 // Appends a child with the given label (as its move text) and value to
@@ -43,7 +43,7 @@ inline CNode* AddMoveNode(CNodePool& pool, CNode* parent, const char* moveText, 
   UndoInfo undo;
   board.MakeMove(move, undo);
   node->move = move;
-  node->key = StrongKey(board);
+  node->key = board.FullKey();
   node->sideToMove = board.SideToMove();
   return node;
 }

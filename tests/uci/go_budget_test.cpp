@@ -30,27 +30,27 @@ TEST(GoTimeBudget, WorkedExamples) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
-    EXPECT_EQ(GoTimeBudget(Clock(c.wtime, c.winc, c.movestogo), kWhite), c.budget);
+    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(c.wtime, c.winc, c.movestogo), kWhite)), c.budget);
   }
 }
 
 TEST(GoTimeBudget, MovesToGoOutsideOneToThirtyCountsAsThirty) {
   for (int32_t movestogo : {0, -1, -30, 31, 1000}) {
     SCOPED_TRACE(movestogo);
-    EXPECT_EQ(GoTimeBudget(Clock(60000, 0, movestogo), kWhite), 1899);
+    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, movestogo), kWhite)), 1899);
   }
-  EXPECT_EQ(GoTimeBudget(Clock(60000, 0, 30), kWhite), 1899);
-  EXPECT_EQ(GoTimeBudget(Clock(60000, 0, 2), kWhite), 28499);
+  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, 30), kWhite)), 1899);
+  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, 2), kWhite)), 28499);
 }
 
 TEST(GoTimeBudget, MoveTimeWinsWhenPositive) {
   GoParameters p = Clock(100000, 0, 0);
   p.movetime = 500;
-  EXPECT_EQ(GoTimeBudget(p, kWhite), 500);
+  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 500);
   p.movetime = 0;
-  EXPECT_EQ(GoTimeBudget(p, kWhite), 3166);  // 94999 / 30
+  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 3166);  // 94999 / 30
   p.movetime = -20;
-  EXPECT_EQ(GoTimeBudget(p, kWhite), 3166);
+  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 3166);
 }
 
 TEST(GoTimeBudget, UsesTheClockOfTheSideToMove) {
@@ -59,15 +59,15 @@ TEST(GoTimeBudget, UsesTheClockOfTheSideToMove) {
   p.btime = 90000;
   p.winc = 5000;
   p.binc = 0;
-  EXPECT_EQ(GoTimeBudget(p, kBlack), 2849);  // 85499 / 30
-  EXPECT_EQ(GoTimeBudget(p, kWhite), 949);   // capped by 949 on the clock
+  EXPECT_EQ(TreeClockBudget(ClockOf(p, kBlack)), 2849);  // 85499 / 30
+  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 949);   // capped by 949 on the clock
 }
 
 TEST(GoTimeBudget, NegativeClockGivesNothing) {
-  EXPECT_EQ(GoTimeBudget(Clock(-5000, 0, 0), kWhite), 0);
+  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(-5000, 0, 0), kWhite)), 0);
   // Under a millisecond and a bit left: nothing to spend.
-  EXPECT_EQ(GoTimeBudget(Clock(1, 0, 0), kWhite), 0);
-  EXPECT_EQ(GoTimeBudget(Clock(2, 0, 0), kWhite), 0);
+  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(1, 0, 0), kWhite)), 0);
+  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(2, 0, 0), kWhite)), 0);
 }
 
 TEST(GoTimeBudget, NeverLeavesLessThanTheFloorOnTheClock) {
@@ -82,7 +82,7 @@ TEST(GoTimeBudget, NeverLeavesLessThanTheFloorOnTheClock) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
-    EXPECT_EQ(GoTimeBudget(Clock(c.wtime, c.winc, c.movestogo), kWhite), c.budget);
+    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(c.wtime, c.winc, c.movestogo), kWhite)), c.budget);
   }
 }
 
@@ -111,7 +111,7 @@ TEST(DriverTimeBudget, OnlyAGoWithoutTimeParametersGetsTheDefault) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci->SetLine(c.line);
-    EXPECT_EQ(DriverTimeBudget(uci->ReadGoParameters(), kWhite), c.budget);
+    EXPECT_EQ(TreeDriverBudget(ClockOf(uci->ReadGoParameters(), kWhite)), c.budget);
   }
 }
 

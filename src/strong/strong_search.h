@@ -14,50 +14,20 @@
 
 #include "board/position.h"
 #include "board/slider_reach.h"
+#include "core/score.h"
 #include "eval/evaluator.h"
 #include "search/search_stop.h"
+#include "strong/strong_table.h"
 
 // Deepest iteration and longest line the search handles.
 constexpr int kStrongMaxDepth = 100;
 constexpr int kStrongMaxPly = 128;
 
-// One entry of the search's transposition table (16 bytes).
-struct CStrongEntry {
-  uint64_t key = 0;
-  Move move = kNoMove;
-  int16_t value = 0;
-  int16_t staticEval = 0;
-  uint8_t depth = 0;
-  uint8_t boundAndAge = 0;  // low 2 bits the bound, the rest the search's age
-};
-
-class CStrongTable {
- public:
-  static constexpr uint8_t kNoBound = 0, kUpper = 1, kLower = 2, kExact = 3;
-
-  // Resizes to the largest power of two of entries within `megabytes`; the
-  // table is cleared when its size changes.
-  void Resize(int32_t megabytes);
-  void Clear();
-  void NewSearch() { age_ = static_cast<uint8_t>(age_ + 4); }
-  // The entry of `key`, or null.
-  const CStrongEntry* Probe(uint64_t key) const;
-  void Store(uint64_t key, Move move, int value, int staticEval, int depth, uint8_t bound);
-  // Permille of a sample of entries written by the running search.
-  int Hashfull() const;
-
- private:
-  struct FreeBlock {
-    void operator()(CStrongEntry* p) const;
-  };
-  std::unique_ptr<CStrongEntry[], FreeBlock> entries_;
-  uint64_t mask_ = 0;
-  int32_t megabytes_ = 0;
-  uint8_t age_ = 0;
-};
+// Scores beyond this are mates with their distance from the root.
+constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
 
 // Limits of one search; 0 means none.
-struct CStrongLimits {
+struct StrongLimits {
   int32_t depth = 0;
   int64_t nodes = 0;
   int32_t mate = 0;
@@ -66,7 +36,7 @@ struct CStrongLimits {
 };
 
 // What one completed iteration found.
-struct CStrongIteration {
+struct StrongIteration {
   int depth = 0;
   int selDepth = 0;
   int score = 0;
@@ -88,7 +58,7 @@ class CStrongSearch {
 
   // Called after every completed iteration (for the progress line and the
   // time decisions); returns false to end the search there.
-  using IterationHook = bool (*)(void* context, const CStrongIteration& iteration, int64_t nodes);
+  using IterationHook = bool (*)(void* context, const StrongIteration& iteration, int64_t nodes);
   // Called whenever the search looks at the clock (every 1024 nodes), for a
   // progress line while an iteration takes long; may be null.
   using ClockHook = void (*)(void* context, int64_t nodes);
@@ -101,7 +71,7 @@ class CStrongSearch {
   // Searches `root` by iterative deepening until the limits, the stop or the
   // hook end it; returns the last completed iteration (depth 0 only when the
   // root has no legal move: score then -kMateScore or 0).
-  CStrongIteration Run(const Position& root, const CStrongLimits& limits, IterationHook hook, void* context);
+  StrongIteration Run(const Position& root, const StrongLimits& limits, IterationHook hook, void* context);
 
   int64_t Nodes() const { return nodes_; }
   // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
@@ -161,11 +131,3 @@ class CStrongSearch {
   const std::vector<Move>* rootMoves_ = nullptr;
   bool firstIteration_ = false;
 };
-
-// The key the search looks positions up by and repetitions are found by: the
-// placement, the castling rights, the en-passant cell and the side to move.
-uint64_t StrongKey(const Position& position);
-
-// True when `side` has its king alone, and when either side has.
-bool IsBareKing(const Position& position, Colour side);
-bool BareKingOnBoard(const Position& position);

@@ -1,5 +1,5 @@
 // The full-width search of `Mode strong`; see strong_search.h.
-#include "search/strong_search.h"
+#include "strong/strong_search.h"
 
 #include <algorithm>
 #include <array>
@@ -7,23 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/captures.h"
 #include "board/geometry.h"
-#include "board/keys.h"
 #include "board/slider_reach.h"
-#include "search/search_internal.h"
+#include "eval/endgame.h"
+#include "eval/see.h"
 #include "search/search_stop.h"
-#include "search/see.h"
 
 namespace {
 
 constexpr int kInfinity = kMateScore + 1;
-// Scores beyond this are mates with their distance.
-constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
 // The static evaluation of a side in check is not known.
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
-// What a mating force against a bare king is worth before its placement.
-constexpr int kBareKingWin = 1000;
 constexpr int kNodesBetweenClockLooks = 1024;
 
 // Move ordering bands.
@@ -87,136 +83,12 @@ bool IsCaptureMove(const Position& position, Move move) {
   return (position.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
 }
 
-int NonPawnMen(const Position& position, Colour side) { return search::PieceCount(position, side); }
+int NonPawnMen(const Position& position, Colour side) { return PieceCount(position, side); }
 
 
 
-
-// Chebyshev distance between two cells and a cell's distance from the centre.
-int Distance(int a, int b) {
-  return std::max(std::abs(RowOfCell(a) - RowOfCell(b)), std::abs(ColumnOfCell(a) - ColumnOfCell(b)));
-}
-int Manhattan(int a, int b) { return std::abs(RowOfCell(a) - RowOfCell(b)) + std::abs(ColumnOfCell(a) - ColumnOfCell(b)); }
-int CentreDistance(int cell) {
-  const int row = RowOfCell(cell), column = ColumnOfCell(cell);
-  return std::max(3 - row, row - 4) + std::max(3 - column, column - 4);
-}
-
-struct Material {
-  int pawns, knights, bishops, rooks, queens;
-  int Minors() const { return knights + bishops; }
-  int Value() const { return 3 * (knights + bishops) + 5 * rooks + 9 * queens; }
-  bool BareKing() const { return pawns + knights + bishops + rooks + queens == 0; }
-  // Enough to mate a bare king by force.
-  bool CanMate() const { return pawns > 0 || queens > 0 || rooks > 0 || bishops >= 2 || (bishops >= 1 && knights >= 1); }
-};
-
-Material MaterialOf(const Position& position, Colour side) {
-  return {position.ListCount(side, kListPawn), position.ListCount(side, kListKnight),
-          position.ListCount(side, kListBishop), position.ListCount(side, kListRook),
-          position.ListCount(side, kListQueen)};
-}
-
-// The bonus that drives a bare king to the edge (to the bishop's corner with
-// bishop and knight) and brings the stronger king to it.
-int MatingBonus(const Position& position, Colour strong, const Material& material) {
-  const int loser = position.KingCell(Opponent(strong)), winner = position.KingCell(strong);
-  int edge = 20 * CentreDistance(loser);
-  if (material.bishops == 1 && material.knights >= 1 && material.rooks + material.queens == 0) {
-    const int bishop = position.PieceList(strong, kListBishop)[0];
-    const bool lightBishop = ((RowOfCell(bishop) + ColumnOfCell(bishop)) & 1) != 0;
-    // Light squares: a8 and h1; dark squares: a1 and h8.
-    const int cornerA = lightBishop ? CellAt(7, 0) : CellAt(0, 0), cornerB = lightBishop ? CellAt(0, 7) : CellAt(7, 7);
-    edge = 30 * (14 - std::min(Manhattan(loser, cornerA), Manhattan(loser, cornerB)));
-  }
-  // The fewer squares the bare king can step to, the nearer the mate.
-  int freeSquares = 0;
-  for (int step : kKingSteps) {
-    if (step == 0) break;
-    const Cell to = AsCell(loser) + step;
-    if (position.Cells()[to] == kEmpty && !position.IsAttacked(to, strong)) ++freeSquares;
-  }
-  return kBareKingWin + 100 * material.Value() + edge + 15 * (7 - Distance(loser, winner)) - 12 * freeSquares;
-}
-
-// Knowledge the evaluation lacks, applied to its White-minus-Black score:
-// too little material to win, and the bare-king mates.
-int AdjustForEndgame(const Position& position, int score) {
-  const Material white = MaterialOf(position, kWhite), black = MaterialOf(position, kBlack);
-  if (white.pawns + black.pawns == 0) {
-    if (!white.CanMate() && !black.CanMate()) {
-      // Neither side can force mate; two knights or a minor each at most.
-      return score / 32;
-    }
-    // Against a bare king only the material and the mating pattern count: the
-    // evaluation's placement terms would drown the drive to the edge.
-    if (black.BareKing() && white.CanMate()) return MatingBonus(position, kWhite, white);
-    if (white.BareKing() && black.CanMate()) return -MatingBonus(position, kBlack, black);
-  }
-  // A side ahead without pawns needs more than a minor's worth to win.
-  const bool whiteAhead = score > 0;
-  const Material& ahead = whiteAhead ? white : black;
-  const Material& behind = whiteAhead ? black : white;
-  if (ahead.pawns == 0 && ahead.Value() - behind.Value() <= 3) return score / 4;
-  return score;
-}
 
 }  // namespace
-
-// --- the table ------------------------------------------------------------
-
-void CStrongTable::FreeBlock::operator()(CStrongEntry* p) const { std::free(p); }
-
-void CStrongTable::Resize(int32_t megabytes) {
-  if (megabytes == megabytes_ && entries_) return;
-  const uint64_t bytes = static_cast<uint64_t>(std::max(megabytes, 1)) << 20;
-  uint64_t count = 1;
-  while (count * 2 * sizeof(CStrongEntry) <= bytes) count *= 2;
-  // calloc hands back pages that are zero until written: a large table costs
-  // nothing until the search reaches into it.
-  void* block = std::calloc(count, sizeof(CStrongEntry));
-  while (block == nullptr && count > 1024) {
-    count /= 2;
-    block = std::calloc(count, sizeof(CStrongEntry));
-  }
-  entries_.reset(static_cast<CStrongEntry*>(block));
-  mask_ = entries_ ? count - 1 : 0;
-  megabytes_ = megabytes;
-}
-
-void CStrongTable::Clear() {
-  if (entries_) std::memset(static_cast<void*>(entries_.get()), 0, (mask_ + 1) * sizeof(CStrongEntry));
-}
-
-const CStrongEntry* CStrongTable::Probe(uint64_t key) const {
-  if (!entries_) return nullptr;
-  const CStrongEntry& e = entries_[key & mask_];
-  return e.key == key && (e.boundAndAge & 3) != kNoBound ? &e : nullptr;
-}
-
-void CStrongTable::Store(uint64_t key, Move move, int value, int staticEval, int depth, uint8_t bound) {
-  if (!entries_) return;
-  CStrongEntry& e = entries_[key & mask_];
-  const bool sameKey = e.key == key;
-  // Keep a deeper entry of this search unless the new one is exact.
-  if (!sameKey && (e.boundAndAge & ~3) == age_ && e.depth > depth + 3 && bound != kExact) return;
-  if (sameKey && move == kNoMove) move = e.move;
-  if (sameKey && bound != kExact && e.depth > depth + 2 && (e.boundAndAge & ~3) == age_) return;
-  e.key = key;
-  e.move = move;
-  e.value = static_cast<int16_t>(value);
-  e.staticEval = static_cast<int16_t>(staticEval);
-  e.depth = static_cast<uint8_t>(std::clamp(depth, 0, 255));
-  e.boundAndAge = static_cast<uint8_t>(age_ | bound);
-}
-
-int CStrongTable::Hashfull() const {
-  if (!entries_ || mask_ < 1000) return 0;
-  int used = 0;
-  for (int i = 0; i < 1000; ++i)
-    if ((entries_[i].boundAndAge & 3) != kNoBound && (entries_[i].boundAndAge & ~3) == age_) ++used;
-  return used;
-}
 
 // --- the search -------------------------------------------------------------
 
@@ -247,23 +119,12 @@ void CStrongSearch::Forget() {
   std::fill(continuation_.get(), continuation_.get() + kContinuationSize, int16_t{0});
 }
 
-bool IsBareKing(const Position& position, Colour side) {
-  return NonPawnMen(position, side) + position.ListCount(side, kListPawn) == 0;
-}
-
-bool BareKingOnBoard(const Position& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }
-
-uint64_t StrongKey(const Position& p) {
-  return p.Key() ^ p.CastlingKey() ^ KeyTable[kEnPassantKeyBase + p.EnPassantCell()] ^
-         KeyTable[kSideKeyBase + p.SideToMove()];
-}
-
-uint64_t CStrongSearch::Key() const { return StrongKey(position_); }
+uint64_t CStrongSearch::Key() const { return position_.FullKey(); }
 
 int CStrongSearch::StaticEval(const Position& position, int halfmoves, const SliderReach* reach) {
   const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
   const int white = AdjustForEndgame(position, raw);
-  int score = search::FromSideToMove(position, white) + kTempo;
+  int score = FromSideToMove(position, white) + kTempo;
   // The nearer the fifty-move rule, the less any advantage is worth; not
   // against a bare king, where the mate's distance is what the search weighs.
   if (!BareKingOnBoard(position))
@@ -316,9 +177,9 @@ void CStrongSearch::ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiesc
     } else if (IsCaptureMove(position_, m) || IsPromotion(m)) {
       const int victim = IsEnPassant(m) ? kPawn : KindOf(position_.Cells()[ToCell(m)]);
       const int mover = KindOf(position_.Cells()[FromCell(m)]);
-      const int order = 16 * search::ExchangeValue(victim) + (IsPromotion(m) ? 16 * 950 : 0) -
-                        search::ExchangeValue(mover) / 16;
-      const bool good = quiescence || search::ExchangeAtLeast(position_, m, 0);
+      const int order = 16 * ExchangeValue(victim) + (IsPromotion(m) ? 16 * 950 : 0) -
+                        ExchangeValue(mover) / 16;
+      const bool good = quiescence || ExchangeAtLeast(position_, m, 0);
       score = (good ? kGoodCaptureScore : kBadCaptureScore) + order;
     } else if (m == frame.killers[0]) {
       score = kKillerScore;
@@ -383,7 +244,7 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   const bool pvNode = beta - alpha > 1;
   const uint64_t key = Key();
-  const CStrongEntry* entry = table.Probe(key);
+  const StrongEntry* entry = table.Probe(key);
   Move ttMove = kNoMove;
   if (entry != nullptr) {
     ttMove = entry->move;
@@ -405,7 +266,7 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     if (standPat >= beta) return standPat;
     if (standPat > alpha) alpha = standPat;
     bestScore = standPat;
-    search::GenerateCaptures(position_, reach, list);
+    GenerateCaptures(position_, reach, list);
   }
   ScoreMoves(list, ttMove, ply, true);
 
@@ -417,8 +278,8 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     const Move move = list.moves[i];
     if (!inCheck) {
       const int victim = IsEnPassant(move) ? kPawn : KindOf(position_.Cells()[ToCell(move)]);
-      if (!IsPromotion(move) && standPat + search::ExchangeValue(victim) + 150 <= alpha) continue;
-      if (!search::ExchangeAtLeast(position_, move, 0)) continue;
+      if (!IsPromotion(move) && standPat + ExchangeValue(victim) + 150 <= alpha) continue;
+      if (!ExchangeAtLeast(position_, move, 0)) continue;
     }
     const bool resets = IsCaptureMove(position_, move) || KindOf(position_.Cells()[FromCell(move)]) == kPawn;
     UndoInfo undo;
@@ -468,7 +329,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (alpha >= beta) return alpha;
   }
 
-  const CStrongEntry* entry = table.Probe(key);
+  const StrongEntry* entry = table.Probe(key);
   Move ttMove = kNoMove;
   int ttValue = 0;
   uint8_t ttBound = CStrongTable::kNoBound;
@@ -563,8 +424,8 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
       if (quiet) {
         prune = (!inCheck && depth <= 8 && searched >= lateMoveLimit) ||
                 (!inCheck && depth <= 8 && eval + 90 + 100 * depth <= alpha) ||
-                (depth <= 7 && !search::ExchangeAtLeast(position_, move, -50 * depth));
-      } else if (depth <= 6 && !search::ExchangeAtLeast(position_, move, -90 * depth)) {
+                (depth <= 7 && !ExchangeAtLeast(position_, move, -50 * depth));
+      } else if (depth <= 6 && !ExchangeAtLeast(position_, move, -90 * depth)) {
         prune = true;
       }
     }
@@ -583,7 +444,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     bool extend = givesCheck;
     if (givesCheck) {
       UndoMove(move, undo);
-      extend = search::ExchangeAtLeast(position_, move, 0);
+      extend = ExchangeAtLeast(position_, move, 0);
       DoMove(move, undo);
     }
     ++searched;
@@ -640,7 +501,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   return bestScore;
 }
 
-CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& limits, IterationHook hook,
+StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& limits, IterationHook hook,
                                     void* context) {
   position_ = root;
   position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());
@@ -660,7 +521,7 @@ CStrongIteration CStrongSearch::Run(const Position& root, const CStrongLimits& l
     for (auto& from : side)
       for (int& h : from) h /= 2;
 
-  CStrongIteration best;
+  StrongIteration best;
   // A root without a legal move has nothing to search.
   bool anyLegal = false;
   ForEachLegalMove(position_, [&](Move) { anyLegal = true; });

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "board/keys.h"
-#include "search/see.h"
-#include "search/strong_search.h"
-#include "search_test_support.h"
+#include "eval/see.h"
+#include "strong/strong_search.h"
+#include "../search/search_test_support.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
     Position position = PositionOf(row.fen);
     const Move move = MoveNamed(position, row.move);
     ASSERT_NE(move, kNoMove);
-    EXPECT_EQ(search::ExchangeAtLeast(position, move, row.threshold), row.atLeast);
+    EXPECT_EQ(ExchangeAtLeast(position, move, row.threshold), row.atLeast);
   }
 }
 
@@ -73,14 +73,14 @@ class StrongSearchTest : public ::testing::Test {
     search_ = std::make_unique<CStrongSearch>();
     search_->table.Resize(16);
   }
-  CStrongIteration Run(const char* fen, int depth, int64_t nodes = 0) {
+  StrongIteration Run(const char* fen, int depth, int64_t nodes = 0) {
     const Position root = PositionOf(fen);
-    CStrongLimits limits;
+    StrongLimits limits;
     limits.depth = depth;
     limits.nodes = nodes;
     return search_->Run(root, limits, nullptr, nullptr);
   }
-  std::string BestMove(const char* fen, const CStrongIteration& iteration) {
+  std::string BestMove(const char* fen, const StrongIteration& iteration) {
     Position position = PositionOf(fen);
     char text[8] = {};
     position.MoveToText(iteration.pv[0], text);
@@ -103,14 +103,14 @@ TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
   fresh.UsePieceSquareTable(strong.PieceSquare());
   fresh.SetupFromFen(fen);
   ASSERT_NE(stale.MgTotal(), fresh.MgTotal());
-  CStrongLimits limits;
+  StrongLimits limits;
   limits.depth = 6;
   auto first = std::make_unique<CStrongSearch>(strong);
   first->table.Resize(16);
-  const CStrongIteration fromStale = first->Run(stale, limits, nullptr, nullptr);
+  const StrongIteration fromStale = first->Run(stale, limits, nullptr, nullptr);
   auto second = std::make_unique<CStrongSearch>(strong);
   second->table.Resize(16);
-  const CStrongIteration fromFresh = second->Run(fresh, limits, nullptr, nullptr);
+  const StrongIteration fromFresh = second->Run(fresh, limits, nullptr, nullptr);
   EXPECT_EQ(fromStale.score, fromFresh.score);
   EXPECT_EQ(first->Nodes(), second->Nodes());
 }
@@ -131,7 +131,7 @@ TEST_F(StrongSearchTest, FindsMatesByDistanceAndKnowsTheEndOfTheGame) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.fen);
-    const CStrongIteration result = Run(row.fen, row.depth);
+    const StrongIteration result = Run(row.fen, row.depth);
     EXPECT_EQ(result.score, row.score);
     if (row.move[0] != '\0') {
       EXPECT_EQ(BestMove(row.fen, result), row.move);
@@ -157,7 +157,7 @@ TEST_F(StrongSearchTest, DrawsByBareMaterialTheFiftyMoveRuleAndRepetition) {
   // been in the position after it, the move repeats it instead: a draw.
   const char* lost = "7k/8/8/8/8/1q6/r7/7K w - -";
   EXPECT_LE(Run(lost, 4).score, -kMateScore + 10);
-  const uint64_t afterKg1 = StrongKey(PositionOf("7k/8/8/8/8/1q6/r7/6K1 b - -"));
+  const uint64_t afterKg1 = PositionOf("7k/8/8/8/8/1q6/r7/6K1 b - -").FullKey();
   search_->gameKeys = {afterKg1, 1, 2};
   search_->rootHalfmoves = 3;
   EXPECT_EQ(Run(lost, 4).score, 0);
@@ -188,11 +188,11 @@ TEST_F(StrongSearchTest, KeepsItsLimits) {
   const char* middleGame = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
   EXPECT_EQ(Run(middleGame, 5).depth, 5);
   // The node limit cuts the search (the first iteration always completes).
-  const CStrongIteration cut = Run(middleGame, 0, 5000);
+  const StrongIteration cut = Run(middleGame, 0, 5000);
   EXPECT_GE(cut.depth, 1);
   EXPECT_LE(search_->Nodes(), 5000 + 1);
   // Every line the search reports is legal from the root.
-  const CStrongIteration deep = Run(middleGame, 8);
+  const StrongIteration deep = Run(middleGame, 8);
   Position position = PositionOf(middleGame);
   for (int i = 0; i < deep.pvLength; ++i) {
     char text[8] = {};

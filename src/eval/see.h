@@ -4,8 +4,6 @@
 
 #include "board/position.h"
 
-namespace search {
-
 // Exchange values by piece kind (pawn 100 ... king above everything).
 int ExchangeValue(int kind);
 
@@ -15,4 +13,3 @@ int ExchangeValue(int kind);
 // pawn's worth only. Pins are not looked at.
 bool ExchangeAtLeast(const Position& position, Move move, int threshold);
 
-}  // namespace search

@@ -1,5 +1,5 @@
 // The driver of `Mode strong`.
-#include "tree/strong_driver.h"
+#include "strong/strong_driver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,21 +10,17 @@
 #include "core/output.h"
 #include "core/wdl.h"
 #include "search/search_context.h"
-#include "search/search_internal.h"
 #include "search/search_stop.h"
+#include "core/time_manager.h"
 #include "search/transtable.h"
-#include "tree/engine.h"
 
 namespace {
 
-// The strong search's table never takes more than this of Hash.
-constexpr int32_t kStrongTableMaxMegabytes = 1024;
-constexpr int kStrongMateBound = kMateScore - 2 * kStrongMaxPly;
-
-struct CStrongRun {
-  CEngine* engine;
+struct StrongRun {
+  CSearchControl* control;
+  const StrongRequest* request;
+  int64_t (*now)();
   const Position* root;
-  const CStrongRequest* request;
   int64_t start;
   Move lastBest = kNoMove;
   int stableIterations = 0;
@@ -50,9 +46,9 @@ void ScoreText(int score, char* buffer, size_t size) {
 // " wdl W D L" for a score of the search when the option asks for it, else
 // nothing: a mate is certain, any other score goes through the model at the
 // root's material.
-void ChancesText(const CStrongRun& run, int score, char* buffer, int size) {
+void ChancesText(const StrongRun& run, int score, char* buffer, int size) {
   buffer[0] = '\0';
-  if (!run.engine->showWdl) return;
+  if (!run.request->showWdl) return;
   CWdl chances{};
   if (score >= kStrongMateBound) {
     chances = WdlWin();
@@ -67,7 +63,7 @@ void ChancesText(const CStrongRun& run, int score, char* buffer, int size) {
 }
 
 // The moves of the line as coordinate text, each made on a copy of the root.
-std::string LineText(const Position& root, const CStrongIteration& iteration, int count) {
+std::string LineText(const Position& root, const StrongIteration& iteration, int count) {
   Position position = root;
   std::string text;
   char move[8];
@@ -81,15 +77,15 @@ std::string LineText(const Position& root, const CStrongIteration& iteration, in
   return text;
 }
 
-void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t nodes) {
-  const int64_t elapsed = std::max<int64_t>(run.engine->Now() - run.start, 0);
+void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t nodes) {
+  const int64_t elapsed = std::max<int64_t>(run.now() - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
   char chances[32];
   ChancesText(run, iteration.score, chances, sizeof chances);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
-  run.lastLine = run.engine->Now();
+  run.lastLine = run.now();
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
              static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
@@ -97,8 +93,8 @@ void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t 
 }
 
 // After each iteration: the progress line, then whether another may start.
-bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t nodes) {
-  CStrongRun& run = *static_cast<CStrongRun*>(context);
+bool AfterIteration(void* context, const StrongIteration& iteration, int64_t nodes) {
+  StrongRun& run = *static_cast<StrongRun*>(context);
   PrintIteration(run, iteration, nodes);
   run.lastDepth = iteration.depth;
   const Move best = iteration.pv[0];
@@ -109,25 +105,18 @@ bool AfterIteration(void* context, const CStrongIteration& iteration, int64_t no
     if (run.lastBest != kNoMove) ++run.changes;
   }
   run.lastBest = best;
-  const CStrongRequest& request = *run.request;
-  CSearchControl& control = run.engine->searchControl;
-  if (!request.timed || control.Pondering()) return true;
-  // More time while the best move keeps changing, less once it has held.
-  double share = 1.0;
-  if (iteration.depth >= 4) {
-    if (run.stableIterations == 0) share = 1.4;
-    else if (run.stableIterations >= 6) share = 0.55;
-    else if (run.stableIterations >= 3) share = 0.8;
-  }
-  share *= 1.0 + 0.1 * std::min(run.changes, 4);
-  const int64_t used = run.engine->Now() - control.BudgetStart(run.start);
-  return used < static_cast<int64_t>(request.softMillis * share);
+  const StrongClock& clock = run.request->clock;
+  const CSearchControl& control = *run.control;
+  if (!clock.timed || control.Pondering()) return true;
+  const double share = StrongSoftShare(iteration.depth, run.stableIterations, run.changes);
+  const int64_t used = run.now() - control.BudgetStart(run.start);
+  return used < static_cast<int64_t>(clock.softMillis * share);
 }
 
 // While an iteration takes long: the nodes and the time so far.
 void WhileSearching(void* context, int64_t nodes) {
-  CStrongRun& run = *static_cast<CStrongRun*>(context);
-  const int64_t now = run.engine->Now();
+  StrongRun& run = *static_cast<StrongRun*>(context);
+  const int64_t now = run.now();
   if (run.request->limits.depth != 0 || now - run.lastLine < kQuietestMillis) return;
   run.lastLine = now;
   const int64_t elapsed = std::max<int64_t>(now - run.start, 1);
@@ -157,54 +146,52 @@ int64_t LimitedStrengthNodes(int32_t elo) {
   return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
 }
 
-void StrongSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
-  if (!engine.strongSearch) engine.strongSearch = std::make_unique<CStrongSearch>(engine.weights);
-  CStrongSearch& search = *engine.strongSearch;
-  search.table.Resize(std::min(engine.hashMegabytes, kStrongTableMaxMegabytes));
-  search.gameKeys = engine.gameKeys;
-  search.rootHalfmoves = engine.halfmoveClock;
-  search.stop = &engine.searchControl.Stop();
+void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)()) {
+  search.gameKeys = *request.gameKeys;
+  search.rootHalfmoves = request.halfmoves;
+  search.stop = &control.Stop();
+  const Position& root = *request.root;
 
-  CStrongRun run{&engine, &root, &request, engine.Now()};
+  StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
   run.table = &search.table;
-  engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
+  control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
   search.clockHook = WhileSearching;
   search.clockContext = &run;
-  const CStrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
   search.clockHook = nullptr;
   // An analysis search answers only when told to.
-  while (!engine.searchControl.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
-  engine.searchControl.MarkAnswered();
+  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  control.MarkAnswered();
   if (result.depth == 0) {
     // No legal move: stalemated or mated.
     char chances[32] = "";
-    if (engine.showWdl) WdlText(result.score == 0 ? WdlDraw() : WdlLoss(), chances, sizeof chances);
+    if (request.showWdl) WdlText(result.score == 0 ? WdlDraw() : WdlLoss(), chances, sizeof chances);
     LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
     PrintIteration(run, result, search.Nodes());
     const std::string best = LineText(root, result, 1);
-    if (engine.ponder && result.pvLength >= 2) {
+    if (request.ponderMove && result.pvLength >= 2) {
       const std::string line = LineText(root, result, 2);
       LogMessage("bestmove %s ponder %s\n", best.c_str(), line.c_str() + best.size() + 1);
     } else {
       LogMessage("bestmove %s\n", best.c_str());
     }
   }
-  engine.searchControl.DisarmDeadline();
+  control.DisarmDeadline();
 }
 
 namespace {
 
 // The line the yardstick's table holds from the root: each position's stored
 // move while it is legal there, at most kStrongMaxPly moves, no position twice.
-void TableLine(SearchContext& context, CStrongIteration& iteration) {
+void TableLine(SearchContext& context, StrongIteration& iteration) {
   Position saved = context.position;
   iteration.pvLength = 0;
   uint64_t seen[kStrongMaxPly];
   while (iteration.pvLength < 32) {
-    const uint64_t key = search::LookupKey(context);
+    const uint64_t key = context.NodeKey();
     for (int i = 0; i < iteration.pvLength; ++i)
       if (seen[i] == key) {
         context.position = saved;
@@ -227,19 +214,19 @@ void TableLine(SearchContext& context, CStrongIteration& iteration) {
 
 }  // namespace
 
-void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest& request) {
-  if (!engine.yardstick) engine.yardstick = std::make_unique<SearchContext>(engine.weights);
-  SearchContext& context = *engine.yardstick;
-  context.stop = &engine.searchControl.Stop();
+void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+                        int64_t (*now)()) {
+  const Position& root = *request.root;
+  context.stop = &control.Stop();
   if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   context.SetPosition(root);
   context.nodes = 0;
   context.transTable->NextGeneration();
 
-  CStrongRun run{&engine, &root, &request, engine.Now()};
+  StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
-  engine.searchControl.ArmDeadline(request.timed, request.hardMillis, run.start);
-  CStrongIteration best;
+  control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
+  StrongIteration best;
   bool anyLegal = false;
   ForEachLegalMove(context.position, [&](Move) { anyLegal = true; });
   int64_t nodes = 0;
@@ -252,13 +239,13 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
     int score;
     if (depth == 1) {
       CUncutProbes uncut(context);
-      score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
+      score = context.RootSearch(depth);
     } else {
-      score = context.Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0);
+      score = context.RootSearch(depth);
     }
     nodes += context.nodes;
     if (depth > 1 && context.stop->Stopped()) break;
-    CStrongIteration iteration;
+    StrongIteration iteration;
     iteration.depth = depth;
     iteration.selDepth = depth;
     iteration.score = score;
@@ -268,24 +255,13 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
     if (!AfterIteration(&run, best, nodes)) break;
     if (request.limits.nodes != 0 && nodes >= request.limits.nodes) break;
   }
-  engine.searchControl.HoldUntilReleased();
-  engine.searchControl.MarkAnswered();
+  control.HoldUntilReleased();
+  control.MarkAnswered();
   if (best.depth == 0) {
     LogMessage("info depth 0 score %s\n", context.position.InCheck() ? "mate 0" : "cp 0");
     LogMessage("bestmove 0000\n");
   } else {
     LogMessage("bestmove %s\n", LineText(root, best, 1).c_str());
   }
-  engine.searchControl.DisarmDeadline();
-}
-
-// The engine's entry to the full-width searches, beside them so that the
-// engine's frame does not reach up into them.
-void CEngine::GoStrong(const Position& root, const CStrongRequest& request) {
-  // A limited strength is always the strong search's own.
-  if (yardstickMode && !limitStrength) {
-    YardstickSearch(*this, root, request);
-  } else {
-    StrongSearch(*this, root, request);
-  }
+  control.DisarmDeadline();
 }

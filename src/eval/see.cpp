@@ -1,7 +1,7 @@
 // Static exchange evaluation over the mailbox: the attackers of the square are
 // found again after every capture, so a slider behind the man that just took
 // joins the exchange by itself (the square sets say what still stands).
-#include "search/see.h"
+#include "eval/see.h"
 
 #include "board/geometry.h"
 #include "board/square_sets.h"
@@ -53,7 +53,7 @@ int CheapestAttacker(const Position& position, Cell target, Colour side, SquareS
 
 }  // namespace
 
-int search::ExchangeValue(int kind) {
+int ExchangeValue(int kind) {
   switch (kind) {
     case kPawn: return 100;
     case kKnight: return 320;
@@ -65,7 +65,7 @@ int search::ExchangeValue(int kind) {
   }
 }
 
-bool search::ExchangeAtLeast(const Position& position, Move move, int threshold) {
+bool ExchangeAtLeast(const Position& position, Move move, int threshold) {
   if (IsCastling(move)) return threshold <= 0;
   if (IsPromotion(move) || IsEnPassant(move)) return threshold <= ExchangeValue(kPawn);
   const Cell from = FromCell(move), to = ToCell(move);

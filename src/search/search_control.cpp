@@ -1,5 +1,5 @@
 // The control of the running search.
-#include "tree/search_control.h"
+#include "search/search_control.h"
 
 void CSearchControl::Begin(SearchMode mode, bool inputOpen) {
   std::lock_guard<std::mutex> guard(lock_);

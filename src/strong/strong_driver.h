@@ -1,0 +1,50 @@
+// The driver of `Mode strong`: the full-width alpha-beta search at the root,
+// on the clock, with the progress lines and the answer GUIs expect; and the
+// yardstick it is measured against.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/position.h"
+#include "core/time_manager.h"
+#include "search/search_context.h"
+#include "search/search_control.h"
+#include "strong/strong_search.h"
+
+// The strong search's table never takes more than this of Hash.
+constexpr int32_t kStrongTableMaxMegabytes = 1024;
+
+// One search request of `Mode strong`: the root, the game before it, the
+// limits and the clock (counted from the ponderhit for a search that
+// pondered), and the options the answer reads.
+struct StrongRequest {
+  const Position* root = nullptr;
+  // The keys of the game's positions before the root since its last capture
+  // or pawn move (oldest first), and the root's fifty-move counter in plies.
+  const std::vector<uint64_t>* gameKeys = nullptr;
+  int32_t halfmoves = 0;
+  StrongLimits limits;
+  StrongClock clock;
+  // Option Ponder: the answer names the move to ponder on when the line has one.
+  bool ponderMove = false;
+  // Option UCI_ShowWDL: every line with a score gives its chances.
+  bool showWdl = false;
+};
+
+// Searches the request's root with `search` (its table sized by the caller)
+// until the limits, the clock or the control end it; prints a progress line
+// per iteration and the best move. `now` is the clock the lines and the
+// budget read.
+void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)());
+
+// The yardstick the strong search is measured against: the probes' own
+// principal-variation search (the one iterative deepening runs over, with its
+// table) deepened at the root on the same clock, alone. Prints a progress line
+// per completed iteration and the best move the table holds for the root.
+void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+                        int64_t (*now)());
+
+// The node budget per move of the strong search at the limited strength `elo`
+// (options UCI_LimitStrength and UCI_Elo).
+int64_t LimitedStrengthNodes(int32_t elo);
