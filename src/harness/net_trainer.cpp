@@ -34,6 +34,8 @@ constexpr int kMaxEpochs = 10000;
 constexpr int kLanes = 8;
 // Positions the quantization error is measured on.
 constexpr size_t kQuantizationSample = 20000;
+// Positions within this of level, where an error in centipawns matters most.
+constexpr double kLevelCp = 300.0;
 constexpr char kCheckpointMagic[4] = {'Q', 'M', 'T', 'C'};
 constexpr uint32_t kCheckpointVersion = 1;
 constexpr double kProgressSeconds = 10.0;
@@ -478,19 +480,29 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
 
   const QuantizedNet quantized = QuantizeNet(net);
   const size_t sample = std::min(kQuantizationSample, records.size());
-  double difference = 0.0;
+  double difference = 0.0, levelDifference = 0.0;
+  size_t level = 0;
   for (size_t i = 0; i < sample; ++i) {
     const NetRecord& record = records[records.size() - 1 - i];
-    difference += std::fabs(FloatNetOutput(net, record) * kNetScale - QuantizedNetEval(quantized, record));
+    const double floatCp = FloatNetOutput(net, record) * kNetScale;
+    const double error = std::fabs(floatCp - QuantizedNetEval(quantized, record));
+    difference += error;
+    if (std::fabs(floatCp) <= kLevelCp) {
+      levelDifference += error;
+      ++level;
+    }
   }
   report.quantizationErrorCp = sample > 0 ? difference / static_cast<double>(sample) : 0.0;
+  report.levelQuantizationErrorCp = level > 0 ? levelDifference / static_cast<double>(level) : 0.0;
   if (!options.outPath.empty() && !WriteNetFile(options.outPath, quantized)) {
     error = "cannot write " + options.outPath;
     return false;
   }
   report.seconds = SecondsSince(start);
-  std::printf("train: done in %.1f s; float and quantized networks differ by %.2f cp on average; wrote %s\n",
-              report.seconds, report.quantizationErrorCp, options.outPath.c_str());
+  std::printf("train: done in %.1f s; float and quantized networks differ by %.2f cp on average (%.2f cp where "
+              "within %d cp of level); wrote %s\n",
+              report.seconds, report.quantizationErrorCp, report.levelQuantizationErrorCp, static_cast<int>(kLevelCp),
+              options.outPath.c_str());
   std::fflush(stdout);
   return true;
 }

@@ -60,6 +60,8 @@ struct TrainReport {
   // Mean absolute difference in centipawns between the float and the
   // quantized network over held-out positions.
   double quantizationErrorCp = 0.0;
+  // The same over the positions the float network scores within 300 cp.
+  double levelQuantizationErrorCp = 0.0;
   double seconds = 0.0;
 };
 
