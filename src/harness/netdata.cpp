@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "board/position.h"
@@ -97,11 +98,21 @@ struct GameBoard {
   int32_t fiftyMoveCount = 0;
   std::vector<uint64_t> keys;
 
+  // The position of `fen` with the counters its last two fields give (none:
+  // the start of a game).
   void Start(const char* fen) {
     position.SetupFromFen(fen);
     plies = 0;
-    fullmove = 1;
     fiftyMoveCount = 0;
+    fullmove = 1;
+    std::istringstream fields(fen);
+    std::string field;
+    for (int i = 0; i < 4; ++i) fields >> field;
+    int halfmoves = 0, moveNumber = 0;
+    if (fields >> halfmoves >> moveNumber && halfmoves >= 0 && moveNumber >= 1) {
+      fiftyMoveCount = halfmoves;
+      fullmove = moveNumber;
+    }
     keys.assign(1, position.FullKey());
   }
   void Play(Move move) {

@@ -79,6 +79,23 @@ TEST(NetdataGame, KeptPositionsAreQuietAndCarryTheirGamesResult) {
   EXPECT_GT(kept, 20u);
 }
 
+TEST_F(Netdata, GamesOpenFromTheBooksLines) {
+  // A book of one quiet line: with no random moves, every game's first
+  // record is that position, its counters as the book gives them.
+  const std::string line = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  WriteTextFile("book.epd", "# a comment line\nnot a position\n" + line + "\n");
+  NetdataOptions options = TinyRun("a.bin", 2);
+  options.bookPath = "book.epd";
+  options.randomPlies = 0;
+  options.games = 1;
+  ASSERT_EQ(RunNetdata(options), 0);
+  const std::vector<NetRecord> records = Records(ReadTextFile("a.bin"));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(NetRecordFen(records[0]), line);
+  options.bookPath = "missing.epd";
+  EXPECT_NE(RunNetdata(options), 0);
+}
+
 TEST_F(Netdata, TheTextExportHasALineForEveryRecord) {
   ASSERT_EQ(RunNetdata(TinyRun("a.bin", 2)), 0);
   ASSERT_EQ(ExportNetdata("a.bin", "a.txt"), 0);
