@@ -72,16 +72,26 @@ float FloatNetOutput(const FloatNet& net, const NetRecord& record) {
   return static_cast<float>(sum + net.parameters[net.OutBias() + static_cast<size_t>(bucket)]);
 }
 
+double QuantizationScale(const FloatNet& net, size_t index) {
+  if (index < net.OutWeights()) return kNetQA;
+  if (index < net.OutBias()) return kNetQB;
+  return static_cast<double>(kNetQA) * kNetQB;
+}
+
+int64_t QuantizedParameter(const FloatNet& net, size_t index) {
+  const double value = static_cast<double>(net.parameters[index]) * QuantizationScale(net, index);
+  return index < net.OutBias() ? RoundClamped<int16_t>(value) : RoundClamped<int32_t>(value);
+}
+
 QuantizedNet QuantizeNet(const FloatNet& net) {
   QuantizedNet q;
   q.shape = net.shape;
-  const float* p = net.parameters.data();
-  for (size_t i = 0; i < net.FeatureBias(); ++i) q.featureWeights.push_back(RoundClamped<int16_t>(p[i] * kNetQA));
+  for (size_t i = 0; i < net.FeatureBias(); ++i) q.featureWeights.push_back(static_cast<int16_t>(QuantizedParameter(net, i)));
   for (size_t i = net.FeatureBias(); i < net.OutWeights(); ++i)
-    q.featureBias.push_back(RoundClamped<int16_t>(p[i] * kNetQA));
-  for (size_t i = net.OutWeights(); i < net.OutBias(); ++i) q.outWeights.push_back(RoundClamped<int16_t>(p[i] * kNetQB));
-  for (size_t i = net.OutBias(); i < net.Count(); ++i)
-    q.outBias.push_back(RoundClamped<int32_t>(static_cast<double>(p[i]) * kNetQA * kNetQB));
+    q.featureBias.push_back(static_cast<int16_t>(QuantizedParameter(net, i)));
+  for (size_t i = net.OutWeights(); i < net.OutBias(); ++i)
+    q.outWeights.push_back(static_cast<int16_t>(QuantizedParameter(net, i)));
+  for (size_t i = net.OutBias(); i < net.Count(); ++i) q.outBias.push_back(static_cast<int32_t>(QuantizedParameter(net, i)));
   return q;
 }
 

@@ -80,6 +80,10 @@ struct QuantizedNet {
 // Feature weights and bias times QA, output weights times QB, output bias
 // times QA * QB, each rounded to nearest and clamped to its type.
 QuantizedNet QuantizeNet(const FloatNet& net);
+// The same for one parameter: its integer in the file and the scale it was
+// multiplied by, so that integer / scale is the value the file gives back.
+int64_t QuantizedParameter(const FloatNet& net, size_t index);
+double QuantizationScale(const FloatNet& net, size_t index);
 
 // The integer evaluation of the file's network in centipawns, side to move,
 // exactly as the engine computes it.

@@ -396,6 +396,11 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
   const size_t batchesPerEpoch = (trainCount + batch - 1) / batch;
   const size_t totalBatches = batchesPerEpoch * static_cast<size_t>(options.epochs);
   const float clip = static_cast<float>(options.weightClip);
+  // The weights on the file's grid, for the epochs that train through them.
+  FloatNet grid;
+  grid.Allocate(net.shape);
+  bool onGrid = false;
+  auto scoring = [&]() -> const FloatNet& { return onGrid ? grid : net; };
 
   report.initialHeldOutLoss = PooledLoss(net, records, trainCount, records.size(), options.lambda, pool);
   std::printf("train: %lld positions, %lld held out; 768 -> %d x 2 -> %d %s; lambda %.2f; batch %d; %d threads; "
@@ -409,6 +414,10 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
   const int32_t lastEpoch = options.stopAfter > 0 ? std::min(options.stopAfter, options.epochs) : options.epochs;
   for (int32_t epoch = firstEpoch; epoch < lastEpoch; ++epoch) {
     const auto epochStart = std::chrono::steady_clock::now();
+    onGrid = epoch >= options.epochs - options.quantizedEpochs;
+    if (onGrid)
+      for (size_t i = 0; i < net.Count(); ++i)
+        grid.parameters[i] = static_cast<float>(QuantizedParameter(net, i) / QuantizationScale(net, i));
     for (size_t i = 0; i < trainCount; ++i) order[i] = static_cast<uint32_t>(i);
     SplitMix64 shuffle{options.seed ^ (0xA0761D6478BD642Full * static_cast<uint64_t>(epoch + 1))};
     for (size_t i = trainCount - 1; i > 0; --i) std::swap(order[i], order[shuffle.Next() % (i + 1)]);
@@ -421,7 +430,7 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
       pool.Run([&](int t) {
         const size_t begin = from + size * static_cast<size_t>(t) / static_cast<size_t>(threads);
         const size_t end = from + size * static_cast<size_t>(t + 1) / static_cast<size_t>(threads);
-        losses[static_cast<size_t>(t)] = TrainSlice(net, records, order.data() + begin, end - begin, options.lambda,
+        losses[static_cast<size_t>(t)] = TrainSlice(scoring(), records, order.data() + begin, end - begin, options.lambda,
                                                     scale, scratches[static_cast<size_t>(t)],
                                                     gradients[static_cast<size_t>(t)].data());
       });
@@ -452,6 +461,7 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
           float& p = net.parameters[i];
           p -= stepSize * m / (std::sqrt(v) + static_cast<float>(kAdamEpsilon));
           if (i < clipped) p = std::clamp(p, -clip, clip);
+          if (onGrid) grid.parameters[i] = static_cast<float>(QuantizedParameter(net, i) / QuantizationScale(net, i));
         }
       });
       const double now = SecondsSince(start);
@@ -464,12 +474,12 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
       }
     }
     const double trainLoss = epochLoss / static_cast<double>(trainCount);
-    const double heldOutLoss = PooledLoss(net, records, trainCount, records.size(), options.lambda, pool);
+    const double heldOutLoss = PooledLoss(scoring(), records, trainCount, records.size(), options.lambda, pool);
     report.trainLoss.push_back(trainLoss);
     report.heldOutLoss.push_back(heldOutLoss);
     const double epochSeconds = SecondsSince(epochStart);
-    std::printf("train: epoch %d loss %.6f held-out %.6f rate %.6f time %.1f s (%.0f positions/s)\n", epoch + 1,
-                trainLoss, heldOutLoss, RateAt(options, epoch, static_cast<double>(epoch + 1) / options.epochs),
+    std::printf("train: epoch %d loss %.6f held-out %.6f%s rate %.6f time %.1f s (%.0f positions/s)\n", epoch + 1,
+                trainLoss, heldOutLoss, onGrid ? " (quantized weights)" : "", RateAt(options, epoch, static_cast<double>(epoch + 1) / options.epochs),
                 epochSeconds, static_cast<double>(trainCount) / epochSeconds);
     std::fflush(stdout);
     if (!WriteCheckpoint(checkpoint, net, adam, epoch + 1)) {
@@ -479,12 +489,15 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
   }
 
   const QuantizedNet quantized = QuantizeNet(net);
+  for (size_t i = 0; i < net.Count(); ++i)
+    grid.parameters[i] = static_cast<float>(QuantizedParameter(net, i) / QuantizationScale(net, i));
+  report.quantizedHeldOutLoss = PooledLoss(grid, records, trainCount, records.size(), options.lambda, pool);
   const size_t sample = std::min(kQuantizationSample, records.size());
   double difference = 0.0, levelDifference = 0.0;
   size_t level = 0;
   for (size_t i = 0; i < sample; ++i) {
     const NetRecord& record = records[records.size() - 1 - i];
-    const double floatCp = FloatNetOutput(net, record) * kNetScale;
+    const double floatCp = FloatNetOutput(scoring(), record) * kNetScale;
     const double error = std::fabs(floatCp - QuantizedNetEval(quantized, record));
     difference += error;
     if (std::fabs(floatCp) <= kLevelCp) {
@@ -499,10 +512,10 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
     return false;
   }
   report.seconds = SecondsSince(start);
-  std::printf("train: done in %.1f s; float and quantized networks differ by %.2f cp on average (%.2f cp where "
-              "within %d cp of level); wrote %s\n",
-              report.seconds, report.quantizationErrorCp, report.levelQuantizationErrorCp, static_cast<int>(kLevelCp),
-              options.outPath.c_str());
+  std::printf("train: done in %.1f s; the file's network: held-out loss %.6f, %.2f cp on average from the float "
+              "network it was trained as (%.2f cp within %d cp of level); wrote %s\n",
+              report.seconds, report.quantizedHeldOutLoss, report.quantizationErrorCp, report.levelQuantizationErrorCp,
+              static_cast<int>(kLevelCp), options.outPath.c_str());
   std::fflush(stdout);
   return true;
 }
@@ -534,7 +547,8 @@ bool ParseTrainArguments(const std::vector<std::string>& arguments, TrainOptions
                        line.Decimal("--held-out", options.heldOut, 0.0, 0.9) ||
                        line.Decimal("--clip", options.weightClip, 0.01, 100.0) ||
                        line.Number64("--seed", options.seed) ||
-                       line.Number("--max-score", options.maxScore, 0, 32767);
+                       line.Number("--max-score", options.maxScore, 0, 32767) ||
+                       line.Number("--quantized-epochs", options.quantizedEpochs, 0, kMaxEpochs);
     if (!known) line.Unknown();
     if (line.Failed()) break;
   }
@@ -560,7 +574,7 @@ int TrainCommand(const std::vector<std::string>& arguments) {
         "usage: quillmare train --data FILE [--data FILE ...] --out NET [--hidden H] [--buckets B] "
         "[--activation screlu|crelu] [--epochs N] [--stop-after N] [--batch N] [--threads T] [--lr R] [--schedule cosine|step] "
         "[--final-lr-factor F] [--step-factor F] [--step-epochs N] [--lambda L] [--held-out F] [--clip W] [--seed S] "
-        "[--max-score CP] [--checkpoint FILE] [--resume FILE]\n");
+        "[--max-score CP] [--quantized-epochs N] [--checkpoint FILE] [--resume FILE]\n");
     return 2;
   }
   std::vector<NetRecord> records;

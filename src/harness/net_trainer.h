@@ -41,6 +41,11 @@ struct TrainOptions {
   // products stay within int16.
   double weightClip = 1.98;
   uint64_t seed = 1;
+  // The last epochs score the positions with the weights as the file will
+  // hold them (rounded to its steps) and apply the gradients to the float
+  // weights beneath, so that the network learns to do without the precision
+  // the file drops.
+  int32_t quantizedEpochs = 2;
   // Leaves out positions whose score lies beyond this (0: none).
   int32_t maxScore = 0;
   // Per epoch progress lines (0: only the epoch's line).
@@ -57,9 +62,12 @@ struct TrainReport {
   double initialHeldOutLoss = 0.0;
   std::vector<double> trainLoss;
   std::vector<double> heldOutLoss;
-  // Mean absolute difference in centipawns between the float and the
-  // quantized network over held-out positions.
+  // Mean absolute difference in centipawns between the float network the
+  // last epoch scored with and the file's integer network, over held-out
+  // positions.
   double quantizationErrorCp = 0.0;
+  // The held-out loss of the network as the file holds it.
+  double quantizedHeldOutLoss = 0.0;
   // The same over the positions the float network scores within 300 cp.
   double levelQuantizationErrorCp = 0.0;
   double seconds = 0.0;

@@ -118,7 +118,7 @@ TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
   for (const bool screlu : {true, false}) {
     SCOPED_TRACE(screlu ? "SCReLU" : "CReLU");
     TrainOptions options = SmallRun(screlu);
-    options.stopAfter = 2;
+    options.quantizedEpochs = 0;
     FloatNet net;
     TrainReport report;
     std::string error;
@@ -142,6 +142,13 @@ TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
     }
     // Against the unrounded network: the rounding of the weights alone.
     EXPECT_LT(total / samples, 8.0);
+
+    // Trained through the rounded weights in its last epochs, the float
+    // network is the file's network but for the truncations.
+    options.quantizedEpochs = 2;
+    ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
+    EXPECT_LT(report.quantizationErrorCp, 1.0);
+    EXPECT_LT(report.levelQuantizationErrorCp, 1.0);
   }
 }
 
