@@ -326,6 +326,11 @@ bool ReadNetRecords(const std::vector<std::string>& paths, std::vector<NetRecord
       error = "cannot read " + path;
       return false;
     }
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      const long bytes = std::ftell(file);
+      if (bytes > 0) records.reserve(records.size() + static_cast<size_t>(bytes) / kNetRecordSize);
+      std::rewind(file);
+    }
     std::vector<uint8_t> block(kNetRecordSize * 65536);
     size_t got = 0;
     bool ok = true;
