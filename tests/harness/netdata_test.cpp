@@ -107,7 +107,7 @@ TEST_F(Netdata, TheTextExportHasALineForEveryRecord) {
   EXPECT_NE(ExportNetdata("short.bin", "short.txt"), 0);
 }
 
-TEST(NetdataArguments, ALimitIsNeededAndANetworkIsRefusedForNow) {
+TEST(NetdataArguments, ALimitIsNeededAndANetworkThatCannotBeUsedIsRefused) {
   NetdataOptions options;
   std::string error;
   EXPECT_FALSE(ParseNetdataArguments({"--out", "x.bin"}, options, error));
