@@ -164,8 +164,6 @@ bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
 
 namespace {
 
-std::atomic<bool> chess960MoveText{false};
-
 // The castling move as the king taking its own rook (e1h1), the way Chess960
 // sends it, or as the king's own two steps (e1g1).
 Square CastlingTextTarget(const Position& board, Move move, bool kingTakesRook) {
@@ -198,13 +196,9 @@ void WriteMoveText(const Position& board, Move move, Square to, char* buffer) {
 
 }  // namespace
 
-void SetChess960MoveText(bool on) { chess960MoveText.store(on, std::memory_order_relaxed); }
-
-bool Chess960MoveText() { return chess960MoveText.load(std::memory_order_relaxed); }
-
 void Position::MoveToText(Move move, char* buffer) const {
   Square to = ToSquare(move);
-  if (IsCastling(move)) to = CastlingTextTarget(*this, move, CastlingAsKingTakesRook(move, Chess960MoveText()));
+  if (IsCastling(move)) to = CastlingTextTarget(*this, move, CastlingAsKingTakesRook(move, chess960Text_));
   WriteMoveText(*this, move, to, buffer);
 }
 
@@ -234,7 +228,7 @@ Move Position::LegalMoveOfText(const char* text) {
     MoveToText(move, moveText);
     if (std::strcmp(moveText, wanted) != 0) {
       if (IsCastling(move) && otherCastling == kNoMove) {
-        const bool kingTakesRook = !CastlingAsKingTakesRook(move, Chess960MoveText());
+        const bool kingTakesRook = !CastlingAsKingTakesRook(move, chess960Text_);
         WriteMoveText(*this, move, CastlingTextTarget(*this, move, kingTakesRook), moveText);
         if (std::strcmp(moveText, wanted) == 0) otherCastling = move;
       }

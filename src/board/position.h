@@ -208,6 +208,11 @@ class Position {
   }
 
   // --- board/notation.cpp --------------------------------------------------
+  // How castling is written and read as coordinate text on this board: the
+  // king taking its own rook (e1h1) when on, as Chess960 GUIs speak; the
+  // king's two steps (e1g1) when off, as in standard chess. Set-up keeps it.
+  void UseChess960Text(bool on) { chess960Text_ = on; }
+  bool Chess960Text() const { return chess960Text_; }
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
   // The legal move named by coordinate text (a promotion letter in either
   // case), or kNoMove for text that names none; the board is left as it was.
@@ -284,6 +289,9 @@ class Position {
   uint64_t castlingKeys_[kCastlingRightSets];
   // The castling field is written as the rooks' files (HAha) instead of KQkq.
   bool shredderCastling_ = false;
+  // Castling is written and preferred as the king taking its own rook; a
+  // setting of the board that set-up keeps and copies carry.
+  bool chess960Text_ = false;
 };
 
 inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
@@ -299,12 +307,6 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
   }
   return PinnedManStaysOnItsLine(move);
 }
-
-// How castling is sent and read as coordinate text: the king taking its own
-// rook (e1h1) when on, as Chess960 GUIs speak; the king's two steps (e1g1)
-// when off, as in standard chess. One setting for the whole process.
-void SetChess960MoveText(bool on);
-bool Chess960MoveText();
 
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
 // position; elsewhere the check costs nothing.

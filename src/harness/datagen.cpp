@@ -194,9 +194,9 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
   SelfPlayGame game;
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
   auto board = std::make_unique<Position>();
-  auto evaluator = std::make_unique<Evaluator>(engine.weights);
-  GameHistory& history = engine.gameHistory;
-  engine.nodePool.ForgetTree();
+  auto evaluator = std::make_unique<Evaluator>(engine.Weights());
+  GameHistory& history = engine.History();
+  engine.NodePool().ForgetTree();
   GameState state;
   PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state, history);
 
@@ -222,7 +222,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     request.rootFen = fen;
     request.limits.expansionLimit = options.expansions;
     request.limits.timed = false;
-    const CSearchResult searched = engine.Go(request);
+    const CSearchResult searched = engine.SearchTree(request);
     const int score = searched.bestRootChild != nullptr ? searched.bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
 
@@ -244,7 +244,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
   }
   game.plies = state.plies;
-  engine.nodePool.ForgetTree();
+  engine.NodePool().ForgetTree();
   history.Clear();
   return game;
 }
@@ -295,7 +295,7 @@ std::string PartPath(const std::string& outPath, int process) { return outPath +
   FILE* part = std::fopen(PartPath(options.outPath, process).c_str(), "w");
   if (part == nullptr) _exit(2);
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   for (int32_t game = process; game < options.games; game += processes) {
     const SelfPlayGame played = PlaySelfPlayGame(*engine, options, game);
     const char* result = ResultText(played.result);

@@ -219,7 +219,7 @@ void DebugSts(CEngine& engine, const char* valueToken) {
   }
   const int value = ParseDecimal(valueToken);
   int total = 0;
-  for (int k = 1; k <= kStsFiles && !engine.searchControl.StopRequested(); ++k) {
+  for (int k = 1; k <= kStsFiles && !engine.Control().StopRequested(); ++k) {
     char path[16];
     std::snprintf(path, sizeof path, "sts%d.epd", k);
     CEpd epd(engine);

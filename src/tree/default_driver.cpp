@@ -30,7 +30,7 @@ constexpr int kVirtualLoss = 10;
 // one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
+    if (IsRepetition(engine.NodePool(), child, engine.History())) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -38,13 +38,13 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  if (engine.searchControl.SearchStopped()) return;
+  if (engine.Control().SearchStopped()) return;
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
     if (child->status != -1) probed[count++] = child;
   }
-  engine.workerPool.DispatchAll(probed, count, kValueOnlyProbe, group);
+  engine.Workers().DispatchAll(probed, count, kValueOnlyProbe, group);
 }
 
 // The first half of an expansion: the repetition test, the children, and
@@ -53,16 +53,16 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
 // once they are in.
 bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.NodePool(), node, engine.History())) {
     CloseAsRepetition(node);
     return false;
   }
-  RebuildNodePosition(engine.nodePool, node, searcher.position);
+  RebuildNodePosition(engine.NodePool(), node, searcher.position);
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
   const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
-  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
+  if (CreateChildren(engine.NodePool(), searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
     return false;
@@ -76,8 +76,8 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
-  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
+  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
+  QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
@@ -87,11 +87,11 @@ void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(engine.nodePool);
+      searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root)) break;
-    if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) break;
+    if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(engine, searcher, leaf);
@@ -163,7 +163,7 @@ struct CFlight {
 // and the mate test are applied after every one, and once one says stop, the
 // expansions still in flight are finished and backed up.
 void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
-  CWorkerPool& pool = engine.workerPool;
+  CWorkerPool& pool = engine.Workers();
   CFlight flights[kProbeGroups];
   int flightCount = 0;
   const int maxFlights = ExpansionsInFlight(pool.workerCount);
@@ -172,7 +172,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(engine.nodePool);
+      searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
@@ -181,7 +181,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
   for (;;) {
     while (!stopping && flightCount < maxFlights) {
       // The node pool must have room for every expansion begun.
-      if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) {
+      if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) {
         stopping = true;
         break;
       }
@@ -259,7 +259,7 @@ void ExpandNode(CEngine& engine, CDefaultDriver& searcher, CNode* node) {
   if (node == nullptr) return;
   const int32_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
-  engine.workerPool.WaitForIdle();
+  engine.Workers().WaitForIdle();
   FinishExpansion(engine, node, visitsBefore);
 }
 
@@ -280,8 +280,8 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(CEngine& engine, const CDefaultDriver& searcher) {
-  if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
-  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
+  if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) return true;
+  if (TimeBudgetSpent(engine.Control(), searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
     return true;
   }
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
@@ -291,12 +291,12 @@ void CDefaultDriver::Expand(CEngine& engine, CNode* node) { ExpandNode(engine, *
 
 void CDefaultDriver::Grow(CEngine& engine, CNode* root) {
   // The root's expansion may have spent the budget: its best child is still reported.
-  if (TimeBudgetSpent(engine.searchControl, limits, startTime, timeBudget, engine.Now()) || engine.searchControl.SearchStopped()) {
+  if (TimeBudgetSpent(engine.Control(), limits, startTime, timeBudget, engine.Now()) || engine.Control().SearchStopped()) {
     return;
   }
   // A depth limit keeps the one-at-a-time loop, whose output does not depend
   // on the number of workers.
-  if (depthLimit == 0 && engine.workerPool.workerCount > 1) {
+  if (depthLimit == 0 && engine.Workers().workerCount > 1) {
     RunParallelMainLoop(engine, *this, root);
   } else {
     RunMainLoop(engine, *this, root);

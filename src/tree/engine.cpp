@@ -9,6 +9,7 @@
 #include "core/invariant.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
+#include "eval/endgame.h"
 #include "tree/expansion.h"
 #include "tree/limits.h"
 #include "tree/reporting.h"
@@ -19,29 +20,151 @@ int64_t TreeNodeCapacity(const CWorkerPool& workers, int32_t hashMegabytes) {
   return treeBytes / static_cast<int64_t>(sizeof(CNode));
 }
 
-void ClearHash(CEngine& engine) {
-  engine.nodePool.ForgetTree();
-  for (CWorker& slot : engine.workerPool.slots) {
+CEngine::CEngine() {
+  workerPool_.tree = &nodePool_;
+  workerPool_.StopProbesBy(searchControl_.Stop());
+  workerPool_.UseWeights(weights_);
+}
+
+void CEngine::SetHash(int32_t megabytes) {
+  hashMegabytes_ = megabytes;
+  ApplyMemoryCap();
+}
+
+void CEngine::ClearHash() {
+  nodePool_.ForgetTree();
+  for (CWorker& slot : workerPool_.slots) {
     if (slot.context.transTable != nullptr) slot.context.transTable->Clear();
   }
   // The full-width searches forget their tables and histories too.
-  if (engine.strongSearch) engine.strongSearch->Forget();
-  if (engine.yardstick && engine.yardstick->transTable != nullptr) engine.yardstick->transTable->Clear();
+  if (strongSearch_) strongSearch_->Forget();
+  if (yardstick_ && yardstick_->transTable != nullptr) yardstick_->transTable->Clear();
 }
 
-int64_t ApplyMemoryCap(CEngine& engine) {
+int64_t CEngine::ApplyMemoryCap() {
   // Every search settles its memory here first: a tree whose root holds only
   // the moves of a `go searchmoves` would mislead the next search.
-  engine.ForgetRestrictedTree();
-  const int64_t capacity = TreeNodeCapacity(engine.workerPool, engine.hashMegabytes);
-  engine.nodePool.SetCapacity(capacity);
-  if (engine.nodePool.AllocatedCount() == 0) engine.nodePool.AllocateBlock();
+  ForgetRestrictedTree();
+  const int64_t capacity = TreeNodeCapacity(workerPool_, hashMegabytes_);
+  nodePool_.SetCapacity(capacity);
+  if (nodePool_.AllocatedCount() == 0) nodePool_.AllocateBlock();
   return capacity;
+}
+
+namespace {
+
+// The full-width searches (Mode strong, the yardstick, a limited strength)
+// play with the strong weights, the tree with the defaults.
+bool PlaysFullWidth(PlayMode mode) { return mode != PlayMode::kExact; }
+
+}  // namespace
+
+void CEngine::FollowWeightSet(PlayMode before) {
+  const bool strong = PlaysFullWidth(Mode());
+  if (strong != PlaysFullWidth(before)) weights_.LoadSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
+}
+
+void CEngine::SetMode(PlayMode chosen) {
+  const PlayMode before = Mode();
+  chosenMode_ = chosen == PlayMode::kLimitedStrength ? PlayMode::kStrong : chosen;
+  FollowWeightSet(before);
+}
+
+void CEngine::SetLimitStrength(bool on) {
+  const PlayMode before = Mode();
+  limitStrength_ = on;
+  FollowWeightSet(before);
+}
+
+void CEngine::SetChess960(bool on, Position& board) {
+  // Castling is sent and read as the king taking its rook; the tree's moves
+  // were written the other way and are forgotten with it.
+  if (on != chess960_) nodePool_.ForgetTree();
+  chess960_ = on;
+  board.UseChess960Text(on);
+  defaultDriver_.position.UseChess960Text(on);
+  boundDriver_.position.UseChess960Text(on);
+}
+
+void CEngine::StartGame(int32_t halfmoves) {
+  halfmoveClock_ = halfmoves;
+  gameKeys_.clear();
+}
+
+void CEngine::AddGameMove(uint64_t keyBefore, uint64_t keyAfter, const char* fenAfter, bool irreversible) {
+  gameHistory_.Add(keyAfter, fenAfter, irreversible);
+  if (irreversible) {
+    gameKeys_.clear();
+    halfmoveClock_ = 0;
+  } else {
+    gameKeys_.push_back(keyBefore);
+    ++halfmoveClock_;
+  }
+}
+
+void CEngine::Go(const Position& root, const GoParameters& parameters) {
+  if (Mode() == PlayMode::kExact) {
+    GoTree(root, parameters);
+  } else {
+    GoFullWidth(root, parameters);
+  }
+}
+
+void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
+  char rootFen[kFenBufferSize];
+  root.WriteFen(rootFen);
+  // Memory is settled before the clock starts.
+  const int64_t nodeCapacity = ApplyMemoryCap();
+  workerPool_.PrepareProbeTables();
+  CSearchRequest request;
+  request.rootFen = rootFen;
+  request.driver = SelectedDriver();
+  request.depthLimit = parameters.depth;
+  // A depth limit sets its own budget.
+  if (parameters.depth == 0) request.timeBudget = TreeDriverBudget(ClockOf(parameters, root.SideToMove()));
+  request.limits = GoSearchLimits(parameters, nodeCapacity,
+                                  request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
+                                                                             : RecycleCounts::kSubtreeSizes);
+  request.limits.moveOverhead = moveOverhead_;
+  request.rootMoves = parameters.searchMoves;
+  request.multiPv = multiPv_;
+  request.showWdl = showWdl_;
+  SearchTree(request);
+}
+
+void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) {
+  StrongRequest request;
+  request.root = &root;
+  request.gameKeys = &gameKeys_;
+  request.halfmoves = halfmoveClock_;
+  request.limits = StrongGoLimits(parameters);
+  const bool countLimited = request.limits.depth != 0 || request.limits.nodes != 0 || request.limits.mate != 0;
+  request.clock = StrongClockBudget(ClockOf(parameters, root.SideToMove()), parameters.infinite, countLimited,
+                                    BareKingOnBoard(root), moveOverhead_);
+  request.ponderMove = ponder_;
+  request.showWdl = showWdl_;
+  switch (Mode()) {
+    case PlayMode::kYardstick:
+      if (!yardstick_) yardstick_ = std::make_unique<SearchContext>(weights_);
+      RunYardstickSearch(*yardstick_, searchControl_, request, clock_);
+      return;
+    case PlayMode::kLimitedStrength: {
+      const int64_t budget = LimitedStrengthNodes(limitedElo_);
+      if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
+      break;
+    }
+    case PlayMode::kExact:
+    case PlayMode::kStrong:
+      break;
+  }
+  if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);
+  strongSearch_->table.Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
+  RunStrongSearch(*strongSearch_, searchControl_, request, clock_);
 }
 
 void CEngine::ForgetRestrictedTree() {
   if (!treeRestricted_) return;
-  nodePool.ForgetTree();
+  nodePool_.ForgetTree();
   treeRestricted_ = false;
 }
 
@@ -61,52 +184,52 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
   driver.showWdl = request.showWdl;
   driver.BeginSearch();
   driver.timeBudget = TreeStartBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead);
-  ArmSearchDeadline(searchControl, driver.limits, driver.timeBudget, driver.depthLimit);
+  ArmSearchDeadline(searchControl_, driver.limits, driver.timeBudget, driver.depthLimit);
 }
 
 CNode* CEngine::SettleRoot(CTreeDriver& driver, const char* rootFen) {
-  if (!ReuseOrCreateRoot(nodePool, rootFen, driver.ReusedRootNeedsChildren())) {
-    driver.Expand(*this, nodePool.currentRoot);
+  if (!ReuseOrCreateRoot(nodePool_, rootFen, driver.ReusedRootNeedsChildren())) {
+    driver.Expand(*this, nodePool_.currentRoot);
   }
-  return nodePool.currentRoot;
+  return nodePool_.currentRoot;
 }
 
 void CEngine::Answer(CTreeDriver& driver, CNode* root) {
   // An analysis search answers only when told to; while it waits with a tree
   // that can grow no more, a search without a depth still reports each interval.
   if (driver.depthLimit == 0) {
-    while (!searchControl.HoldUntilReleasedFor(kProgressIntervalMs)) driver.PrintProgress(nodePool);
+    while (!searchControl_.HoldUntilReleasedFor(kProgressIntervalMs)) driver.PrintProgress(nodePool_);
   } else {
-    searchControl.HoldUntilReleased();
+    searchControl_.HoldUntilReleased();
   }
   if (driver.bestRootChild == nullptr) driver.bestRootChild = BestChild(root);
-  driver.PrintProgress(nodePool);
-  searchControl.MarkAnswered();
-  AnnounceBestMove(root, driver.bestMoveText, ponder);
+  driver.PrintProgress(nodePool_);
+  searchControl_.MarkAnswered();
+  AnnounceBestMove(root, driver.bestMoveText, ponder_);
 }
 
-CSearchResult CEngine::Go(const CSearchRequest& request) {
+CSearchResult CEngine::SearchTree(const CSearchRequest& request) {
   CTreeDriver& driver = DriverOf(request.driver);
   treeGrownBy_ = request.driver;
   // A restricted root is a new one: a tree from an earlier search would hold
   // the root's other moves too.
   if (request.rootMoves.count > 0) {
-    nodePool.ForgetTree();
+    nodePool_.ForgetTree();
     treeRestricted_ = true;
   }
   StartClock(driver, request);
   CNode* root = SettleRoot(driver, request.rootFen);
   if (root->firstChild == nullptr) {
-    searchControl.HoldUntilReleased();
-    searchControl.MarkAnswered();
+    searchControl_.HoldUntilReleased();
+    searchControl_.MarkAnswered();
   }
-  if (!AnswerNoLegalMove(driver.position, nodePool.RootText(), root, driver.expansionCount, driver.startTime,
+  if (!AnswerNoLegalMove(driver.position, nodePool_.RootText(), root, driver.expansionCount, driver.startTime,
                          driver.bestMoveText, driver.showWdl)) {
     driver.Grow(*this, root);
     Answer(driver, root);
   }
-  searchControl.DisarmDeadline();
-  QUILLMARE_ASSERT(nodePool.EveryNodeAccountedFor());
+  searchControl_.DisarmDeadline();
+  QUILLMARE_ASSERT(nodePool_.EveryNodeAccountedFor());
 
   CSearchResult result;
   std::memcpy(result.bestMoveText, driver.bestMoveText, sizeof result.bestMoveText);
@@ -114,16 +237,4 @@ CSearchResult CEngine::Go(const CSearchRequest& request) {
   result.timeBudget = driver.timeBudget;
   result.bestRootChild = driver.bestRootChild;
   return result;
-}
-
-void CEngine::GoStrong(const StrongRequest& request) {
-  // A limited strength is always the strong search's own.
-  if (yardstickMode && !limitStrength) {
-    if (!yardstick) yardstick = std::make_unique<SearchContext>(weights);
-    RunYardstickSearch(*yardstick, searchControl, request, clock_);
-    return;
-  }
-  if (!strongSearch) strongSearch = std::make_unique<CStrongSearch>(weights);
-  strongSearch->table.Resize(std::min(hashMegabytes, kStrongTableMaxMegabytes));
-  RunStrongSearch(*strongSearch, searchControl, request, clock_);
 }

@@ -47,13 +47,13 @@ BenchSignature RunBenchSignature(int workerCount) {
   BenchSignature result;
   // An engine of its own: the searches leave no trace in any other.
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
-  engine->workerPool.Start(workerCount);
+  engine->NodePool().AllocateBlock();
+  engine->Workers().Start(workerCount);
   const auto start = std::chrono::steady_clock::now();
   {
     CSilencedStdout silence;
     for (const BenchLimit& limit : kBenchLimits) {
-      engine->workerPool.probeDepth = ProbeDepth::FromOption(limit.probeDepth);
+      engine->Workers().probeDepth = ProbeDepth::FromOption(limit.probeDepth);
       for (int p = 0; p < limit.positionCount; ++p) {
         const char* fen = kBenchPositions[p];
         // Every search starts from a fresh tree so that the order of the
@@ -61,23 +61,23 @@ BenchSignature RunBenchSignature(int workerCount) {
         CSearchRequest request;
         request.rootFen = fen;
         request.depthLimit = limit.defaultDepth;
-        engine->nodePool.ForgetTree();
-        result.expansions += engine->Go(request).expansions;
+        engine->NodePool().ForgetTree();
+        result.expansions += engine->SearchTree(request).expansions;
         ++result.searches;
         if (limit.boundDepth == 0) continue;
 
         request.driver = TreeDriverKind::kBound;
         request.depthLimit = limit.boundDepth;
-        engine->nodePool.ForgetTree();
-        result.expansions += engine->Go(request).expansions;
+        engine->NodePool().ForgetTree();
+        result.expansions += engine->SearchTree(request).expansions;
         ++result.searches;
       }
     }
-    engine->nodePool.ForgetTree();
+    engine->NodePool().ForgetTree();
   }
   result.elapsedMillis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  result.probeNodes = engine->workerPool.ProbeNodes();
+  result.probeNodes = engine->Workers().ProbeNodes();
   return result;
 }
 

@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
   auto uci = std::make_unique<CUci>();
   // The tree's memory cap until the option Hash says otherwise; the first
   // block of nodes comes with the first search, before its clock runs.
-  uci->engine.nodePool.SetCapacity(TreeNodeCapacity(uci->engine.workerPool, uci->engine.hashMegabytes));
+  uci->engine.NodePool().SetCapacity(TreeNodeCapacity(uci->engine.Workers(), uci->engine.HashMegabytes()));
   // Input is read on a thread of its own, so that a search hears `stop`.
-  CCommandQueue commands(uci->engine.searchControl);
+  CCommandQueue commands(uci->engine.Control());
   uci->commands = &commands;
   commands.Start();
   std::string line;

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The move text setting of the whole process, put back after each test.
-class ScopedMoveText {
- public:
-  explicit ScopedMoveText(bool chess960) : before_(Chess960MoveText()) { SetChess960MoveText(chess960); }
-  ~ScopedMoveText() { SetChess960MoveText(before_); }
-
- private:
-  bool before_;
-};
-
 std::string FenOf(const Position& board) {
   char fen[kFenBufferSize];
   board.WriteFen(fen);
@@ -123,7 +113,6 @@ TEST(Chess960Fen, TheCastlingRookFileEntersTheKey) {
 // King and rook on any files: every cell either passes over or lands on
 // free, the king's path unattacked and its arrival safe.
 TEST(Chess960Castling, LegalCastlingMovesByTheRules) {
-  ScopedMoveText text(true);
   struct Row {
     const char* fen;
     const char* castling;
@@ -151,6 +140,7 @@ TEST(Chess960Castling, LegalCastlingMovesByTheRules) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
     Position board;
+    board.UseChess960Text(true);
     board.SetupFromFen(row.fen);
     EXPECT_EQ(LegalCastlingTexts(board), row.castling);
   }
@@ -173,10 +163,10 @@ TEST(Chess960Castling, MakeAndUnmakeAgreeWithSetUp) {
       // A rook leaving its cell, or taken, ends its own right only.
       {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "h1h8", "rk5R/8/8/8/8/8/8/RK6 b Aa - 0 1"},
   };
-  ScopedMoveText text(true);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
     Position board, expected;
+    board.UseChess960Text(true);
     board.UsePieceSquareTable(values.table);
     expected.UsePieceSquareTable(values.table);
     board.SetupFromFen(row.fen);
@@ -215,8 +205,8 @@ TEST(Chess960Notation, CastlingTextInBothModes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + (row.chess960 ? " 960" : " standard"));
-    ScopedMoveText text(row.chess960);
     Position board;
+    board.UseChess960Text(row.chess960);
     board.SetupFromFen(row.fen);
     const Move move = board.LegalMoveOfText(row.written);
     ASSERT_NE(move, kNoMove);
@@ -227,8 +217,8 @@ TEST(Chess960Notation, CastlingTextInBothModes) {
     }
   }
   // The king's plain step keeps its own text.
-  ScopedMoveText text(true);
   Position board;
+  board.UseChess960Text(true);
   board.SetupFromFen("4k3/8/8/8/8/8/8/5K1R w H - 0 1");
   const Move step = board.LegalMoveOfText("f1g1");
   ASSERT_NE(step, kNoMove);

@@ -72,7 +72,7 @@ DatagenOptions SmallGames() {
 
 TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   StdoutCapture capture;  // the driver prints its progress lines
   const DatagenOptions options = SmallGames();
   const SelfPlayGame first = PlaySelfPlayGame(*engine, options, 0);
@@ -102,7 +102,7 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
 // side any score favours after one ply.
 TEST(SelfPlayGame, AdjudicationsEndGamesWhereTheirSettingsSay) {
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   StdoutCapture capture;
   DatagenOptions drawn = SmallGames();
   drawn.maxPlies = 200;

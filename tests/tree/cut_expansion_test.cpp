@@ -31,20 +31,20 @@ struct Driver {
 class CutExpansionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_->workerPool.Start(1);
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->Workers().Start(1);
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
-    engine_->searchControl.DisarmDeadline();
-    engine_->nodePool.ForgetTree();
+    engine_->Control().DisarmDeadline();
+    engine_->NodePool().ForgetTree();
   }
 
   // A quiescence probe of the position, never cut.
   int QuiescenceValue(const CNode* node) const {
     auto context = std::make_unique<SearchContext>();
-    RebuildNodePosition(engine_->nodePool, node, context->position);
+    RebuildNodePosition(engine_->NodePool(), node, context->position);
     return context->ProbeSearch(ProbeSetting::Quiescence());
   }
 
@@ -60,24 +60,24 @@ class CutExpansionTest : public ::testing::Test {
 TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
   for (const Driver& driver : drivers_) {
     SCOPED_TRACE(driver.name);
-    engine_->nodePool.ForgetTree();
-    CNode* root = AddRootAt(engine_->nodePool, kMiddlegameFen);
+    engine_->NodePool().ForgetTree();
+    CNode* root = AddRootAt(engine_->NodePool(), kMiddlegameFen);
     driver.expand(root);
     CNode* leaf = root->firstChild;
     ASSERT_NE(leaf, nullptr);
     const int value = leaf->value;
     const int visits = leaf->visits;
-    const int64_t freeNodes = engine_->nodePool.FreeCount();
+    const int64_t freeNodes = engine_->NodePool().FreeCount();
 
-    engine_->searchControl.Stop().Arm(kPastDeadline);
+    engine_->Control().Stop().Arm(kPastDeadline);
     driver.expand(leaf);
-    engine_->searchControl.DisarmDeadline();
+    engine_->Control().DisarmDeadline();
 
     EXPECT_EQ(leaf->firstChild, nullptr);
     EXPECT_EQ(leaf->status, 0);
     EXPECT_EQ(leaf->visits, visits);
     EXPECT_EQ(leaf->value, value);
-    EXPECT_EQ(engine_->nodePool.FreeCount(), freeNodes) << "the cut children went back to the pool";
+    EXPECT_EQ(engine_->NodePool().FreeCount(), freeNodes) << "the cut children went back to the pool";
   }
 }
 
@@ -85,11 +85,11 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
   for (const char* fen : {kMateOrStalemateFen, kMiddlegameFen}) {
     for (const Driver& driver : drivers_) {
       SCOPED_TRACE(std::string(driver.name) + " " + fen);
-      engine_->nodePool.ForgetTree();
-      CNode* root = AddRootAt(engine_->nodePool, fen);
-      engine_->searchControl.Stop().Arm(kPastDeadline);
+      engine_->NodePool().ForgetTree();
+      CNode* root = AddRootAt(engine_->NodePool(), fen);
+      engine_->Control().Stop().Arm(kPastDeadline);
       driver.expand(root);
-      engine_->searchControl.DisarmDeadline();
+      engine_->Control().DisarmDeadline();
 
       ASSERT_NE(root->firstChild, nullptr);
       for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {

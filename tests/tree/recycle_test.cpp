@@ -70,14 +70,14 @@ CSearchLimits RecyclingLimits(RecycleCounts counts) {
 class RecyclingDriverTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    engine_->nodePool.SetCapacity(kSmallPool);
-    engine_->workerPool.Start(GetParam());
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(-1);
+    engine_->NodePool().SetCapacity(kSmallPool);
+    engine_->Workers().Start(GetParam());
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(-1);
   }
   void TearDown() override {
-    engine_->workerPool.Start(1);
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
-    engine_->nodePool.ForgetTree();
+    engine_->Workers().Start(1);
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(1);
+    engine_->NodePool().ForgetTree();
   }
 
   // One search from `fen` by `driver` on the recycling limits; what it printed.
@@ -87,7 +87,7 @@ class RecyclingDriverTest : public ::testing::TestWithParam<int> {
     request.driver = driver;
     request.limits = RecyclingLimits(counts);
     CStdoutCapture capture;
-    result_ = engine_->Go(request);
+    result_ = engine_->SearchTree(request);
     return capture.Finish();
   }
   std::string RunDefault(RecycleCounts counts, const char* fen = kMiddlegame) {
@@ -111,12 +111,12 @@ TEST_P(RecyclingDriverTest, FullPoolWithoutRecyclingEndsTheGrowth) {
   const std::string output = RunDefault(RecycleCounts::kNone);
   EXPECT_LT(result_.expansions, kExpansions);
   EXPECT_EQ(CountOf(output, kRecycleLine), 0) << output;
-  EXPECT_EQ(engine_->nodePool.recycling.freedThisSearch, 0);
+  EXPECT_EQ(engine_->NodePool().recycling.freedThisSearch, 0);
 }
 
 TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
   const std::string output = RunDefault(RecycleCounts::kSelections);
-  CNodePool& pool = engine_->nodePool;
+  CNodePool& pool = engine_->NodePool();
   EXPECT_EQ(result_.expansions, kExpansions);
   EXPECT_LE(pool.AllocatedCount(), kSmallPool);
   EXPECT_GT(pool.recycling.freedThisSearch, 0);
@@ -154,7 +154,7 @@ TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
 
 TEST_P(RecyclingDriverTest, BoundDriverKeepsItsSubtreeCountsWhole) {
   const std::string output = RunBound(RecycleCounts::kSubtreeSizes);
-  CNodePool& pool = engine_->nodePool;
+  CNodePool& pool = engine_->NodePool();
   EXPECT_GT(result_.expansions, kSmallPool / 20);
   EXPECT_LE(pool.AllocatedCount(), kSmallPool);
   EXPECT_GT(pool.recycling.freedThisSearch, 0);

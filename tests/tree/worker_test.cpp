@@ -264,9 +264,9 @@ TEST_F(WorkerTest, EverySlotProbesWithTheWeightsThePoolWasGiven) {
 // The engine's own pool reads the engine's weights on every slot.
 TEST(EngineWeights, EverySlotOfTheEngineReadsItsWeights) {
   auto engine = std::make_unique<CEngine>();
-  for (const CWorker& slot : engine->workerPool.slots) {
-    ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->weights);
-    ASSERT_EQ(slot.context.position.PieceSquareValues(), &engine->weights.PieceSquare());
+  for (const CWorker& slot : engine->Workers().slots) {
+    ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->Weights());
+    ASSERT_EQ(slot.context.position.PieceSquareValues(), &engine->Weights().PieceSquare());
   }
 }
 
