@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/board_update.h"
+#include "core/invariant.h"
 #include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -38,6 +39,8 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 }  // namespace
 
 int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
+  QUILLMARE_ASSERT(-search::kProbeInfinity <= alpha && alpha < beta && beta <= search::kProbeInfinity);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kKeyHistorySize);
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
   // A cut search unwinds at once and stores nothing on its way out.
@@ -192,6 +195,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   search::LeaveNode(*this);
   const uint32_t bound = beta - result < 2 ? CTransTable::kUpperBound : CTransTable::kExactBound;
   StoreResult(table, key, effectiveDepth, bound, result, bestMove);
+  QUILLMARE_ASSERT(result > -search::kProbeInfinity && result < search::kProbeInfinity);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "board/captures.h"
 #include "board/geometry.h"
 #include "board/slider_reach.h"
+#include "core/invariant.h"
 #include "eval/endgame.h"
 #include "eval/see.h"
 #include "search/search_stop.h"
@@ -235,6 +236,8 @@ void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCou
 }
 
 int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
+  QUILLMARE_ASSERT(-kInfinity <= alpha && alpha < beta && beta <= kInfinity);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kStrongMaxPly);
   if (MustStop()) return 0;
   ++nodes_;
   pvLength_[ply] = ply;
@@ -303,12 +306,15 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     }
   }
   if (inCheck && legal == 0) return -kMateScore + ply;
+  QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
   table.Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
   return bestScore;
 }
 
 int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) {
+  QUILLMARE_ASSERT(-kInfinity <= alpha && alpha < beta && beta <= kInfinity);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kStrongMaxPly);
   const bool pvNode = beta - alpha > 1;
   const bool rootNode = ply == 0;
   if (depth <= 0) return Quiesce(alpha, beta, ply);
@@ -493,6 +499,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   }
 
   if (searched == 0) return excluded != kNoMove ? alpha : inCheck ? -kMateScore + ply : 0;
+  QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
   // A search without the table's move says nothing about the node itself.
   if (excluded != kNoMove) return bestScore;
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);

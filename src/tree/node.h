@@ -2,6 +2,7 @@
 // the drivers, the workers and the tree dump share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/position.h"
@@ -60,6 +61,9 @@ struct CNode {
   // tree/recycle.h): it has legal moves, and may be expanded again.
   int8_t recycled;
 };
+// The node's size decides how many nodes Hash holds: keep it from growing unseen.
+constexpr std::size_t kNodeBytes = 88;
+static_assert(sizeof(CNode) == kNodeBytes, "a tree node takes 88 bytes");
 
 // What a node's visit count means to the driver that grows the tree:
 // selections through it (the default driver: a freed subtree leaves its

@@ -81,25 +81,10 @@ BenchSignature RunBenchSignature(int workerCount) {
   return result;
 }
 
-void PrintBenchSignature(int workerCount) {
-  const BenchSignature signature = RunBenchSignature(workerCount);
-  const int64_t millis = signature.elapsedMillis > 0 ? signature.elapsedMillis : 1;
-  std::printf("Searches %d workers %d\n", signature.searches, workerCount);
-  std::printf("Expansions %lld\n", static_cast<long long>(signature.expansions));
-  std::printf("Probe nodes %lld\n", static_cast<long long>(signature.probeNodes));
-  std::printf("Time %lld ms\n", static_cast<long long>(millis));
-  std::printf("Nodes/second %lld\n", static_cast<long long>(signature.Total() * 1000 / millis));
-  std::printf("Bench: %lld\n", static_cast<long long>(signature.Total()));
-  // The last line as OpenBench reads it: the signature and the speed.
-  std::printf("%lld nodes %lld nps\n", static_cast<long long>(signature.Total()),
-              static_cast<long long>(signature.Total() * 1000 / millis));
-  std::fflush(stdout);
-}
-
-void PrintStrongBenchSignature() {
+StrongBenchSignature RunStrongBenchSignature() {
   EvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
-  int64_t nodes = 0;
+  StrongBenchSignature result;
   const auto start = std::chrono::steady_clock::now();
   for (const char* fen : kBenchPositions) {
     // A fresh search for each position: its table and histories start empty.
@@ -110,14 +95,55 @@ void PrintStrongBenchSignature() {
     StrongLimits limits;
     limits.depth = kStrongBenchDepth;
     search->Run(root, limits, nullptr, nullptr);
-    nodes += search->Nodes();
+    result.nodes += search->Nodes();
+    ++result.searches;
   }
-  const int64_t millis = std::max<int64_t>(
-      1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  std::printf("Strong searches %d depth %d\n", static_cast<int>(std::size(kBenchPositions)), kStrongBenchDepth);
+  result.elapsedMillis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+namespace {
+
+int64_t PerSecond(int64_t count, int64_t millis) { return count * 1000 / std::max<int64_t>(millis, 1); }
+
+void PrintTreeBlock(const BenchSignature& signature, int workerCount) {
+  const int64_t millis = std::max<int64_t>(signature.elapsedMillis, 1);
+  std::printf("Searches %d workers %d\n", signature.searches, workerCount);
+  std::printf("Expansions %lld\n", static_cast<long long>(signature.expansions));
+  std::printf("Probe nodes %lld\n", static_cast<long long>(signature.probeNodes));
   std::printf("Time %lld ms\n", static_cast<long long>(millis));
-  std::printf("Nodes/second %lld\n", static_cast<long long>(nodes * 1000 / millis));
-  std::printf("Bench: %lld\n", static_cast<long long>(nodes));
-  std::printf("%lld nodes %lld nps\n", static_cast<long long>(nodes), static_cast<long long>(nodes * 1000 / millis));
+  std::printf("Nodes/second %lld\n", static_cast<long long>(PerSecond(signature.Total(), millis)));
+  std::printf("Bench: %lld\n", static_cast<long long>(signature.Total()));
+}
+
+// The last line as OpenBench reads it: the count and the speed.
+void PrintLastLine(int64_t nodes, int64_t millis) {
+  std::printf("%lld nodes %lld nps\n", static_cast<long long>(nodes), static_cast<long long>(PerSecond(nodes, millis)));
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void PrintBenchSignature(int workerCount) {
+  const BenchSignature tree = RunBenchSignature(workerCount);
+  PrintTreeBlock(tree, workerCount);
+  const StrongBenchSignature strong = RunStrongBenchSignature();
+  const int64_t strongMillis = std::max<int64_t>(strong.elapsedMillis, 1);
+  std::printf("Strong searches %d depth %d\n", strong.searches, kStrongBenchDepth);
+  std::printf("Strong time %lld ms\n", static_cast<long long>(strongMillis));
+  std::printf("Strong nodes/second %lld\n", static_cast<long long>(PerSecond(strong.nodes, strongMillis)));
+  std::printf("Strong bench: %lld\n", static_cast<long long>(strong.nodes));
+  // Both families: a change to either search changes this count.
+  PrintLastLine(tree.Total() + strong.nodes, std::max<int64_t>(tree.elapsedMillis, 1) + strongMillis);
+}
+
+void PrintStrongBenchSignature() {
+  const StrongBenchSignature strong = RunStrongBenchSignature();
+  const int64_t millis = std::max<int64_t>(strong.elapsedMillis, 1);
+  std::printf("Strong searches %d depth %d\n", strong.searches, kStrongBenchDepth);
+  std::printf("Time %lld ms\n", static_cast<long long>(millis));
+  std::printf("Nodes/second %lld\n", static_cast<long long>(PerSecond(strong.nodes, millis)));
+  std::printf("Bench: %lld\n", static_cast<long long>(strong.nodes));
+  PrintLastLine(strong.nodes, millis);
 }

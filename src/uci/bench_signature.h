@@ -19,9 +19,21 @@ struct BenchSignature {
 // standard output silenced, and returns the counts.
 BenchSignature RunBenchSignature(int workerCount);
 
-// Runs the searches and prints the report lines, the last one "Bench: N".
+// The signature of Mode strong's search: a fixed depth over the same
+// positions with its weights, each from a fresh search.
+struct StrongBenchSignature {
+  int64_t nodes = 0;
+  int64_t elapsedMillis = 0;
+  int32_t searches = 0;
+};
+StrongBenchSignature RunStrongBenchSignature();
+
+// `quillmare bench`: both families. The tree's report ends "Bench: N" (Mode
+// exact's signature), the strong search's "Strong bench: N", and the last
+// line, "N nodes M nps" as OpenBench reads it, counts both: the number commit
+// messages quote.
 void PrintBenchSignature(int workerCount);
 
-// `quillmare bench strong`: the signature of Mode strong's search, a fixed
-// depth over the same positions with its weights; the last line "Bench: N".
+// `quillmare bench strong`: Mode strong's set alone; "Bench: N" is its
+// signature and the last line its count and speed.
 void PrintStrongBenchSignature();
