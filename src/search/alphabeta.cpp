@@ -39,7 +39,7 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 }  // namespace
 
 int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
-  QUILLMARE_ASSERT(-search::kProbeInfinity <= alpha && alpha < beta && beta <= search::kProbeInfinity);
+  QUILLMARE_ASSERT(alpha < beta);
   QUILLMARE_ASSERT(ply >= 0 && ply < kKeyHistorySize);
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
@@ -195,7 +195,7 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   search::LeaveNode(*this);
   const uint32_t bound = beta - result < 2 ? CTransTable::kUpperBound : CTransTable::kExactBound;
   StoreResult(table, key, effectiveDepth, bound, result, bestMove);
-  QUILLMARE_ASSERT(result > -search::kProbeInfinity && result < search::kProbeInfinity);
+  QUILLMARE_ASSERT(search::WithinScoreBounds(result, alphaIn, betaIn));
   return result;
 }
 

@@ -9,7 +9,6 @@
 #include "search/search_stop.h"
 
 int SearchContext::Quiesce(int alpha, int beta) {
-  QUILLMARE_ASSERT(alpha >= -search::kProbeInfinity && beta <= search::kProbeInfinity);
   QUILLMARE_ASSERT(ply >= 0 && ply <= search::kQuiesceMaxPly);
   if (beta <= alpha) return alpha;
   ++nodes;
@@ -87,6 +86,6 @@ int SearchContext::Quiesce(int alpha, int beta) {
   search::LeaveNode(*this);
   // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
   if (inCheck && legal == 0) return ply - kMateScore;
-  QUILLMARE_ASSERT(best > -search::kProbeInfinity && best < search::kProbeInfinity);
+  QUILLMARE_ASSERT(search::WithinScoreBounds(best, alpha, beta));
   return best;
 }

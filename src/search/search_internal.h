@@ -2,7 +2,9 @@
 // depth limits that keep every line inside it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "board/board_update.h"
 #include "board/keys.h"
@@ -34,6 +36,14 @@ static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPl
 
 // Windows of the probes and the root of the main search.
 constexpr int kProbeInfinity = kMateScore + 1;
+
+// What a probe search may return for the window (alpha, beta): a score or a
+// mate, or a bound of the window itself (the callers' windows may be wider
+// than any score).
+inline bool WithinScoreBounds(int score, int alpha, int beta) {
+  const int widest = std::max({kMateScore, std::abs(alpha), std::abs(beta)});
+  return score >= -widest && score <= widest;
+}
 
 // True when `key` is one of the keys recorded on the current line.
 inline bool IsRepeated(const SearchContext& context, uint64_t key) {
