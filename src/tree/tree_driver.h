@@ -11,7 +11,7 @@
 #include "tree/reporting.h"
 #include "tree/searchers.h"
 
-struct CEngine;
+class CEngine;
 
 // The two best-first drivers: the default driver (option mcts_ab on) and the
 // bound-based driver (option mcts_ab off).
