@@ -104,6 +104,7 @@ CSearchResult CEngine::Go(const CSearchRequest& request) {
     driver.Grow(*this, root);
     Answer(driver, root);
   }
+  driver.endTime = Now();
   searchControl.DisarmDeadline();
   QUILLMARE_ASSERT(nodePool.EveryNodeAccountedFor());
 

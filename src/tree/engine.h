@@ -16,6 +16,7 @@
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/search_control.h"
+#include "tree/snapshot.h"
 #include "tree/strong_driver.h"
 #include "tree/tree_driver.h"
 #include "tree/worker.h"
@@ -114,6 +115,11 @@ struct CEngine {
   // Option UCI_ShowWDL: every progress line with a score gives the chances it
   // means, " wdl W D L" in permille.
   bool showWdl = false;
+  // Snapshots of the tree asked for by another thread (the live view), which
+  // the drivers answer between expansions.
+  CSnapshotMailbox snapshots;
+  // The last iteration a Mode strong search reported (`debug savetree`).
+  CStrongProgress strongProgress;
 
  private:
   CTreeDriver& DriverOf(TreeDriverKind kind);

@@ -90,10 +90,11 @@ void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t 
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
   run.lastLine = run.engine->Now();
+  const std::string line = LineText(*run.root, iteration, iteration.pvLength);
+  run.engine->strongProgress = CStrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
-             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
-             LineText(*run.root, iteration, iteration.pvLength).c_str());
+             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed), line.c_str());
 }
 
 // After each iteration: the progress line, then whether another may start.
@@ -282,6 +283,7 @@ void YardstickSearch(CEngine& engine, const Position& root, const CStrongRequest
 // The engine's entry to the full-width searches, beside them so that the
 // engine's frame does not reach up into them.
 void CEngine::GoStrong(const Position& root, const CStrongRequest& request) {
+  strongProgress = CStrongProgress{};
   // A limited strength is always the strong search's own.
   if (yardstickMode && !limitStrength) {
     YardstickSearch(*this, root, request);

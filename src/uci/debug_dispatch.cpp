@@ -80,6 +80,11 @@ void CUci::HandleDebug() {
     DebugSimetry(frontEndBoard, path.Get(), engine.weights);
   } else if (EqualsIgnoreCase(name, "dumptree")) {
     DebugDumpTree(engine.nodePool);
+  } else if (EqualsIgnoreCase(name, "savetree")) {
+    const Argument path = ReadArgument(*this);
+    char fen[kFenBufferSize];
+    frontEndBoard.WriteFen(fen);
+    DebugSaveTree(engine, path.Get(), fen);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
     DebugDrawTree(engine.nodePool, count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);
