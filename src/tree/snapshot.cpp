@@ -19,23 +19,50 @@ bool RanksAbove(const CNode* a, const CNode* b) {
   return a->value > b->value || (a->value == b->value && a->optimistic > b->optimistic);
 }
 
-// A node's children waiting to enter the snapshot: `first` to `end` in the
-// candidates, the most visited first.
+// A node waiting to enter the snapshot. The visited children of a node wait
+// in one group, the most visited first; its children never visited yet wait
+// behind them, one at a time in the order of the tree (`unvisited`).
 struct CCandidate {
   const CNode* node;
   int32_t parent;
   int32_t groupEnd;
   int16_t depth;
-  int16_t rank;
-  bool pending;  // its probe still owes its value
+  bool unvisited;
 };
 
 SnapshotState StateOf(const CNode& node, bool pending) {
   if (pending || node.expanding != 0) return SnapshotState::kInFlight;
   if (node.recycled != 0) return SnapshotState::kRecycled;
-  if (node.value != kNoValue && IsTreeMateValue(node.value) && node.value != -kNoValue) return SnapshotState::kMate;
+  if (node.value != kNoValue && IsTreeMateValue(node.value)) return SnapshotState::kMate;
   if (node.firstChild != nullptr) return SnapshotState::kExpanded;
   return SnapshotState::kLeaf;
+}
+
+// The next child of `node`'s parent after it that was never visited, or null.
+const CNode* NextUnvisited(const CNode* node) {
+  while (node != nullptr && node->visits > 0) node = node->nextSibling;
+  return node;
+}
+
+// Where a node ranks among its siblings as BestChild sees them (the earlier
+// of equals first); while its parent's probes are in flight, its place.
+int16_t RankAmongSiblings(const CNode& node) {
+  const CNode* parent = node.parent;
+  if (parent == nullptr) return 0;
+  int16_t rank = 0;
+  bool before = true;
+  for (const CNode* sibling = parent->firstChild; sibling != nullptr; sibling = sibling->nextSibling) {
+    if (sibling == &node) {
+      before = false;
+      continue;
+    }
+    if (parent->expanding != 0) {
+      if (before) ++rank;
+    } else if (RanksAbove(sibling, &node) || (before && !RanksAbove(&node, sibling))) {
+      ++rank;
+    }
+  }
+  return rank;
 }
 
 class CSnapshotBuilder {
@@ -47,17 +74,24 @@ class CSnapshotBuilder {
     principalCount_ = principalCount;
     const int32_t most = std::clamp(request_.maxNodes, 1, kMaxSnapshotNodes);
     snapshot_.nodes.reserve(static_cast<size_t>(most));
-    Emit(CCandidate{top, -1, 0, topDepth, 0, false});
-    const int16_t deepest = static_cast<int16_t>(topDepth + std::clamp(request_.maxDepth, 0, 1 << 14));
-    if (topDepth < deepest) AddChildren(0);
+    emitted_.reserve(static_cast<size_t>(most));
+    Emit(CCandidate{top, -1, 0, topDepth, false});
+    deepest_ = static_cast<int16_t>(topDepth + std::clamp(request_.maxDepth, 0, 1 << 14));
+    if (topDepth < deepest_) AddChildren(0);
     while (!heap_.empty() && static_cast<int32_t>(snapshot_.nodes.size()) < most) {
       std::pop_heap(heap_.begin(), heap_.end(), MoreVisited{candidates_});
       const int32_t at = heap_.back();
       heap_.pop_back();
       const CCandidate candidate = candidates_[static_cast<size_t>(at)];
-      if (at + 1 < candidate.groupEnd) Push(at + 1);
+      if (candidate.unvisited) {
+        PushUnvisited(NextUnvisited(candidate.node->nextSibling), candidate.parent, candidate.depth);
+      } else if (at + 1 < candidate.groupEnd) {
+        Push(at + 1);
+      } else {
+        PushUnvisited(NextUnvisited(candidate.node->parent->firstChild), candidate.parent, candidate.depth);
+      }
       const int32_t index = Emit(candidate);
-      if (candidate.depth < deepest) AddChildren(index);
+      if (candidate.depth < deepest_) AddChildren(index);
     }
   }
 
@@ -77,24 +111,31 @@ class CSnapshotBuilder {
     std::push_heap(heap_.begin(), heap_.end(), MoreVisited{candidates_});
   }
 
+  void PushUnvisited(const CNode* node, int32_t parent, int16_t depth) {
+    if (node == nullptr) return;
+    candidates_.push_back(CCandidate{node, parent, 0, depth, true});
+    Push(static_cast<int32_t>(candidates_.size()) - 1);
+  }
+
   int32_t Emit(const CCandidate& candidate) {
     const CNode& node = *candidate.node;
+    // The children of a node being expanded belong to the probes.
+    const bool pending = node.parent != nullptr && node.parent->expanding != 0;
     CSnapshotNode out;
     std::memcpy(out.move, node.moveText, sizeof out.move);
     out.move[kNodeMoveTextSize - 1] = '\0';
     out.parent = candidate.parent;
     out.visits = node.visits;
-    if (!candidate.pending) {
+    if (!pending) {
       out.value = node.value;
       out.probedValue = node.probedValue;
     }
     out.depth = candidate.depth;
-    out.rank = candidate.rank;
-    out.children = static_cast<int16_t>(node.status > 0 ? node.status : 0);
-    if (node.firstChild != nullptr && out.children == 0) {
-      for (const CNode* child = node.firstChild; child != nullptr; child = child->nextSibling) ++out.children;
-    }
-    out.state = StateOf(node, candidate.pending);
+    out.rank = RankAmongSiblings(node);
+    int16_t children = 0;
+    for (const CNode* child = node.firstChild; child != nullptr; child = child->nextSibling) ++children;
+    out.children = children;
+    out.state = StateOf(node, pending);
     out.closed = node.status == -1 && node.firstChild == nullptr;
     for (int i = 0; i < principalCount_; ++i) out.principal = out.principal || principal_[i] == &node;
     snapshot_.nodes.push_back(out);
@@ -102,36 +143,33 @@ class CSnapshotBuilder {
     return static_cast<int32_t>(snapshot_.nodes.size()) - 1;
   }
 
-  // The children of the node emitted at `index` join the candidates, ranked
-  // as the search ranks them and ordered by visits.
+  // The children of the node emitted at `index` join the candidates: the
+  // visited ones as a group, the most visited first, then the others.
   void AddChildren(int32_t index) {
     const CNode* node = emitted_[static_cast<size_t>(index)];
     if (node->firstChild == nullptr) return;
-    // The children of a node being expanded belong to the probes.
-    const bool pending = node->expanding != 0;
-    const CNode* children[kMaxChildren];
-    int count = 0;
-    for (const CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
-      children[count++] = child;
-    }
-    const CNode* ranked[kMaxChildren];
-    std::copy(children, children + count, ranked);
-    if (!pending) std::stable_sort(ranked, ranked + count, [](const CNode* a, const CNode* b) { return RanksAbove(a, b); });
-    const auto first = static_cast<int32_t>(candidates_.size());
-    const int32_t end = first + count;
     const int16_t depth = static_cast<int16_t>(snapshot_.nodes[static_cast<size_t>(index)].depth + 1);
-    for (int r = 0; r < count; ++r) {
-      candidates_.push_back(CCandidate{ranked[r], index, end, depth, static_cast<int16_t>(r), pending});
+    const auto first = static_cast<int32_t>(candidates_.size());
+    for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+      if (child->visits > 0) candidates_.push_back(CCandidate{child, index, 0, depth, false});
     }
-    std::stable_sort(candidates_.begin() + first, candidates_.end(),
-                     [](const CCandidate& a, const CCandidate& b) { return a.node->visits > b.node->visits; });
-    if (count > 0) Push(first);
+    const auto end = static_cast<int32_t>(candidates_.size());
+    if (first == end) {
+      PushUnvisited(NextUnvisited(node->firstChild), index, depth);
+      return;
+    }
+    std::sort(candidates_.begin() + first, candidates_.end(), [](const CCandidate& a, const CCandidate& b) {
+      return a.node->visits > b.node->visits || (a.node->visits == b.node->visits && a.node < b.node);
+    });
+    for (int32_t i = first; i < end; ++i) candidates_[static_cast<size_t>(i)].groupEnd = end;
+    Push(first);
   }
 
   const CSnapshotRequest& request_;
   CTreeSnapshot& snapshot_;
   const CNode* const* principal_ = nullptr;
   int principalCount_ = 0;
+  int16_t deepest_ = 0;
   std::vector<CCandidate> candidates_;
   std::vector<int32_t> heap_;
   std::vector<const CNode*> emitted_;
@@ -285,14 +323,6 @@ void TakeTreeSnapshot(const CNodePool& pool, const CSnapshotRequest& request, CT
     ++depth;
   }
   CSnapshotBuilder(request, snapshot).Build(top, depth, principal, principalCount);
-  // The first node ranks as it does among its siblings.
-  if (top->parent != nullptr && top->parent->expanding == 0) {
-    int16_t rank = 0;
-    for (const CNode* sibling = top->parent->firstChild; sibling != nullptr; sibling = sibling->nextSibling) {
-      if (sibling != top && RanksAbove(sibling, top)) ++rank;
-    }
-    snapshot.nodes[0].rank = rank;
-  }
   RankRootMoves(root, snapshot);
 }
 

@@ -148,13 +148,20 @@ bool CViewServer::AddressedToUs(const std::string& host, const std::string& orig
   // The names the page may be reached by, each with the port.
   std::string names[] = {"127.0.0.1", "localhost", "[::1]", host_};
   for (std::string& name : names) name.append(":").append(std::to_string(port_));
-  const bool hostOk = std::find(std::begin(names), std::end(names), host) != std::end(names);
+  // On port 80 a browser leaves the port out.
+  constexpr int kDefaultHttpPort = 80;
+  auto known = [&](const std::string& authority) {
+    if (std::find(std::begin(names), std::end(names), authority) != std::end(names)) return true;
+    return port_ == kDefaultHttpPort && (authority == "127.0.0.1" || authority == "localhost" || authority == "[::1]" ||
+                                         authority == host_);
+  };
+  const bool hostOk = known(host);
   if (!hostOk) return false;
   if (origin.empty()) return true;
   constexpr char kScheme[] = "http://";
   if (origin.rfind(kScheme, 0) != 0) return false;
   const std::string authority = origin.substr(sizeof kScheme - 1);
-  return std::find(std::begin(names), std::end(names), authority) != std::end(names);
+  return known(authority);
 }
 
 void CViewServer::Route() {

@@ -342,16 +342,67 @@ function show(snapshot) {
   window.__viewStats.frames += 1;
   window.__viewStats.lastRenderMs = now - began;
   window.__viewStats.treeNodes = snapshot.figures ? snapshot.figures.nodes : 0;
-  if (snapshot.running === false && state.searching && snapshot.kind === "tree" && snapshot.hasTree) {
-    // The search ended on its own (a mate, a full tree).
+  if (snapshot.running === false && state.searching && !state.checking) checkSearchEnded();
+}
+
+// A snapshot taken while no search ran: the search may have ended on its own
+// (a mate, a full tree), or not have begun yet.
+async function checkSearchEnded() {
+  state.checking = true;
+  try {
+    const current = await api("/api/state");
+    if (!current.searching && state.searching) {
+      state.searching = false;
+      setStatus(current.bestmove ? `search ended — best move ${current.bestmove}` : "search ended");
+      closeStream();
+    }
+  } catch {
+    // the next snapshot asks again
+  } finally {
+    state.checking = false;
   }
+}
+
+// The SAN of a node's move, from the position of its parent, kept by path
+// from one snapshot to the next.
+const sanCache = { rootFen: "", entries: new Map() };
+const SAN_CACHE_LIMIT = 50000;
+
+function positionEntry(path) {
+  const key = path.join(" ");
+  let entry = sanCache.entries.get(key);
+  if (entry) return entry;
+  if (path.length === 0) {
+    entry = { fen: fullFen(sanCache.rootFen), san: "" };
+  } else {
+    const parent = positionEntry(path.slice(0, -1));
+    const move = path[path.length - 1];
+    entry = { fen: parent.fen, san: move };
+    try {
+      const game = new Chess(parent.fen, { skipValidation: true });
+      const made = game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+      entry = { fen: game.fen(), san: made.san };
+    } catch {
+      // not legal there: the coordinate text stays
+    }
+  }
+  sanCache.entries.set(key, entry);
+  return entry;
+}
+
+function sanOf(node) {
+  if (state.snapshot.rootFen !== sanCache.rootFen || sanCache.entries.size > SAN_CACHE_LIMIT) {
+    sanCache.rootFen = state.snapshot.rootFen;
+    sanCache.entries = new Map();
+  }
+  return positionEntry(pathTo(node.index)).san;
 }
 
 function drawTree() {
   const snapshot = state.snapshot;
   if (!snapshot || snapshot.kind !== "tree") return;
   const top = state.fromFile ? state.fileTop : 0;
-  treeView.draw(state.nodes, top, rootTurn(snapshot));
+  treeView.draw(state.nodes, top, rootTurn(snapshot), sanOf);
   const path = pathTo(top);
   $("crumbs").textContent = path.length > 0 ? `root › ${sanLine(path).join(" ")}` : "root";
   $("back").disabled = path.length === 0;
@@ -590,9 +641,13 @@ async function init() {
 window.__view = {
   nodeCentre: (index) => treeView.centreOf(index),
   nodes: () => state.nodes.length,
-  principalIndex: () => {
-    const node = state.nodes.find((n, i) => i > 0 && n.principal);
-    return node ? node.index : -1;
+  // The node of the principal line `depth` plies down (or the deepest shown).
+  principalIndex: (depth = 1) => {
+    let found = -1;
+    for (const node of state.nodes) {
+      if (node.index > 0 && node.principal && node.depth <= depth && treeView.centreOf(node.index)) found = node.index;
+    }
+    return found;
   },
 };
 

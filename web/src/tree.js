@@ -5,10 +5,10 @@
 
 export const FIELDS = ["move", "parent", "visits", "value", "probe", "depth", "rank", "children", "state", "closed", "principal"];
 const ROW_HEIGHT = 24;
-const MAX_ROWS = 18;
+const MAX_ROWS = 14;
 const LABEL_WIDTH = 30;
 const MATE_BOUND = 31950;
-const VALUE_SCALE = 250;
+const VALUE_SCALE = 150;
 
 // The rows of a snapshot as objects, with their children in the search's order.
 export function readNodes(snapshot) {
@@ -67,7 +67,8 @@ export class TreeView {
     this.top = 0;
   }
 
-  draw(nodes, top, rootTurn) {
+  // `labelOf(node)` names a node's move (the page gives SAN).
+  draw(nodes, top, rootTurn, labelOf = (node) => node.move) {
     this.nodes = nodes;
     this.top = top;
     const canvas = this.canvas;
@@ -106,7 +107,7 @@ export class TreeView {
       if (node.principal) outlined.push([x, y, drawnWidth]);
       if (w >= LABEL_WIDTH) {
         context.fillStyle = value !== null && Math.abs(Math.tanh(value / VALUE_SCALE)) > 0.6 ? "#fff" : "#222";
-        const label = node.index === top && node.move === "" ? "root" : node.move;
+        const label = node.move === "" ? "root" : labelOf(node);
         context.fillText(w > 70 ? `${label} ${scoreText(value)}` : label, x + 3, y + ROW_HEIGHT / 2 - 1, w - 5);
       }
       this.rects.push([x, y, drawnWidth, ROW_HEIGHT - 2, node.index]);
