@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -288,9 +289,15 @@ void CViewServer::Route() {
       interval = std::max(kMinStreamIntervalMs, std::atoi(request.get_param_value("interval").c_str()));
     }
     response.set_header("Cache-Control", "no-store");
+    // The events keep their rate: each is due one interval after the last was
+    // due, whatever the snapshot took (a stream that fell behind starts again from now).
+    auto due = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
     response.set_chunked_content_provider(
-        "text/event-stream", [this, snapshotRequest, interval](size_t, httplib::DataSink& sink) {
-          const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+        "text/event-stream", [this, snapshotRequest, interval, due](size_t, httplib::DataSink& sink) {
+          const auto step = std::chrono::milliseconds(interval);
+          *due += step;
+          if (*due < std::chrono::steady_clock::now()) *due = std::chrono::steady_clock::now() + step;
+          const auto next = *due;
           std::string json;
           if (engine_.Options().strong) {
             json = engine_.StrongJsonText();

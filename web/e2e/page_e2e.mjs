@@ -6,9 +6,10 @@
 //
 //   node page_e2e.mjs ENGINE OUTPUT_DIR
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdirSync, readFileSync } from "node:fs";
-import { delimiter, join } from "node:path";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { chromiumArgs, findChromium } from "./chromium.mjs";
 
 const SKIPPED = 77;
 const MIDDLEGAME = "r1bq1rk1/pp1nbppp/2p1p3/3n2B1/2BP4/2N1PN2/PP3PPP/2RQK2R w K - 0 10";
@@ -20,24 +21,6 @@ if (!engine || !outputDir) {
   process.exit(2);
 }
 mkdirSync(outputDir, { recursive: true });
-
-// The browser: QUILLMARE_CHROMIUM, else chromium (or its other names) on PATH.
-function findChromium() {
-  const candidates = [];
-  if (process.env.QUILLMARE_CHROMIUM) candidates.push(process.env.QUILLMARE_CHROMIUM);
-  for (const dir of (process.env.PATH || "").split(delimiter)) {
-    for (const name of ["chromium", "chromium-browser", "google-chrome"]) candidates.push(join(dir, name));
-  }
-  for (const path of candidates) {
-    try {
-      accessSync(path, constants.X_OK);
-      return path;
-    } catch {
-      // not there
-    }
-  }
-  return null;
-}
 
 function fail(message) {
   throw new Error(message);
@@ -87,10 +70,7 @@ async function main() {
   }
   const { child, url } = await startView();
   let viewEndedCleanly = false;
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath, headless: true, args });
+  const browser = await chromium.launch({ executablePath, headless: true, args: chromiumArgs() });
   try {
     const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();

@@ -217,7 +217,12 @@ function castlingOf(squares) {
 
 // --- options ------------------------------------------------------------------
 
-async function sendOptions() {
+function sendOptions() {
+  state.pendingOptions = sendOptionsNow();
+  return state.pendingOptions;
+}
+
+async function sendOptionsNow() {
   const body = {
     mode: $("opt-mode").value,
     threads: Number($("opt-threads").value),
@@ -225,11 +230,14 @@ async function sendOptions() {
     multiPv: Number($("opt-multipv").value),
     hash: Number($("opt-hash").value),
   };
+  const wasSearching = state.searching;
   try {
+    // The engine stops a running search to take the options: it starts again with them.
     const reply = await api("/api/options", body);
     state.mode = reply.mode;
     showError((reply.messages || []).join("; "));
     showMode();
+    if (wasSearching) await start();
   } catch (error) {
     showError(error.message);
   }
@@ -242,13 +250,17 @@ function showMode() {
   const strong = state.mode === "strong";
   $("tree-panel").hidden = strong;
   $("strong-panel").hidden = !strong;
+  $("root-panel").hidden = strong;
 }
 
 // --- search -------------------------------------------------------------------
 
 async function start() {
   try {
+    // Options on their way go first: taking them would stop this search.
+    if (state.pendingOptions) await state.pendingOptions;
     state.fromFile = false;
+    state.strongLines = new Map();
     await api("/api/go", {});
     state.searching = true;
     setStatus("searching");
@@ -407,6 +419,7 @@ function drawTree() {
   $("crumbs").textContent = path.length > 0 ? `root › ${sanLine(path).join(" ")}` : "root";
   $("back").disabled = path.length === 0;
   $("principal").textContent = snapshot.principalLine ? `Principal line: ${sanLine(snapshot.principalLine.split(" ")).join(" ")}` : "";
+  if (hover) showTip();
 }
 
 function fmt(n) {
@@ -418,6 +431,7 @@ function fmt(n) {
 
 function showFigures(figures) {
   if (!figures) return;
+  $("eps-label").textContent = figures.nodesPerSecond !== undefined ? "nodes/s" : "expansions/s";
   $("eps").textContent = fmt(figures.expansionsPerSecond ?? figures.nodesPerSecond);
   $("nodes").textContent = fmt(figures.nodes);
   $("nodes").dataset.count = String(figures.nodes);
@@ -471,9 +485,15 @@ function showStrong(snapshot) {
   const body = $("strong-lines").querySelector("tbody");
   body.innerHTML = "";
   const fen = state.game.fen();
-  for (const line of snapshot.lines || []) {
+  // Every iteration's line, the deepest first, as the stream brings them.
+  if (!state.strongLines) state.strongLines = new Map();
+  for (const line of snapshot.lines || []) state.strongLines.set(line.depth, line);
+  const lines = [...state.strongLines.values()].sort((a, b) => b.depth - a.depth);
+  for (const line of lines) {
     const row = document.createElement("tr");
-    const score = line.score.mate !== undefined ? `#${line.score.mate}` : scoreText(line.score.cp);
+    // The search scores for the side to move; the page shows White's view.
+    const sign = state.game.turn() === "w" ? 1 : -1;
+    const score = line.score.mate !== undefined ? `#${sign * line.score.mate}` : scoreText(sign * line.score.cp);
     row.innerHTML = `<td>${line.depth}</td><td>${line.seldepth}</td><td>${score}</td><td class="line">${sanLine(line.line.split(" "), fen).join(" ")}</td>`;
     body.appendChild(row);
   }
@@ -494,11 +514,22 @@ function pathTo(index) {
 }
 
 const canvas = $("tree");
+// Where the pointer rests on the tree: the tip follows the snapshots there.
+let hover = null;
 canvas.addEventListener("mousemove", (event) => {
-  const rect = canvas.getBoundingClientRect();
-  const node = treeView.nodeAt(event.clientX - rect.left, event.clientY - rect.top);
+  hover = { clientX: event.clientX, clientY: event.clientY };
+  showTip();
+});
+
+function showTip() {
   const tip = $("tip");
-  if (!node || !state.snapshot) {
+  if (!hover || !state.snapshot || state.snapshot.kind !== "tree") {
+    tip.hidden = true;
+    return;
+  }
+  const rect = canvas.getBoundingClientRect();
+  const node = treeView.nodeAt(hover.clientX - rect.left, hover.clientY - rect.top);
+  if (!node) {
     tip.hidden = true;
     return;
   }
@@ -524,12 +555,13 @@ canvas.addEventListener("mousemove", (event) => {
     `value <b>${scoreText(value)}</b> · probe ${scoreText(probe)} · visits ${fmt(node.visits)}<br>` +
     `depth ${node.depth} · rank ${node.rank + 1} · ${node.children} children · ${node.state}${node.closed ? " (closed)" : ""}${node.principal ? " · principal line" : ""}`;
   tip.hidden = false;
-  const x = Math.min(event.clientX + 16, window.innerWidth - tip.offsetWidth - 8);
-  const y = Math.min(event.clientY + 16, window.innerHeight - tip.offsetHeight - 8);
+  const x = Math.min(hover.clientX + 16, window.innerWidth - tip.offsetWidth - 8);
+  const y = Math.min(hover.clientY + 16, window.innerHeight - tip.offsetHeight - 8);
   tip.style.left = `${x}px`;
   tip.style.top = `${y}px`;
-});
+}
 canvas.addEventListener("mouseleave", () => {
+  hover = null;
   $("tip").hidden = true;
 });
 canvas.addEventListener("click", (event) => {
