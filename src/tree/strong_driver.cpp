@@ -91,7 +91,8 @@ void PrintIteration(CStrongRun& run, const CStrongIteration& iteration, int64_t 
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
   run.lastLine = run.engine->Now();
   const std::string line = LineText(*run.root, iteration, iteration.pvLength);
-  run.engine->strongProgress = CStrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
+  run.engine->strongProgress =
+      CStrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
              static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed), line.c_str());

@@ -49,6 +49,8 @@ int ViewCommand(const std::vector<std::string>& arguments) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A browser that closes a stream while it is written to is no reason to end.
+  signal(SIGPIPE, SIG_IGN);
 
   CViewEngine engine(0);
   CViewServer server(engine, host);

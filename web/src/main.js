@@ -484,7 +484,9 @@ function showStrong(snapshot) {
   showMode();
   const body = $("strong-lines").querySelector("tbody");
   body.innerHTML = "";
-  const fen = state.game.fen();
+  // A saved file names its position; a live search is the board's.
+  const fen = snapshot.rootFen ? fullFen(snapshot.rootFen) : state.game.fen();
+  const turn = fen.split(" ")[1] === "b" ? "b" : "w";
   // Every iteration's line, the deepest first, as the stream brings them.
   if (!state.strongLines) state.strongLines = new Map();
   for (const line of snapshot.lines || []) state.strongLines.set(line.depth, line);
@@ -492,7 +494,7 @@ function showStrong(snapshot) {
   for (const line of lines) {
     const row = document.createElement("tr");
     // The search scores for the side to move; the page shows White's view.
-    const sign = state.game.turn() === "w" ? 1 : -1;
+    const sign = turn === "w" ? 1 : -1;
     const score = line.score.mate !== undefined ? `#${sign * line.score.mate}` : scoreText(sign * line.score.cp);
     row.innerHTML = `<td>${line.depth}</td><td>${line.seldepth}</td><td>${score}</td><td class="line">${sanLine(line.line.split(" "), fen).join(" ")}</td>`;
     body.appendChild(row);
@@ -641,6 +643,7 @@ $("open-file").addEventListener("change", async (event) => {
     state.mode = "exact";
     showMode();
   }
+  state.strongLines = new Map();
   show(snapshot);
 });
 
