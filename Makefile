@@ -81,7 +81,7 @@ $(BUILD_TSAN)/CMakeCache.txt:
 # Debian's HTTP library is not built for it).
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*:*Snapshot*-*Slow*:ViewServer.*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*:*Snapshot*:OutputSink.*-*Slow*:ViewServer.*'
 
 bench: build
 	./$(BUILD)/quillmare_bench
