@@ -164,7 +164,7 @@ CViewCommandResult CViewEngine::Run(const std::string& line, int64_t waitMs) {
   std::unique_lock<std::mutex> guard(lock_);
   result.ran = lineDone_.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return linesDone_ >= ticket; });
   result.messages = messages_;
-  if (StartsWith(line, "position ") && result.ran && !uci_->positionRefused) positionFen_ = line;
+  if (StartsWith(line, "position ") && result.ran && !uci_->positionRefused) positionLine_ = line;
   return result;
 }
 
@@ -180,7 +180,7 @@ void CViewEngine::StartSearch(const std::string& goLine) {
     strongLine_ = CViewStrongLine{};
     strongNodes_ = strongNps_ = strongTime_ = 0;
     strongHashfull_ = 0;
-    strongRootFen_ = positionFen_;
+    strongPositionLine_ = positionLine_;
     ++linesQueued_;
   }
   commands_->Push(goLine);
@@ -218,7 +218,7 @@ std::string CViewEngine::StrongJsonText() {
   std::string out = "{\"kind\":\"strong\",\"running\":";
   out += busy_ ? "true" : "false";
   out += ",\"position\":";
-  AppendJsonString(out, strongRootFen_);
+  AppendJsonString(out, strongPositionLine_);
   out += ",\"lines\":[";
   if (strongLine_.depth > 0) {
     out += "{\"depth\":" + std::to_string(strongLine_.depth) + ",\"seldepth\":" + std::to_string(strongLine_.selDepth);
@@ -246,7 +246,7 @@ void CViewEngine::SetOptions(const CViewOptions& options) {
   options_ = options;
 }
 
-std::string CViewEngine::PositionFen() {
+std::string CViewEngine::PositionLine() {
   std::lock_guard<std::mutex> guard(lock_);
-  return positionFen_;
+  return positionLine_;
 }

@@ -72,8 +72,8 @@ class CViewEngine {
 
   CViewOptions Options();
   void SetOptions(const CViewOptions& options);
-  // The position the page set: FEN (empty for the start) and moves.
-  std::string PositionFen();
+  // The last `position` line the engine accepted; empty before the first.
+  std::string PositionLine();
 
   // Ends the search and the engine's thread; called once, by the destructor
   // if not before.
@@ -99,7 +99,7 @@ class CViewEngine {
   int64_t linesDone_ = 0;
   std::vector<std::string> messages_;
   std::string bestMove_;
-  std::string positionFen_;
+  std::string positionLine_;
   CViewOptions options_;
   // What the last Mode strong search showed, and its figures.
   CViewStrongLine strongLine_;
@@ -107,5 +107,5 @@ class CViewEngine {
   int64_t strongNps_ = 0;
   int64_t strongTime_ = 0;
   int32_t strongHashfull_ = 0;
-  std::string strongRootFen_;
+  std::string strongPositionLine_;
 };

@@ -179,7 +179,7 @@ void CViewServer::Route() {
     const Json options = Json::parse(OptionsJson(engine_.Options()));
     ReplyJson(response, Json{{"searching", engine_.Searching()},
                              {"bestmove", engine_.LastBestMove()},
-                             {"position", engine_.PositionFen()},
+                             {"position", engine_.PositionLine()},
                              {"options", options}}
                             .dump());
   });
