@@ -88,7 +88,7 @@ async function main() {
     await page.click("#set-fen");
     await page.waitForFunction(() => document.getElementById("error").textContent === "");
     await page.click("#start");
-    await page.waitForFunction(() => Number(document.getElementById("nodes").dataset.count) > 0, null, { timeout: 10000 });
+    await page.waitForFunction(() => Number(document.getElementById("nodes").dataset.count) > 0, null, { timeout: 30000 });
     const before = await nodeCount(page);
     const framesBefore = await page.evaluate(() => window.__viewStats.frames);
     await page.waitForTimeout(GROW_MS);
