@@ -3,6 +3,7 @@
 #include "harness/debug_commands.h"
 
 #include <cstdio>
+#include <string>
 
 #include "board/validate.h"
 #include "core/output.h"
@@ -14,6 +15,7 @@
 #include "search/search_context.h"
 #include "tree/dump.h"
 #include "tree/node.h"
+#include "tree/snapshot.h"
 
 namespace {
 
@@ -134,6 +136,39 @@ void DebugSimetry(Position& board, const char* path, const EvalWeights& weights)
   }
   std::fclose(file);
   std::printf("end of test\n");
+}
+
+void DebugSaveTree(CEngine& engine, const char* path, const char* rootFen) {
+  if (path == nullptr || path[0] == '\0') {
+    LogMessage("info string savetree needs a file name\n");
+    return;
+  }
+  std::string json;
+  if (engine.Mode() != PlayMode::kExact) {
+    json = StrongProgressJson(engine.LastStrongProgress(), rootFen);
+  } else {
+    if (engine.NodePool().currentRoot == nullptr) {
+      LogMessage("info string no search tree\n");
+      return;
+    }
+    const CTreeDriver& driver = engine.TreeGrownBy() == TreeDriverKind::kBound
+                                    ? static_cast<CTreeDriver&>(engine.BoundDriver())
+                                    : static_cast<CTreeDriver&>(engine.DefaultDriver());
+    CTreeSnapshot snapshot;
+    TakeEngineSnapshot(engine, driver, CSnapshotRequest{}, false, engine.Now(), snapshot);
+    json = TreeSnapshotJson(snapshot);
+  }
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) {
+    LogMessage("info string cannot open %s\n", path);
+    return;
+  }
+  const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size() && std::fputc('\n', file) != EOF;
+  if (std::fclose(file) != 0 || !written) {
+    LogMessage("info string cannot write %s\n", path);
+    return;
+  }
+  LogMessage("info string tree saved to %s\n", path);
 }
 
 void DebugDumpTree(const CNodePool& pool) {

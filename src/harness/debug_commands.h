@@ -5,12 +5,17 @@
 #include "board/position.h"
 #include "tree/engine.h"
 #include "tree/node.h"
+#include "tree/snapshot.h"
 
 // Perft and batch perft end early once `control` has been told to stop.
 void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control);
 void DebugTestPerft(Position& board, const CSearchControl& control);
 void DebugSimetry(Position& board, const char* path, const EvalWeights& weights);
 void DebugDumpTree(const CNodePool& pool);
+// `savetree FILE`: the snapshot of the last search (of the tree, or in Mode
+// strong its lines and figures) as JSON in FILE, which the live view's page
+// opens; `rootFen` is the position a Mode strong search started from.
+void DebugSaveTree(CEngine& engine, const char* path, const char* rootFen);
 void DebugSel(const Position& board, const EvalWeights& weights);
 void DebugOpt(Position& board, const EvalWeights& weights);
 void DebugEval(const Position& board, const EvalWeights& weights);

@@ -86,10 +86,12 @@ void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t no
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
   run.lastLine = run.now();
+  const std::string line = LineText(*run.root, iteration, iteration.pvLength);
+  if (run.request->progress != nullptr)
+    *run.request->progress = StrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
   LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
              iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
-             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
-             LineText(*run.root, iteration, iteration.pvLength).c_str());
+             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed), line.c_str());
 }
 
 // After each iteration: the progress line, then whether another may start.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/position.h"
@@ -14,6 +15,19 @@
 
 // The strong search's table never takes more than this of Hash.
 constexpr int32_t kStrongTableMaxMegabytes = 1024;
+
+// The last completed iteration of a Mode strong search: what its progress
+// line showed. `depth` 0 before the first.
+struct StrongProgress {
+  int32_t depth = 0;
+  int32_t selDepth = 0;
+  int32_t score = 0;
+  int64_t nodes = 0;
+  int64_t nodesPerSecond = 0;
+  int64_t elapsedMs = 0;
+  int32_t hashfull = 0;
+  std::string line;
+};
 
 // One search request of `Mode strong`: the root, the game before it, the
 // limits and the clock (counted from the ponderhit for a search that
@@ -30,6 +44,8 @@ struct StrongRequest {
   bool ponderMove = false;
   // Option UCI_ShowWDL: every line with a score gives its chances.
   bool showWdl = false;
+  // Where each iteration's line and figures are kept for `debug savetree`; may be null.
+  StrongProgress* progress = nullptr;
 };
 
 // Searches the request's root with `search` (its table sized by the caller)

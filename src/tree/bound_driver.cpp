@@ -12,6 +12,7 @@
 #include "tree/game_history.h"
 #include "tree/limits.h"
 #include "tree/reporting.h"
+#include "tree/snapshot.h"
 #include "tree/worker.h"
 
 namespace {
@@ -260,7 +261,9 @@ class CBoundRun {
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
   // The tree must grow no further: stopped, the caps, or no room in the pool.
+  // Every expansion of both phases asks first: a snapshot asked for is answered here.
   bool GrowthEnds() const {
+    ServeSnapshotRequest(engine_, searcher_);
     return GrowthMustEnd(engine_.Control(), engine_.NodePool(), searcher_.limits, searcher_.expansionCount);
   }
 

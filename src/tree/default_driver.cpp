@@ -9,6 +9,7 @@
 #include "tree/expansion.h"
 #include "tree/limits.h"
 #include "tree/reporting.h"
+#include "tree/snapshot.h"
 #include "tree/worker.h"
 
 namespace {
@@ -90,6 +91,7 @@ void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
       searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
+    ServeSnapshotRequest(engine, searcher);
     if (RootMateEndsSearch(searcher.limits, root)) break;
     if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
@@ -175,11 +177,15 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
       searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
+    ServeSnapshotRequest(engine, searcher);
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
   };
   afterBackUp();
   for (;;) {
     while (!stopping && flightCount < maxFlights) {
+      // Between two expansions begun the tree is settled but for the
+      // children of those in flight.
+      ServeSnapshotRequest(engine, searcher);
       // The node pool must have room for every expansion begun.
       if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) {
         stopping = true;

@@ -143,6 +143,8 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
                                     BareKingOnBoard(root), moveOverhead_);
   request.ponderMove = ponder_;
   request.showWdl = showWdl_;
+  strongProgress_ = StrongProgress{};
+  request.progress = &strongProgress_;
   switch (Mode()) {
     case PlayMode::kYardstick:
       if (!yardstick_) yardstick_ = std::make_unique<SearchContext>(weights_);
@@ -228,6 +230,7 @@ CSearchResult CEngine::SearchTree(const CSearchRequest& request) {
     driver.Grow(*this, root);
     Answer(driver, root);
   }
+  driver.endTime = Now();
   searchControl_.DisarmDeadline();
   QUILLMARE_ASSERT(nodePool_.EveryNodeAccountedFor());
 

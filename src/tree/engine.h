@@ -20,6 +20,7 @@
 #include "tree/game_history.h"
 #include "tree/go_parameters.h"
 #include "tree/node.h"
+#include "tree/snapshot.h"
 #include "tree/tree_driver.h"
 #include "tree/worker.h"
 
@@ -156,6 +157,12 @@ class CEngine {
   int64_t Now() const { return clock_(); }
   void SetClock(int64_t (*clock)()) { clock_ = clock; }
 
+  // Snapshots of the tree asked for by another thread (the live view), which
+  // the drivers answer between expansions.
+  CSnapshotMailbox& Snapshots() { return snapshots_; }
+  // The last iteration a Mode strong search reported (`debug savetree`).
+  const ::StrongProgress& LastStrongProgress() const { return strongProgress_; }
+
  private:
   // The families `Go` chooses between.
   void GoTree(const Position& root, const GoParameters& parameters);
@@ -204,6 +211,8 @@ class CEngine {
   // no other search and is forgotten before the next.
   bool treeRestricted_ = false;
   int64_t (*clock_)() = NowMillis;
+  CSnapshotMailbox snapshots_;
+  StrongProgress strongProgress_;
 };
 
 // Tree nodes that fit in `hashMegabytes` beside the probe tables the workers

@@ -85,6 +85,8 @@ class CTreeDriver {
   int32_t depthLimit = 0;
   // When the search started, on the engine's clock.
   int64_t startTime = 0;
+  // When the search answered, on the engine's clock.
+  int64_t endTime = 0;
   CNode* bestRootChild = nullptr;
   char bestMoveText[kBestMoveTextSize] = {};
   CSearchLimits limits;

@@ -80,6 +80,11 @@ void CUci::HandleDebug() {
     DebugSimetry(frontEndBoard, path.Get(), engine.Weights());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
     DebugDumpTree(engine.NodePool());
+  } else if (EqualsIgnoreCase(name, "savetree")) {
+    const Argument path = ReadArgument(*this);
+    char fen[kFenBufferSize];
+    frontEndBoard.WriteFen(fen);
+    DebugSaveTree(engine, path.Get(), fen);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
     DebugDrawTree(engine.NodePool(), count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);

@@ -12,6 +12,9 @@
 #include "uci/bench_signature.h"
 #include "uci/command_queue.h"
 #include "uci/uci.h"
+#ifdef QUILLMARE_VIEW
+#include "view/view_command.h"
+#endif
 
 namespace {
 
@@ -32,6 +35,9 @@ void PrintUsage() {
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
       "                    fits the evaluation weights to such positions\n"
+      "  view [--port N] [--host ADDR]\n"
+      "                    the live view of the search tree in a browser\n"
+      "                    (http://127.0.0.1:8080/ by default)\n"
       "  --help            this text\n"
       "  --version         the name and version\n");
 }
@@ -64,6 +70,15 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare tune ...`: fits the weights to such positions.
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare view ...`: the live view of the search in the browser.
+  if (argc > 1 && std::string(argv[1]) == "view") {
+#ifdef QUILLMARE_VIEW
+    return ViewCommand(std::vector<std::string>(argv + 2, argv + argc));
+#else
+    std::printf("quillmare was built without the live view (libcpp-httplib-dev and nlohmann-json3-dev)\n");
+    return 1;
+#endif
+  }
   // Anything else is a mistake: starting the engine silently would hide it.
   if (argc > 1) {
     PrintUsage();
