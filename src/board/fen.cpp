@@ -1,6 +1,7 @@
 // Reading and writing FEN text, and the board diagram.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/position.h"
 #include "board/keys.h"
@@ -275,25 +276,29 @@ void Position::WriteFen(char* buffer) const {
   std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
 }
 
-void Position::Display(FILE* stream) const {
+std::string Position::Diagram() const {
   static constexpr char kSeparator[] = "       +---+---+---+---+---+---+---+---+\n";
-  std::fprintf(stream, "\n%s", kSeparator);
+  std::string text = std::string("\n") + kSeparator;
   for (int row = 7; row >= 0; --row) {
-    std::fprintf(stream, "   %2d  ", row + 1);
+    char rank[8];
+    std::snprintf(rank, sizeof rank, "   %2d  ", row + 1);
+    text += rank;
     for (int column = 0; column < 8; ++column) {
       const int code = cells_[CellAt(row, column)];
-      char square[4] = {' ', '.', ' ', '\0'};
+      char square[5] = {'|', ' ', '.', ' ', '\0'};
       if (code != kEmpty) {
         const char letter = FenLetterOfCode(KindOf(code) | kWhite);
         const bool white = ColourOf(code) == kWhite;
-        square[0] = white ? '<' : '-';
-        square[1] = letter;
-        square[2] = white ? '>' : '-';
+        square[1] = white ? '<' : '-';
+        square[2] = letter;
+        square[3] = white ? '>' : '-';
       }
-      std::fprintf(stream, "|%s", square);
+      text += square;
     }
-    std::fprintf(stream, "|\n%s", kSeparator);
+    text += "|\n";
+    text += kSeparator;
   }
-  std::fprintf(stream, "         a   b   c   d   e   f   g   h\n\n");
-  std::fprintf(stream, "%s to move.\n", sideToMove_ == kWhite ? "White" : "Black");
+  text += "         a   b   c   d   e   f   g   h\n\n";
+  text += sideToMove_ == kWhite ? "White to move.\n" : "Black to move.\n";
+  return text;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "board/geometry.h"
 #include "board/keys.h"
@@ -113,7 +113,8 @@ class Position {
   bool SetupMirroredFromFen(const char* fen);
   void RebuildPieceLists();
   void WriteFen(char* buffer) const;  // buffer of at least 83 characters
-  void Display(FILE* stream) const;
+  // The board as a diagram of ranks and files, then the side to move.
+  std::string Diagram() const;
 
   // --- board/movegen.cpp ---------------------------------------------------
   bool IsAttacked(Cell cell, Colour side) const;

@@ -64,6 +64,11 @@ void SetOutputSink(OutputSink sink, void* context) {
   outputSinkContext = context;
 }
 
+void FlushOutput() {
+  std::lock_guard<std::mutex> guard(outputLock);
+  std::fflush(stdout);
+}
+
 void ExitAtOnce() {
   // Holding the lock, no line can be cut short by the exit.
   outputLock.lock();

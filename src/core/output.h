@@ -14,6 +14,10 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using OutputSink = void (*)(void* context, const char* text, int length);
 void SetOutputSink(OutputSink sink, void* context);
 
+// Sends on whatever standard output still holds: the command loop calls it
+// after every command line, so that no answer waits for the next input.
+void FlushOutput();
+
 // Ends the process with status 0 at once, after what was printed has left;
 // threads still running are not waited for.
 [[noreturn]] void ExitAtOnce();

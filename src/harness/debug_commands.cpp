@@ -24,7 +24,7 @@ constexpr int kPieceSize = 150;
 constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
 // A perft that finishes within the clock's resolution is timed as one second.
-constexpr long kZeroElapsedMillis = 1000;
+constexpr int64_t kZeroElapsedMillis = 1000;
 // The deepest perft accepted: already far beyond what finishes in a session;
 // a deeper request (up to a saturated 32-bit number) would run forever.
 constexpr int kMaxPerftDepth = 12;
@@ -46,7 +46,7 @@ void PrintProbe(const Position& position, const EvalWeights& weights) {
   SearchContext context(weights);
   context.SetPosition(position);
   const int score = context.ProbeSearch(ProbeSetting(1));
-  std::printf("Score %d Nodes %d\n", score, context.nodes);
+  LogMessage("Score %d Nodes %lld\n", score, static_cast<long long>(context.nodes));
 }
 
 // The quiet evaluation of `position`, searched on a copy.
@@ -86,14 +86,15 @@ void DebugPerft(Position& board, const char* depthToken, const CSearchControl& c
   }
   const int64_t start = CpuMillis();
   bool stopped = false;
-  const long leaves = static_cast<long>(StoppablePerft(board, depth, control, stopped));
+  const int64_t leaves = StoppablePerft(board, depth, control, stopped);
   if (stopped) {
-    LogMessage("info string perft %d stopped after %ld leaves\n", depth, leaves);
+    LogMessage("info string perft %d stopped after %lld leaves\n", depth, static_cast<long long>(leaves));
     return;
   }
-  long elapsed = static_cast<long>(CpuMillis() - start);
+  int64_t elapsed = CpuMillis() - start;
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
-  std::printf("Total Jugadas %ld en %ld nps=%ld\n", leaves, elapsed, leaves / elapsed);
+  LogMessage("Total Jugadas %lld en %lld nps=%lld\n", static_cast<long long>(leaves), static_cast<long long>(elapsed),
+             static_cast<long long>(leaves / elapsed));
 }
 
 void DebugTestPerft(Position& board, const CSearchControl& control) {
@@ -109,7 +110,7 @@ void DebugTestPerft(Position& board, const CSearchControl& control) {
     }
     std::fclose(file);
   }
-  std::printf("tiempo %d perft = %ld\n", static_cast<int>(lines), static_cast<long>(CpuMillis() - start));
+  LogMessage("tiempo %d perft = %lld\n", static_cast<int>(lines), static_cast<long long>(CpuMillis() - start));
 }
 
 void DebugSimetry(Position& board, const char* path, const EvalWeights& weights) {
@@ -128,14 +129,13 @@ void DebugSimetry(Position& board, const char* path, const EvalWeights& weights)
     board.SetupMirroredFromFen(piece);
     const int mirrored = QuietEvalOf(context, board);
     if (original == mirrored) continue;
-    std::printf("No Simetrical evaluation for position\n%s\n", piece);
     board.SetupFromFen(piece);
-    board.Display(stdout);
+    const std::string diagram = board.Diagram();
     board.SetupMirroredFromFen(piece);
-    board.Display(stdout);
+    LogMessage("No Simetrical evaluation for position\n%s\n%s%s", piece, diagram.c_str(), board.Diagram().c_str());
   }
   std::fclose(file);
-  std::printf("end of test\n");
+  LogMessage("end of test\n");
 }
 
 void DebugSaveTree(CEngine& engine, const char* path, const char* rootFen) {
@@ -186,7 +186,7 @@ void DebugDumpTree(const CNodePool& pool) {
   {
     Position scratch;
     scratch.SetupFromFen(pool.RootText());
-    scratch.Display(file);
+    std::fputs(scratch.Diagram().c_str(), file);
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
@@ -223,12 +223,12 @@ void DebugEval(const Position& board, const EvalWeights& weights) {
   const char* const names[kEvalTermCount] = {"material", "pawns",         "development", "bishopmobility",
                                              "rooks",    "queenmobility", "kingsafety"};
   const int score = evaluator.Evaluate(position);
-  std::printf("phase %d endgame %d\n", phase, endGame);
-  std::printf("psq %d %d\n", position.MgTotal(), position.EgTotal());
+  LogMessage("phase %d endgame %d\n", phase, endGame);
+  LogMessage("psq %d %d\n", position.MgTotal(), position.EgTotal());
   for (int term = 0; term < kEvalTermCount; ++term) {
-    std::printf("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
+    LogMessage("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
   }
-  std::printf("score %d\n", score);
+  LogMessage("score %d\n", score);
 }
 
 void DebugTestEpd(CEngine& engine, const char* valueToken, const char* path) {
@@ -261,5 +261,5 @@ void DebugSts(CEngine& engine, const char* valueToken) {
     RunEpdFile(epd, path, value);
     total += epd.solvedResult;
   }
-  std::printf("Aciertos Totales %d\n", total);
+  LogMessage("Aciertos Totales %d\n", total);
 }

@@ -183,7 +183,7 @@ void CEpd::WriteSummary() {
   if (endTime == startTime) endTime += 1;
   const long long rate = static_cast<long long>(nodesTotal / (endTime - startTime));
   if (report != nullptr) std::fprintf(report, "\nNodes %lld nps %lld\n", static_cast<long long>(nodesTotal), rate);
-  std::printf("\nNodes %lld nps %lld \n", static_cast<long long>(nodesTotal), rate);
+  LogMessage("\nNodes %lld nps %lld \n", static_cast<long long>(nodesTotal), rate);
   solvedResult = solved;
   nodesResult = nodesTotal;
   CloseIfOpen(yesFile);

@@ -39,7 +39,7 @@ class SearchContext {
   // a stop that is never raised for every other.
   CSearchStop* stop = &NeverStop();
   // Nodes searched since the caller last set it to 0.
-  int32_t nodes = 0;
+  int64_t nodes = 0;
   int32_t ply = 0;
   uint64_t keyHistory[kKeyHistorySize] = {};
   int32_t iterationDepth = 0;

@@ -28,7 +28,7 @@ class CSearchStop {
   bool Stopped() const { return raised_.load(std::memory_order_relaxed); }
   // The test the probe searches make at every node they count: true when the
   // search must end now. `nodes` is the context's node counter.
-  bool MustStop(int32_t nodes) {
+  bool MustStop(int64_t nodes) {
     return Stopped() || ((nodes & (search::kStopPollNodes - 1)) == 0 && PollDeadline());
   }
   // Reads the clock and raises the stop once the deadline has passed. Returns Stopped().

@@ -541,7 +541,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
-  const int32_t visitsBefore = node->visits;
+  const int64_t visitsBefore = node->visits;
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
@@ -564,7 +564,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
 
 void UpdateSubtreeCounts(CNode* node) {
   for (CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-    int32_t visits = 1;
+    int64_t visits = 1;
     int32_t resolved = 1;
     for (const CNode* child = ancestor->firstChild; child != nullptr; child = child->nextSibling) {
       visits += child->visits;

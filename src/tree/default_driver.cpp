@@ -76,7 +76,7 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // expansion whose probes the deadline or a stop cut is taken back, the node
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
-void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
+void FinishExpansion(CEngine& engine, CNode* node, int64_t visitsBefore) {
   if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
   QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));
 }
@@ -156,7 +156,7 @@ int ExpansionsInFlight(int workerCount) {
 struct CFlight {
   CNode* leaf;
   int group;
-  int32_t visitsBefore;  // the leaf's count, for an expansion taken back
+  int64_t visitsBefore;  // the leaf's count, for an expansion taken back
 };
 
 // The main loop with several workers on a clock: several leaves are expanded
@@ -201,7 +201,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
       }
       const int group = pool.OpenGroup();
       if (group == kNoProbeGroup) break;
-      const int32_t visitsBefore = leaf->visits;
+      const int64_t visitsBefore = leaf->visits;
       const bool probed = BeginExpansion(engine, searcher, leaf, group);
       if (pool.CloseGroup(group)) {
         MarkInFlight(leaf, 1);
@@ -230,11 +230,11 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
 
 }  // namespace
 
-int ExplorationScore(int value, int parentVisits, int childVisits) {
+int ExplorationScore(int value, int64_t parentVisits, int64_t childVisits) {
   // ln 1 is 0: a node visited once chooses by value alone.
-  const double bonus =
-      parentVisits > 1 ? std::sqrt(std::log(static_cast<double>(parentVisits)) * kExplorationWeight / (childVisits + 1))
-                       : 0.0;
+  const double bonus = parentVisits > 1 ? std::sqrt(std::log(static_cast<double>(parentVisits)) * kExplorationWeight /
+                                                static_cast<double>(childVisits + 1))
+                                     : 0.0;
   return static_cast<int>(static_cast<double>(value) + bonus);
 }
 
@@ -263,7 +263,7 @@ CNode* SelectLeaf(CNode* root) {
 
 void ExpandNode(CEngine& engine, CDefaultDriver& searcher, CNode* node) {
   if (node == nullptr) return;
-  const int32_t visitsBefore = node->visits;
+  const int64_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
   engine.Workers().WaitForIdle();
   FinishExpansion(engine, node, visitsBefore);

@@ -194,7 +194,8 @@ class CTreeDrawer {
       label = MoveLabel(pool_, board_, node);
     }
     char line[96];
-    std::snprintf(line, sizeof line, "\n%s %d", boundFields_ ? "subtree" : "visits", node->visits);
+    std::snprintf(line, sizeof line, "\n%s %lld", boundFields_ ? "subtree" : "visits",
+                  static_cast<long long>(node->visits));
     label += line;
     label += '\n';
     label += ScoreText(FromWhite(node, node->value));

@@ -24,8 +24,10 @@
 #include "tree/tree_driver.h"
 #include "tree/worker.h"
 
-// The memory cap `Hash` in megabytes: its default and its range.
-constexpr int32_t kDefaultHashMegabytes = 4096;
+// The memory cap `Hash` in megabytes: its default and its range. The tree
+// recycles its subtrees within any cap, so a larger one buys little; GUIs and
+// match managers start several engines at once with the default.
+constexpr int32_t kDefaultHashMegabytes = 256;
 constexpr int32_t kMinHashMegabytes = 1;
 constexpr int32_t kMaxHashMegabytes = 16384;
 // The range of UCI_Elo and its default.

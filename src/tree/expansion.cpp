@@ -113,7 +113,7 @@ bool ChildValuesMissing(const CNode* node) {
   return false;
 }
 
-void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
+void UndoExpansion(CNodePool& pool, CNode* node, int64_t visits) {
   pool.ReleaseTree(node->firstChild);  // the first child and all its siblings
   node->firstChild = nullptr;
   node->status = 0;
@@ -143,7 +143,7 @@ void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& wei
   }
 }
 
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore) {
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {
     UndoExpansion(pool, node, visitsBefore);

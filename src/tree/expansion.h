@@ -48,7 +48,7 @@ bool ChildValuesMissing(const CNode* node);
 // Takes back an expansion that was cut: the children go back to the pool and
 // the node is the leaf it was, with its value and `visits` count, so the tree
 // holds only values of complete probes.
-void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits);
+void UndoExpansion(CNodePool& pool, CNode* node, int64_t visits);
 
 // The root's expansion cannot be taken back, since the move is chosen among its
 // children: every child whose probe was cut is valued by a quiescence search
@@ -60,4 +60,4 @@ void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& wei
 // probes the deadline or a stop cut is taken back below the root (false: the
 // node is the leaf it was, with `visitsBefore`); at the root the cut children
 // are valued by quiescence instead. True when the node keeps its children.
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore);
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore);

@@ -17,8 +17,9 @@ struct GoParameters {
   int32_t movestogo = 0;
   int32_t depth = 0;
   int32_t movetime = 0;
-  // `nodes N`: expansions; `mate N`: moves.
-  int32_t nodes = 0;
+  // `nodes N`: expansions (Mode strong: searched positions), read in 64 bits;
+  // `mate N`: moves.
+  int64_t nodes = 0;
   int32_t mate = 0;
   bool infinite = false;
   bool ponder = false;

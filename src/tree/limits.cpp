@@ -5,7 +5,7 @@
 
 #include "core/output.h"
 
-int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(NowMillis() - startTime); }
+int64_t ElapsedMillis(int64_t startTime) { return NowMillis() - startTime; }
 
 void ArmSearchDeadline(CSearchControl& control, const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {
   control.ArmDeadline(limits.timed && depthLimit == 0, timeBudget, NowMillis());

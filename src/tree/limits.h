@@ -13,8 +13,8 @@
 // No search makes more expansions than this.
 constexpr int kExpansionCap = 8000;
 
-// Wall-clock milliseconds (NowMillis) since `startTime`, in 32 bits.
-int32_t ElapsedMillis(int64_t startTime);
+// Wall-clock milliseconds (NowMillis) since `startTime`.
+int64_t ElapsedMillis(int64_t startTime);
 
 // Arms the probes' deadline for a search with the budget TreeStartBudget gave:
 // the probes are cut once the budget is spent. A depth-limited search runs to

@@ -47,10 +47,12 @@ struct CNode {
   int32_t pessimistic;
   double probability;
   int32_t probedValue;  // 999999 while the probe still owes the value
-  int32_t status;       // 0 unexpanded (or no legal move), N > 0 children, -1 closed
-  int32_t move;
+  int16_t status;       // 0 unexpanded (or no legal move), N > 0 children, -1 closed
+  Move move;
   char moveText[kNodeMoveTextSize];
-  int32_t visits;
+  // Selections through the node, or its subtree's size: a count that grows
+  // for as long as an analysis runs.
+  int64_t visits;
   int32_t resolved;
   // Default driver searching in parallel: expansions in flight at this node or
   // below it (a virtual loss for the selection), and 1 while the node itself

@@ -27,19 +27,20 @@ int PrincipalVariation(const CNode* root, char* text) {
 }
 
 
-void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
+void PrintProgressLine(int score, int pvMoves, int64_t expansions, int64_t startTime, const char* pv,
                        int multiPvRank, const CWdl* wdl) {
-  int32_t elapsed = ElapsedMillis(startTime);
+  int64_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
-  const int32_t nps = expansions * 1000 / elapsed;
+  const int64_t nps = expansions * 1000 / elapsed;
   const bool mate = IsMateScore(score);
   char rank[24] = "";
   if (multiPvRank > 0) std::snprintf(rank, sizeof rank, "multipv %d ", multiPvRank);
   char chances[32] = "";
   if (wdl != nullptr) WdlText(*wdl, chances, sizeof chances);
-  LogMessage("info %sscore %s %d%s depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", rank,
-             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, chances, pvMoves, expansions,
-             static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  LogMessage("info %sscore %s %d%s depth %d nodes %lld time %lld nps %lld seldepth %d hashfull %d pv %s\n", rank,
+             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, chances, pvMoves,
+             static_cast<long long>(expansions), static_cast<long long>(elapsed), static_cast<long long>(nps), pvMoves,
+             0, pv);
 }
 
 namespace {
@@ -78,7 +79,7 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 }
 
 
-void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv,
+void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int64_t expansions, int64_t startTime, int multiPv,
                        bool showWdl) {
   char pv[kPvTextSize];
   const int moves = PrincipalVariation(root, pv);
@@ -113,7 +114,7 @@ void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* sco
 }
 
 
-bool AnswerNoLegalMove(Position& board, const char* rootText, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+bool AnswerNoLegalMove(Position& board, const char* rootText, const CNode* root, int64_t expansions, int64_t startTime, char* bestMoveText,
                        bool showWdl) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;

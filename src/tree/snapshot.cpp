@@ -100,8 +100,8 @@ class CSnapshotBuilder {
     const std::vector<CCandidate>& candidates;
     // The heap's top is the most visited; of equals, the one found first.
     bool operator()(int32_t a, int32_t b) const {
-      const int32_t va = candidates[static_cast<size_t>(a)].node->visits;
-      const int32_t vb = candidates[static_cast<size_t>(b)].node->visits;
+      const int64_t va = candidates[static_cast<size_t>(a)].node->visits;
+      const int64_t vb = candidates[static_cast<size_t>(b)].node->visits;
       return va != vb ? va < vb : a > b;
     }
   };

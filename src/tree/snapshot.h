@@ -52,7 +52,7 @@ struct CSnapshotNode {
   char move[kNodeMoveTextSize] = {};
   // Index of the parent in the snapshot; -1 for the first node.
   int32_t parent = -1;
-  int32_t visits = 0;
+  int64_t visits = 0;
   // Backed-up value and the probe's own value, from the side that moved into
   // the node; kNoValue when not known (yet).
   int32_t value = kNoValue;
@@ -73,7 +73,7 @@ struct CSnapshotNode {
 struct CSnapshotRootMove {
   char move[kNodeMoveTextSize] = {};
   int32_t value = kNoValue;
-  int32_t visits = 0;
+  int64_t visits = 0;
   CWdl wdl{};
   std::string line;
 };

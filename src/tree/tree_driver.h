@@ -45,7 +45,7 @@ struct CSearchRequest {
 struct CSearchResult {
   // The move announced on the "bestmove" line ("0000" without a legal move).
   char bestMoveText[kBestMoveTextSize] = {};
-  int32_t expansions = 0;
+  int64_t expansions = 0;
   // The budget in milliseconds the search ran on.
   int32_t timeBudget = 0;
   // The root move the last progress line was scored by; null without a legal move.
@@ -79,7 +79,7 @@ class CTreeDriver {
   // --- the running search -------------------------------------------------------
   // The board the driver expands nodes on.
   Position position;
-  int32_t expansionCount = 0;
+  int64_t expansionCount = 0;
   // Milliseconds the search may take, from TreeStartBudget.
   int32_t timeBudget = 0;
   int32_t depthLimit = 0;

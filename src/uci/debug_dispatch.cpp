@@ -67,7 +67,7 @@ void CUci::HandleDebug() {
     frontEndBoard.SetupFromFen(kPos4Fen);
     LogMessage("info string pos4 position loaded\n");
   } else if (Equals(name, "display")) {
-    frontEndBoard.Display(stdout);
+    LogMessage("%s", frontEndBoard.Diagram().c_str());
   } else if (Equals(name, "perft")) {
     const Argument depth = ReadArgument(*this);
     const CDebugJob job(*this);

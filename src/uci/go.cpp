@@ -21,7 +21,6 @@ int32_t* ParameterField(GoParameters& parameters, const char* keyword) {
   if (Equals(keyword, "movestogo")) return &parameters.movestogo;
   if (Equals(keyword, "depth")) return &parameters.depth;
   if (Equals(keyword, "movetime")) return &parameters.movetime;
-  if (Equals(keyword, "nodes")) return &parameters.nodes;
   if (Equals(keyword, "mate")) return &parameters.mate;
   return nullptr;
 }
@@ -36,10 +35,12 @@ GoParameters CUci::ReadGoParameters() {
       if (const char* value = NextToken()) {
         *field = ParseDecimal(value);
         // Every parameter but these four is a clock or a time.
-        const bool count = field == &parameters.movestogo || field == &parameters.depth ||
-                           field == &parameters.nodes || field == &parameters.mate;
+        const bool count = field == &parameters.movestogo || field == &parameters.depth || field == &parameters.mate;
         if (!count) parameters.timed = true;
       }
+    } else if (Equals(token, "nodes")) {
+      // A count of positions may pass 32 bits in a long analysis.
+      if (const char* value = NextToken()) parameters.nodes = ParseDecimal64(value);
     } else if (Equals(token, "infinite")) {
       parameters.infinite = true;
     } else if (Equals(token, "ponder")) {

@@ -180,6 +180,8 @@ void CUci::ProcessLine(const std::string& line) {
   SetLine(line);
   while (const char* token = NextToken()) Dispatch(token);
   lineBuffer.clear();
+  // Every answer leaves before the next line is waited for.
+  FlushOutput();
 }
 
 void CUci::DiscardRestOfLine() {

@@ -253,11 +253,6 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
 TEST(FenDisplay, StartPositionDiagram) {
   Position board;
   board.SetupFromFen(kStartFen);
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  board.Display(stream);
-  std::fclose(stream);
   const std::string separator = "       +---+---+---+---+---+---+---+---+\n";
   std::string expected = "\n" + separator;
   const char* ranks[8] = {
@@ -267,8 +262,7 @@ TEST(FenDisplay, StartPositionDiagram) {
       "    2  |<P>|<P>|<P>|<P>|<P>|<P>|<P>|<P>|\n", "    1  |<R>|<N>|<B>|<Q>|<K>|<B>|<N>|<R>|\n"};
   for (const char* rank : ranks) expected += rank + separator;
   expected += "         a   b   c   d   e   f   g   h\n\nWhite to move.\n";
-  EXPECT_EQ(std::string(text, size), expected);
-  std::free(text);
+  EXPECT_EQ(board.Diagram(), expected);
 }
 
 TEST(SearchablePosition, ScreensKingsCountsPawnRanksAndTheWaitingKing) {

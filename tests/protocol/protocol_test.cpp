@@ -23,7 +23,7 @@ const char kUciBlock[] =
     "option name klevel type spin default 1 min 0 max 1\n"
     "option name mcts_ab type check default true\n"
     "option name probedepth type spin default 1 min -1 max 10\n"
-    "option name Hash type spin default 4096 min 1 max 16384\n"
+    "option name Hash type spin default 256 min 1 max 16384\n"
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"

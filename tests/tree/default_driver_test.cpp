@@ -86,8 +86,8 @@ class DefaultDriverTreeRules : public DefaultDriverTest {};
 TEST(DefaultDriverRules, ExplorationScoreTruncatesTheSumTowardZero) {
   struct Row {
     int value;
-    int parentVisits;
-    int childVisits;
+    int64_t parentVisits;
+    int64_t childVisits;
     int score;
   };
   const Row rows[] = {
@@ -97,6 +97,9 @@ TEST(DefaultDriverRules, ExplorationScoreTruncatesTheSumTowardZero) {
       {-50, 100, 0, 45},
       {-32000, 2, 0, -31962},
       {0, 8001, 8000, 1},  // 1.499
+      // Counts of an analysis that ran for days: no wrap in the sum or the bonus.
+      {7, INT64_C(1) << 40, INT32_MAX, 7},
+      {-20, INT64_C(1) << 33, 0, 193},  // -20 + 213.89
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);

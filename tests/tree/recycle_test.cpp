@@ -40,7 +40,7 @@ TreeCheck CheckTree(const CNode* node, bool subtreeCounts) {
     EXPECT_EQ(node->firstChild, nullptr);
   }
   int children = 0;
-  int32_t visits = 1;
+  int64_t visits = 1;
   for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     EXPECT_EQ(child->parent, node);
     ++children;

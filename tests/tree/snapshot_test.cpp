@@ -110,9 +110,9 @@ TEST_F(SnapshotTest, HoldsTheMostVisitedNodesWithinItsBoundsAndNoMore) {
     // The cut keeps the most visited: no child left out of the snapshot has
     // more visits than the least visited node in it.
     std::vector<std::string> shownPaths;
-    int32_t leastShown = snapshot.nodes[0].visits;
+    int64_t leastShown = snapshot.nodes[0].visits;
     for (size_t i = 1; i < snapshot.nodes.size(); ++i) leastShown = std::min(leastShown, snapshot.nodes[i].visits);
-    int32_t mostLeftOut = 0;
+    int64_t mostLeftOut = 0;
     std::vector<int32_t> shownChildren(snapshot.nodes.size(), 0);
     for (size_t i = 1; i < snapshot.nodes.size(); ++i) ++shownChildren[static_cast<size_t>(snapshot.nodes[i].parent)];
     // The visits of what was left out, read from the tree itself, level by level.

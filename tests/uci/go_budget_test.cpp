@@ -65,6 +65,8 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
       // "nodes" and "mate" take their value along.
       {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300, 5000}},
       {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0, 0, 3}},
+      // A count of positions is read in 64 bits: a long analysis passes 2^31.
+      {"nodes 5000000000", {.nodes = INT64_C(5000000000)}},
       // The legal moves after searchmoves restrict the root; the first token
       // that is none is read as a parameter again.
       {"searchmoves e2e4 wtime 60000", {.wtime = 60000, .timed = true}, {"e2e4"}},
@@ -129,6 +131,7 @@ TEST(GoSearchLimits, CapClockAndCounts) {
       {"infinite wtime 1000", kCapacity, false, 0, 0},
       {"ponder wtime 1000", kCapacity, true, 0, 0},
       {"nodes 777", kCapacity, false, 777, 0},
+      {"nodes 5000000000", kCapacity, false, INT64_C(5000000000), 0},
       {"mate 2", kCapacity, false, 0, 2},
       {"nodes -4", 8000, true, 0, 0},
       // The limits after the moves of searchmoves count.
