@@ -31,6 +31,9 @@ void PrintUsage() {
       "Commands:\n"
       "  bench [WORKERS]   the fixed set of depth-limited searches; ends with\n"
       "                    \"Bench: N\" (the signature) and \"N nodes M nps\"\n"
+      "  bench strong [LINES]\n"
+      "                    Mode strong's set alone; LINES above 1\n"
+      "                    searches that many lines (MultiPV) to the same depth\n"
       "  datagen --games N --out FILE [options]\n"
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
     if (argc > 2 && std::string(argv[2]) == "strong") {
-      PrintStrongBenchSignature();
+      PrintStrongBenchSignature(argc > 3 ? ParseDecimal(argv[3]) : 1);
       return 0;
     }
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);

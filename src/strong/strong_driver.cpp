@@ -28,6 +28,8 @@ struct StrongRun {
   int lastDepth = 0;
   // The table whose use the lines report; null for the yardstick, which reports none.
   const CStrongTable* table = nullptr;
+  // The search whose lines an iteration's report shows; null for the yardstick.
+  const CStrongSearch* search = nullptr;
   int64_t lastLine = 0;  // when the last progress line was printed
 };
 
@@ -77,27 +79,44 @@ std::string LineText(const Position& root, const StrongIteration& iteration, int
   return text;
 }
 
-void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t nodes) {
-  const int64_t elapsed = std::max<int64_t>(run.now() - run.start, 0);
+// One line of the report at `now`; a `rank` above 0 puts "multipv <rank>"
+// before the score.
+void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t nodes, int64_t now, int rank = 0) {
+  const int64_t elapsed = std::max<int64_t>(now - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
   char chances[32];
   ChancesText(run, iteration.score, chances, sizeof chances);
+  char rankText[24] = "";
+  if (rank > 0) std::snprintf(rankText, sizeof rankText, "multipv %d ", rank);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
-  run.lastLine = run.now();
+  run.lastLine = now;
   const std::string line = LineText(*run.root, iteration, iteration.pvLength);
-  if (run.request->progress != nullptr)
+  // The live view follows the best line.
+  if (run.request->progress != nullptr && rank <= 1)
     *run.request->progress = StrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
-  LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
-             iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
+  LogMessage("info depth %d seldepth %d %sscore %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
+             iteration.depth, iteration.selDepth, rankText, score, chances, static_cast<long long>(nodes),
              static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed), line.c_str());
+}
+
+// The report of a completed iteration: its best line alone, or with option
+// MultiPV above 1 every line, "multipv 1" the best, all at the same time.
+void PrintLines(StrongRun& run, const StrongIteration& best, int64_t nodes) {
+  const int64_t now = run.now();
+  if (run.search == nullptr || run.request->limits.multiPv <= 1) {
+    PrintIteration(run, best, nodes, now);
+    return;
+  }
+  int rank = 0;
+  for (const StrongIteration& line : run.search->Lines()) PrintIteration(run, line, nodes, now, ++rank);
 }
 
 // After each iteration: the progress line, then whether another may start.
 bool AfterIteration(void* context, const StrongIteration& iteration, int64_t nodes) {
   StrongRun& run = *static_cast<StrongRun*>(context);
-  PrintIteration(run, iteration, nodes);
+  PrintLines(run, iteration, nodes);
   run.lastDepth = iteration.depth;
   const Move best = iteration.pv[0];
   if (best == run.lastBest) {
@@ -157,6 +176,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
   StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
   run.table = &search.table;
+  run.search = &search;
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
   search.clockHook = WhileSearching;
   search.clockContext = &run;
@@ -172,7 +192,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
     LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
-    PrintIteration(run, result, search.Nodes());
+    PrintLines(run, result, search.Nodes());
     const std::string best = LineText(root, result, 1);
     if (request.ponderMove && result.pvLength >= 2) {
       const std::string line = LineText(root, result, 2);

@@ -403,6 +403,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (rootNode && !rootMoves_->empty() &&
         std::find(rootMoves_->begin(), rootMoves_->end(), move) == rootMoves_->end())
       continue;
+    if (rootNode && TakenByLineAbove(move)) continue;
     const bool capture = IsCaptureMove(position_, move);
     const bool quiet = !capture && !IsPromotion(move);
     const int moved = position_.Cells()[FromCell(move)];
@@ -500,12 +501,42 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
 
   if (searched == 0) return excluded != kNoMove ? alpha : inCheck ? -kMateScore + ply : 0;
   QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
-  // A search without the table's move says nothing about the node itself.
-  if (excluded != kNoMove) return bestScore;
+  // A search without the table's move says nothing about the node itself,
+  // nor does one of the root without the moves of the lines above.
+  if (excluded != kNoMove || (rootNode && linesAboveCount_ > 0)) return bestScore;
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
   table.Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
               bound);
   return bestScore;
+}
+
+int CStrongSearch::SearchRootLine(int depth, int previous) {
+  int window = 18, alpha = -kInfinity, beta = kInfinity;
+  if (depth >= 5) {
+    alpha = std::max(previous - window, -kInfinity);
+    beta = std::min(previous + window, kInfinity);
+  }
+  for (;;) {
+    const int score = Search(alpha, beta, depth, 0, false);
+    if (stopped_) return score;
+    if (score <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - window, -kInfinity);
+    } else if (score >= beta) {
+      beta = std::min(score + window, kInfinity);
+    } else {
+      return score;
+    }
+    window += window / 2;
+  }
+}
+
+int CStrongSearch::SearchableRootMoves() {
+  int count = 0;
+  ForEachLegalMove(position_, [&](Move move) {
+    if (rootMoves_->empty() || std::find(rootMoves_->begin(), rootMoves_->end(), move) != rootMoves_->end()) ++count;
+  });
+  return count;
 }
 
 StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& limits, IterationHook hook,
@@ -529,50 +560,48 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
       for (int& h : from) h /= 2;
 
   StrongIteration best;
+  lines_.clear();
+  linesAboveCount_ = 0;
   // A root without a legal move has nothing to search.
-  bool anyLegal = false;
-  ForEachLegalMove(position_, [&](Move) { anyLegal = true; });
-  if (!anyLegal) {
+  const int searchable = SearchableRootMoves();
+  if (searchable == 0) {
     best.score = position_.InCheck() ? -kMateScore : 0;
     return best;
   }
+  const int lineCount = std::clamp(limits.multiPv, 1, searchable);
+  iterationLines_.assign(static_cast<size_t>(lineCount), StrongIteration{});
+  linesAbove_.assign(static_cast<size_t>(lineCount), kNoMove);
 
   const int maxDepth = limits.depth > 0 ? std::min(limits.depth, kStrongMaxDepth) : kStrongMaxDepth;
-  int previous = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     selDepth_ = 0;
     firstIteration_ = depth == 1;
-    int window = 18, alpha = -kInfinity, beta = kInfinity;
-    if (depth >= 5) {
-      alpha = std::max(previous - window, -kInfinity);
-      beta = std::min(previous + window, kInfinity);
+    int line = 0;
+    for (; line < lineCount; ++line) {
+      linesAboveCount_ = line;
+      const int previous = lines_.empty() ? 0 : lines_[static_cast<size_t>(line)].score;
+      const int score = SearchRootLine(depth, previous);
+      // An iteration cut short is dropped, unless it is the first.
+      if (stopped_ && best.depth > 0) break;
+      if (pvLength_[0] == 0) break;  // cannot happen with a move left to search at the root
+      StrongIteration& found = iterationLines_[static_cast<size_t>(line)];
+      found.depth = depth;
+      found.selDepth = selDepth_;
+      found.score = score;
+      found.pvLength = pvLength_[0];
+      std::copy(pv_[0], pv_[0] + found.pvLength, found.pv);
+      linesAbove_[static_cast<size_t>(line)] = found.pv[0];
+      // Ranked by score: a line that came out above one searched before it moves up.
+      for (int k = line; k > 0 && iterationLines_[k].score > iterationLines_[k - 1].score; --k)
+        std::swap(iterationLines_[k], iterationLines_[k - 1]);
     }
-    int score = 0;
-    for (;;) {
-      score = Search(alpha, beta, depth, 0, false);
-      if (stopped_) break;
-      if (score <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(score - window, -kInfinity);
-      } else if (score >= beta) {
-        beta = std::min(score + window, kInfinity);
-      } else {
-        break;
-      }
-      window += window / 2;
-    }
-    // An iteration cut short is dropped, unless it is the first.
-    if (stopped_ && best.depth > 0) break;
-    if (pvLength_[0] == 0) break;  // cannot happen with a legal move at the root
-    best.depth = depth;
-    best.selDepth = selDepth_;
-    best.score = score;
-    best.pvLength = pvLength_[0];
-    std::copy(pv_[0], pv_[0] + best.pvLength, best.pv);
-    previous = score;
+    linesAboveCount_ = 0;
+    if (line < lineCount) break;
+    lines_ = iterationLines_;
+    best = lines_.front();
     firstIteration_ = false;
     if (stopped_ || MustStop()) break;
-    if (limits.mate > 0 && score >= kStrongMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
+    if (limits.mate > 0 && best.score >= kStrongMateBound && (kMateScore - best.score + 1) / 2 <= limits.mate) break;
     if (hook != nullptr && !hook(context, best, nodes_)) break;
   }
   return best;

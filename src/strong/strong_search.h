@@ -8,6 +8,7 @@
 // little material on top.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,10 @@ struct StrongLimits {
   int32_t mate = 0;
   // `go searchmoves`: the root moves searched; empty for all of them.
   std::vector<Move> rootMoves;
+  // Option MultiPV: the best root moves searched as lines of their own, each
+  // iteration searching line i without the root moves of the lines above it;
+  // never more lines than the root has moves to search.
+  int32_t multiPv = 1;
 };
 
 // What one completed iteration found.
@@ -69,9 +74,14 @@ class CStrongSearch {
   CSearchStop* stop = &NeverStop();
 
   // Searches `root` by iterative deepening until the limits, the stop or the
-  // hook end it; returns the last completed iteration (depth 0 only when the
-  // root has no legal move: score then -kMateScore or 0).
+  // hook end it; returns the best line of the last completed iteration (depth
+  // 0 only when the root has no legal move: score then -kMateScore or 0). An
+  // iteration counts as completed once every one of its lines is.
   StrongIteration Run(const Position& root, const StrongLimits& limits, IterationHook hook, void* context);
+
+  // The lines of the last completed iteration, best score first (the first is
+  // what Run returns); empty before one has completed. The hook may read them.
+  const std::vector<StrongIteration>& Lines() const { return lines_; }
 
   int64_t Nodes() const { return nodes_; }
   // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
@@ -98,6 +108,16 @@ class CStrongSearch {
   void DoNullMove(NullMoveUndo& undo) { position_.MakeNullMove(undo); }
   void UndoNullMove(const NullMoveUndo& undo) { position_.UnmakeNullMove(undo); }
   int Search(int alpha, int beta, int depth, int ply, bool cutNode);
+  // One line of an iteration: the root searched within aspiration windows
+  // around `previous` (the line's score one iteration before) from depth 5 on.
+  int SearchRootLine(int depth, int previous);
+  // The root moves the limits let the search choose among.
+  int SearchableRootMoves();
+  // True for a root move a line above the one being searched has taken.
+  bool TakenByLineAbove(Move move) const {
+    return std::find(linesAbove_.begin(), linesAbove_.begin() + linesAboveCount_, move) !=
+           linesAbove_.begin() + linesAboveCount_;
+  }
   int Quiesce(int alpha, int beta, int ply);
   bool IsDraw(int ply, uint64_t key) const;
   bool MustStop();
@@ -130,4 +150,10 @@ class CStrongSearch {
   bool stopped_ = false;
   const std::vector<Move>* rootMoves_ = nullptr;
   bool firstIteration_ = false;
+  // The lines of the last completed iteration and of the one under way, and
+  // the first moves of the lines above the one being searched.
+  std::vector<StrongIteration> lines_;
+  std::vector<StrongIteration> iterationLines_;
+  std::vector<Move> linesAbove_;
+  int linesAboveCount_ = 0;
 };

@@ -155,8 +155,10 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
       if (request.limits.nodes == 0 || request.limits.nodes > budget) request.limits.nodes = budget;
       break;
     }
-    case PlayMode::kExact:
     case PlayMode::kStrong:
+      request.limits.multiPv = multiPv_;
+      break;
+    case PlayMode::kExact:
       break;
   }
   if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);

@@ -81,7 +81,7 @@ BenchSignature RunBenchSignature(int workerCount) {
   return result;
 }
 
-StrongBenchSignature RunStrongBenchSignature() {
+StrongBenchSignature RunStrongBenchSignature(int lines) {
   EvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   StrongBenchSignature result;
@@ -94,6 +94,7 @@ StrongBenchSignature RunStrongBenchSignature() {
     root.SetupFromFen(fen);
     StrongLimits limits;
     limits.depth = kStrongBenchDepth;
+    limits.multiPv = lines;
     search->Run(root, limits, nullptr, nullptr);
     result.nodes += search->Nodes();
     ++result.searches;
@@ -138,10 +139,12 @@ void PrintBenchSignature(int workerCount) {
   PrintLastLine(tree.Total() + strong.nodes, std::max<int64_t>(tree.elapsedMillis, 1) + strongMillis);
 }
 
-void PrintStrongBenchSignature() {
-  const StrongBenchSignature strong = RunStrongBenchSignature();
+void PrintStrongBenchSignature(int lines) {
+  const StrongBenchSignature strong = RunStrongBenchSignature(lines);
   const int64_t millis = std::max<int64_t>(strong.elapsedMillis, 1);
-  std::printf("Strong searches %d depth %d\n", strong.searches, kStrongBenchDepth);
+  std::printf("Strong searches %d depth %d", strong.searches, kStrongBenchDepth);
+  if (lines > 1) std::printf(" lines %d", lines);
+  std::printf("\n");
   std::printf("Time %lld ms\n", static_cast<long long>(millis));
   std::printf("Nodes/second %lld\n", static_cast<long long>(PerSecond(strong.nodes, millis)));
   std::printf("Bench: %lld\n", static_cast<long long>(strong.nodes));

@@ -20,13 +20,15 @@ struct BenchSignature {
 BenchSignature RunBenchSignature(int workerCount);
 
 // The signature of Mode strong's search: a fixed depth over the same
-// positions with its weights, each from a fresh search.
+// positions with its weights, each from a fresh search. `lines` above 1
+// searches that many lines (MultiPV) to the same depth, to measure what they
+// cost: its count is then not the signature.
 struct StrongBenchSignature {
   int64_t nodes = 0;
   int64_t elapsedMillis = 0;
   int32_t searches = 0;
 };
-StrongBenchSignature RunStrongBenchSignature();
+StrongBenchSignature RunStrongBenchSignature(int lines = 1);
 
 // `quillmare bench`: both families. The tree's report ends "Bench: N" (Mode
 // exact's signature), the strong search's "Strong bench: N", and the last
@@ -34,6 +36,6 @@ StrongBenchSignature RunStrongBenchSignature();
 // messages quote.
 void PrintBenchSignature(int workerCount);
 
-// `quillmare bench strong`: Mode strong's set alone; "Bench: N" is its
-// signature and the last line its count and speed.
-void PrintStrongBenchSignature();
+// `quillmare bench strong [LINES]`: Mode strong's set alone; "Bench: N" is
+// its signature (with one line) and the last line its count and speed.
+void PrintStrongBenchSignature(int lines = 1);
