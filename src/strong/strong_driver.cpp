@@ -9,6 +9,7 @@
 
 #include "core/output.h"
 #include "core/wdl.h"
+#include "search/quick_choice.h"
 #include "search/search_context.h"
 #include "search/search_stop.h"
 #include "core/time_manager.h"
@@ -167,23 +168,58 @@ int64_t LimitedStrengthNodes(int32_t elo) {
   return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
 }
 
+namespace {
+
+// No budget: the quickest legal choice, with one line for it. False, having
+// printed nothing, when the root has no move to choose (the search answers that).
+bool AnswerAtOnce(const CStrongSearch& search, CSearchControl& control, const StrongRequest& request,
+                  int64_t (*now)()) {
+  const Position& root = *request.root;
+  StrongRun run{&control, &request, now, &root, now()};
+  SearchContext context(search.Weights());
+  const QuickChoice choice = QuickOnePlyChoice(context, root, request.limits.rootMoves);
+  if (choice.move == kNoMove) return false;
+  StrongIteration line;
+  line.depth = line.selDepth = 1;
+  // The search's mates count plies from the root: the move itself mates.
+  line.score = choice.value >= kMateScore ? kMateScore - 1 : choice.value;
+  line.pvLength = 1;
+  line.pv[0] = choice.move;
+  PrintIteration(run, line, choice.positions, now());
+  control.MarkAnswered();
+  LogMessage("bestmove %s\n", LineText(root, line, 1).c_str());
+  return true;
+}
+
+}  // namespace
+
 void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)()) {
   search.gameKeys = *request.gameKeys;
   search.rootHalfmoves = request.halfmoves;
   search.stop = &control.Stop();
   const Position& root = *request.root;
+  if (request.answerAtOnce && AnswerAtOnce(search, control, request, now)) return;
 
   StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
   run.table = &search.table;
   run.search = &search;
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
+  // On a short clock even the first iteration ends within the clock's limit.
+  CSearchStop clockLimit;
+  if (request.clockLimit != kNoClockLimit) clockLimit.Arm(run.start + SearchShareOfLimit(request.clockLimit));
+  search.firstIterationStop = &clockLimit;
   search.clockHook = WhileSearching;
   search.clockContext = &run;
   const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
   search.clockHook = nullptr;
+  search.firstIterationStop = &NeverStop();
   // An analysis search answers only when told to.
   while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  if (search.FirstIterationCut() && AnswerAtOnce(search, control, request, now)) {
+    control.DisarmDeadline();
+    return;
+  }
   control.MarkAnswered();
   if (result.depth == 0) {
     // No legal move: stalemated or mated.

@@ -46,6 +46,13 @@ struct StrongRequest {
   bool showWdl = false;
   // Where each iteration's line and figures are kept for `debug savetree`; may be null.
   StrongProgress* progress = nullptr;
+  // Move Overhead leaves the clock no budget (NoBudgetLeft): no search, the
+  // quickest legal choice (search/quick_choice.h) at once.
+  bool answerAtOnce = false;
+  // A `go` on a clock: the most the move may take (ClockLimit); a first
+  // iteration that would run past the search's share of it gives way to the
+  // quickest legal choice. kNoClockLimit otherwise.
+  int32_t clockLimit = kNoClockLimit;
 };
 
 // Searches the request's root with `search` (its table sized by the caller)

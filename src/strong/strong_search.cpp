@@ -135,8 +135,13 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
 
 bool CStrongSearch::MustStop() {
   if (stopped_) return true;
-  // The first iteration always completes, so there is always a move to play.
-  if (firstIteration_) return false;
+  // The first iteration completes, so there is a move to play, unless the
+  // clock's own limit passes first.
+  if (firstIteration_) {
+    if ((nodes_ & (kNodesBetweenClockLooks - 1)) != 0 || !firstIterationStop->PollDeadline()) return false;
+    firstIterationCut_ = true;
+    return stopped_ = true;
+  }
   if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
   if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
     stop->PollDeadline();
@@ -546,6 +551,7 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
   nodes_ = 0;
   selDepth_ = 0;
   stopped_ = false;
+  firstIterationCut_ = false;
   nodeLimit_ = limits.nodes;
   rootMoves_ = &limits.rootMoves;
   table.NewSearch();
@@ -582,7 +588,7 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
       const int previous = lines_.empty() ? 0 : lines_[static_cast<size_t>(line)].score;
       const int score = SearchRootLine(depth, previous);
       // An iteration cut short is dropped, unless it is the first.
-      if (stopped_ && best.depth > 0) break;
+      if (stopped_ && (best.depth > 0 || firstIterationCut_)) break;
       if (pvLength_[0] == 0) break;  // cannot happen with a move left to search at the root
       StrongIteration& found = iterationLines_[static_cast<size_t>(line)];
       found.depth = depth;

@@ -72,6 +72,10 @@ class CStrongSearch {
   // What ends the search early besides its limits: the engine's stop when
   // the engine runs it, a stop that is never raised otherwise.
   CSearchStop* stop = &NeverStop();
+  // What may cut even the first iteration: on a short clock, the clock's own
+  // limit; never raised otherwise. Run then returns depth 0 with
+  // FirstIterationCut() true, and the caller answers without the search.
+  CSearchStop* firstIterationStop = &NeverStop();
 
   // Searches `root` by iterative deepening until the limits, the stop or the
   // hook end it; returns the best line of the last completed iteration (depth
@@ -84,6 +88,10 @@ class CStrongSearch {
   const std::vector<StrongIteration>& Lines() const { return lines_; }
 
   int64_t Nodes() const { return nodes_; }
+  // The last Run ended inside its first iteration, on firstIterationStop.
+  bool FirstIterationCut() const { return firstIterationCut_; }
+  // The weights the search evaluates with.
+  const EvalWeights& Weights() const { return evaluator_.Weights(); }
   // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
   void Forget();
 
@@ -148,6 +156,7 @@ class CStrongSearch {
   int64_t nodeLimit_ = 0;
   int selDepth_ = 0;
   bool stopped_ = false;
+  bool firstIterationCut_ = false;
   const std::vector<Move>* rootMoves_ = nullptr;
   bool firstIteration_ = false;
   // The lines of the last completed iteration and of the one under way, and

@@ -555,7 +555,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    if (!KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore)) return;
+    if (!KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, searcher.answerBy)) return;
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);

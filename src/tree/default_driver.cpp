@@ -76,8 +76,10 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // expansion whose probes the deadline or a stop cut is taken back, the node
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
-void FinishExpansion(CEngine& engine, CNode* node, int64_t visitsBefore) {
-  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
+void FinishExpansion(CEngine& engine, const CDefaultDriver& searcher, CNode* node, int64_t visitsBefore) {
+  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, searcher.answerBy)) {
+    node->value = ParentValue(BestChild(node)->value);
+  }
   QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));
 }
 
@@ -209,7 +211,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
         if (SearchLimitReached(engine, searcher)) stopping = true;
         continue;
       }
-      if (probed) FinishExpansion(engine, leaf, visitsBefore);
+      if (probed) FinishExpansion(engine, searcher, leaf, visitsBefore);
       BackUpValues(leaf);
       afterBackUp();
     }
@@ -221,7 +223,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
     const CFlight done = flights[i];
     flights[i] = flights[--flightCount];
     MarkInFlight(done.leaf, -1);
-    FinishExpansion(engine, done.leaf, done.visitsBefore);
+    FinishExpansion(engine, searcher, done.leaf, done.visitsBefore);
     BackUpValues(done.leaf);
     afterBackUp();
   }
@@ -266,7 +268,7 @@ void ExpandNode(CEngine& engine, CDefaultDriver& searcher, CNode* node) {
   const int64_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
   engine.Workers().WaitForIdle();
-  FinishExpansion(engine, node, visitsBefore);
+  FinishExpansion(engine, searcher, node, visitsBefore);
 }
 
 void BackUpValues(CNode* leaf) {

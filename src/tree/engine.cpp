@@ -29,6 +29,12 @@ CEngine::CEngine() {
 void CEngine::SetHash(int32_t megabytes) {
   hashMegabytes_ = megabytes;
   ApplyMemoryCap();
+  if (UsesStrongSearch()) PrepareFullWidthSearch();
+}
+
+void CEngine::PrepareFullWidthSearch() {
+  if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);
+  strongSearch_->table.Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
 }
 
 void CEngine::ClearHash() {
@@ -68,12 +74,14 @@ void CEngine::SetMode(PlayMode chosen) {
   const PlayMode before = Mode();
   chosenMode_ = chosen == PlayMode::kLimitedStrength ? PlayMode::kStrong : chosen;
   FollowWeightSet(before);
+  if (UsesStrongSearch()) PrepareFullWidthSearch();
 }
 
 void CEngine::SetLimitStrength(bool on) {
   const PlayMode before = Mode();
   limitStrength_ = on;
   FollowWeightSet(before);
+  if (UsesStrongSearch()) PrepareFullWidthSearch();
 }
 
 void CEngine::SetChess960(bool on, Position& board) {
@@ -120,12 +128,17 @@ void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
   request.rootFen = rootFen;
   request.driver = SelectedDriver();
   request.depthLimit = parameters.depth;
+  const TimeControl clock = ClockOf(parameters, root.SideToMove());
   // A depth limit sets its own budget.
-  if (parameters.depth == 0) request.timeBudget = TreeDriverBudget(ClockOf(parameters, root.SideToMove()));
+  if (parameters.depth == 0) request.timeBudget = TreeDriverBudget(clock);
   request.limits = GoSearchLimits(parameters, nodeCapacity,
                                   request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
                                                                              : RecycleCounts::kSubtreeSizes);
   request.limits.moveOverhead = moveOverhead_;
+  if (ClockDecides(parameters)) {
+    request.limits.clockLimit = ClockLimit(clock, moveOverhead_);
+    request.limits.answerAtOnce = NoBudgetLeft(clock, moveOverhead_);
+  }
   request.rootMoves = parameters.searchMoves;
   request.multiPv = multiPv_;
   request.showWdl = showWdl_;
@@ -145,6 +158,11 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
   request.showWdl = showWdl_;
   strongProgress_ = StrongProgress{};
   request.progress = &strongProgress_;
+  if (ClockDecides(parameters)) {
+    const TimeControl clock = ClockOf(parameters, root.SideToMove());
+    request.clockLimit = ClockLimit(clock, moveOverhead_);
+    request.answerAtOnce = NoBudgetLeft(clock, moveOverhead_);
+  }
   switch (Mode()) {
     case PlayMode::kYardstick:
       if (!yardstick_) yardstick_ = std::make_unique<SearchContext>(weights_);
@@ -161,8 +179,7 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
     case PlayMode::kExact:
       break;
   }
-  if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);
-  strongSearch_->table.Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
+  PrepareFullWidthSearch();
   RunStrongSearch(*strongSearch_, searchControl_, request, clock_);
 }
 
@@ -187,7 +204,16 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
   driver.multiPv = request.multiPv;
   driver.showWdl = request.showWdl;
   driver.BeginSearch();
-  driver.timeBudget = TreeStartBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead);
+  const int32_t clockLimit = request.limits.clockLimit;
+  driver.timeBudget = TreeStartBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead, clockLimit);
+  driver.answerBy =
+      clockLimit == kNoClockLimit ? search::kNoDeadline : driver.startTime + SearchShareOfLimit(clockLimit);
+  // No budget: the probes' deadline and the answer's have passed as the
+  // search starts, and the root's moves get their quick values.
+  if (request.limits.answerAtOnce) {
+    driver.timeBudget = 0;
+    driver.answerBy = driver.startTime;
+  }
   ArmSearchDeadline(searchControl_, driver.limits, driver.timeBudget, driver.depthLimit);
 }
 

@@ -169,6 +169,12 @@ class CEngine {
   // The families `Go` chooses between.
   void GoTree(const Position& root, const GoParameters& parameters);
   void GoFullWidth(const Position& root, const GoParameters& parameters);
+  // The play mode searches with the strong search (Mode strong, a limited strength).
+  bool UsesStrongSearch() const { return Mode() == PlayMode::kStrong || Mode() == PlayMode::kLimitedStrength; }
+  // The strong search and its table as Hash sizes it, made before any clock
+  // runs: when the play mode or Hash changes, and at the latest by the first
+  // `go`. The table's pages stay untouched until the search writes them.
+  void PrepareFullWidthSearch();
   // After the play mode changed: the weights of the new way, replacing
   // whatever was loaded, when the family differs from `before`'s.
   void FollowWeightSet(PlayMode before);

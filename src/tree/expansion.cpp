@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "search/quick_choice.h"
 #include "search/search_context.h"
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -124,31 +126,40 @@ namespace {
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
-int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
+// Once the context's stop is raised, the child's quick value instead.
+int CutChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
   RebuildNodePosition(pool, &child, context.position);
+  if (context.stop->PollDeadline()) return QuickValue(context);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
-  return context.ProbeSearch(ProbeSetting::Quiescence());
+  const int value = context.ProbeSearch(ProbeSetting::Quiescence());
+  if (!context.stop->Stopped()) return value;
+  RebuildNodePosition(pool, &child, context.position);
+  return QuickValue(context);
 }
 
 }  // namespace
 
-void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights) {
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights, int64_t answerBy) {
   // Rare (only a root expansion cut by the deadline), so a context of its
-  // own, whose stop nothing raises.
-  auto context = std::make_unique<SearchContext>(weights);
+  // own, with a stop of its own that only the answer's deadline raises.
+  CSearchStop answerDeadline;
+  answerDeadline.Arm(answerBy);
+  SearchContext context(weights);
+  context.stop = &answerDeadline;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
-    child->value = QuickChildValue(pool, *context, *child);
+    child->value = CutChildValue(pool, context, *child);
     child->probedValue = child->value;
   }
 }
 
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore) {
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore,
+                   int64_t answerBy) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(pool, node, weights);
+  ValueCutChildren(pool, node, weights, answerBy);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "eval/eval_weights.h"
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 #include "tree/node.h"
 #include "tree/searchers.h"
@@ -52,12 +53,17 @@ void UndoExpansion(CNodePool& pool, CNode* node, int64_t visits);
 
 // The root's expansion cannot be taken back, since the move is chosen among its
 // children: every child whose probe was cut is valued by a quiescence search
-// instead (mate and stalemate tested first), a fraction of a millisecond for
-// all of them; these searches are not cut.
-void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights);
+// instead (mate and stalemate tested first), usually a fraction of a
+// millisecond for all of them, but many milliseconds in a position full of
+// captures. Until `answerBy` (NowMillis; the answer's deadline on a short
+// clock) nothing cuts these searches; from then on, and for a search cut
+// there, a child gets its QuickValue (search/quick_choice.h) instead.
+void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights,
+                      int64_t answerBy = search::kNoDeadline);
 
 // Settles an expansion once every probe of its children is in. One whose
 // probes the deadline or a stop cut is taken back below the root (false: the
 // node is the leaf it was, with `visitsBefore`); at the root the cut children
-// are valued by quiescence instead. True when the node keeps its children.
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore);
+// are valued as ValueCutChildren says instead. True when the node keeps its children.
+bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore,
+                   int64_t answerBy = search::kNoDeadline);

@@ -12,6 +12,10 @@ TimeControl ClockOf(const GoParameters& parameters, int sideToMove) {
   return control;
 }
 
+bool ClockDecides(const GoParameters& parameters) {
+  return parameters.timed && parameters.depth == 0 && !parameters.infinite && !parameters.ponder;
+}
+
 StrongLimits StrongGoLimits(const GoParameters& parameters) {
   StrongLimits limits;
   for (int i = 0; i < parameters.searchMoves.count; ++i) limits.rootMoves.push_back(parameters.searchMoves.moves[i]);

@@ -33,6 +33,11 @@ struct GoParameters {
 // The clock of the side to move as `go` gave it, for the time manager.
 TimeControl ClockOf(const GoParameters& parameters, int sideToMove);
 
+// True when the clock is what ends the search: a timed `go` without a depth,
+// `infinite` or `ponder`. Such a search answers within the clock's limit
+// (ClockLimit), and at once when Move Overhead leaves no budget (NoBudgetLeft).
+bool ClockDecides(const GoParameters& parameters);
+
 // The limits of a search from its `go` parameters: a depth keeps the
 // expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
 // `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/search_stop.h"
 #include "tree/node.h"
 #include "tree/reporting.h"
 #include "tree/searchers.h"
@@ -87,6 +88,11 @@ class CTreeDriver {
   int64_t startTime = 0;
   // When the search answered, on the engine's clock.
   int64_t endTime = 0;
+  // A search on a short clock: when its share of the clock's limit ends
+  // (SearchShareOfLimit), after which a root expansion cut by the clock values
+  // what its probes left with quick values; kNoDeadline for a search without
+  // such a limit.
+  int64_t answerBy = search::kNoDeadline;
   CNode* bestRootChild = nullptr;
   char bestMoveText[kBestMoveTextSize] = {};
   CSearchLimits limits;

@@ -3,6 +3,8 @@
 // soft and hard limits.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/time_manager.h"
 
 namespace {
@@ -88,6 +90,61 @@ TEST(TreeStartBudget, ReserveAndDefaults) {
     SCOPED_TRACE(testing::Message() << c.budget << " depth " << c.depth << " overhead " << c.overhead);
     EXPECT_EQ(TreeStartBudget(c.budget, c.depth, c.overhead), c.used);
   }
+}
+
+// A tree search on a short clock: its budget never reaches past the search's
+// share of the clock's limit; an ordinary budget is left as it was.
+TEST(TreeStartBudget, HeldWithinTheClocksLimit) {
+  const struct {
+    int32_t budget, overhead, limit, used;
+  } kCases[] = {
+      {300, 10, 290, 285},   // go movetime 300: the reserve already keeps it within
+      {1899, 10, 59990, 1884},
+      {15, 10, 5, 3},        // go movetime 15: 15 ms would overrun the 5 ms the clock allows
+      {12, 10, 2, 1},
+      {1, 10, 10, 1},        // go wtime 20: the smallest timed budget
+      {5, 0, 5, 3},          // go movetime 5 with no overhead
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.budget << " limit " << c.limit);
+    EXPECT_EQ(TreeStartBudget(c.budget, 0, c.overhead, c.limit), c.used);
+  }
+  EXPECT_EQ(TreeStartBudget(500, 4, 10, 3), kDefaultTimeBudget) << "a depth keeps the default";
+}
+
+// The clock's limit and Move Overhead's rule, one for both families: less
+// than 2 ms after the overhead is no budget.
+TEST(ClockLimit, WhatTheOverheadLeavesAndWhenItLeavesNoBudget) {
+  TimeControl moveTime{0, 0, 0, 500, true};
+  const struct {
+    const char* name;
+    TimeControl control;
+    int32_t overhead, limit;
+    bool atOnce;
+    int32_t share;  // SearchShareOfLimit of the limit
+  } kCases[] = {
+      {"movetime", moveTime, 10, 490, false, 485},
+      {"movetime under the overhead", moveTime, 5000, -4500, true, 0},
+      {"movetime at the overhead", moveTime, 500, 0, true, 0},
+      {"movetime 2 ms above it", moveTime, 498, 2, false, 1},
+      {"clock", Clock(60000, 1000, 0), 10, 59990, false, 59985},
+      {"5 ms clock", Clock(5, 0, 0), 10, -5, true, 0},
+      {"5 ms clock without overhead", Clock(5, 0, 0), 0, 5, false, 3},
+      {"1 ms movetime", TimeControl{0, 0, 0, 1, true}, 10, -9, true, 0},
+      {"1 ms movetime without overhead", TimeControl{0, 0, 0, 1, true}, 0, 1, true, 1},
+      {"20 ms clock", Clock(20, 0, 0), 10, 10, false, 5},
+      {"clock saturated below", Clock(INT32_MIN, 0, 0), 10, INT32_MIN, true, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClockLimit(c.control, c.overhead), c.limit);
+    EXPECT_EQ(NoBudgetLeft(c.control, c.overhead), c.atOnce);
+    if (c.limit > 0) {
+      EXPECT_EQ(SearchShareOfLimit(c.limit), c.share);
+    }
+  }
+  EXPECT_EQ(ClockLimit(TimeControl{}, 10), kNoClockLimit);
+  EXPECT_FALSE(NoBudgetLeft(TimeControl{}, 5000)) << "a plain go has no clock";
 }
 
 // The full-width search's soft and hard limits.

@@ -3,8 +3,10 @@
 // fifty-move rule and bare material, the bare-king mating knowledge, limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/keys.h"
 #include "eval/see.h"
@@ -198,6 +200,61 @@ TEST_F(StrongSearchTest, KeepsItsLimits) {
     char text[8] = {};
     position.MoveToText(deep.pv[i], text);
     ASSERT_TRUE(position.ApplyMoveText(text)) << "move " << i << " " << text;
+  }
+  // The clock's own limit, once passed, cuts even the first iteration: no
+  // line, and the caller is told so.
+  CSearchStop passed;
+  passed.Arm(0);
+  search_->firstIterationStop = &passed;
+  EXPECT_EQ(Run(middleGame, 5).depth, 0);
+  EXPECT_TRUE(search_->FirstIterationCut());
+  search_->firstIterationStop = &NeverStop();
+  EXPECT_EQ(Run(middleGame, 5).depth, 5);
+  EXPECT_FALSE(search_->FirstIterationCut());
+}
+
+// MultiPV: every iteration's lines are ranked by score, each begins with a
+// root move of its own among those allowed, the first is what Run returns.
+TEST_F(StrongSearchTest, LinesRankedEachWithARootMoveOfItsOwn) {
+  const struct {
+    const char* fen;
+    std::vector<std::string> rootMoves;
+    int multiPv;
+    size_t lines;
+    const char* best;  // "" for any
+  } kCases[] = {
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", {}, 3, 3, ""},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", {"e1g1", "d2d3"}, 3, 2, ""},
+      // The mate comes first, whatever else is searched.
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", {}, 4, 4, "a1a8"},
+      // More lines asked for than the root has moves.
+      {"7k/8/8/8/p7/7p/P6P/7K w - -", {}, 5, 2, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.fen) + " multipv " + std::to_string(c.multiPv));
+    Position root = PositionOf(c.fen);
+    StrongLimits limits;
+    limits.depth = 6;
+    limits.multiPv = c.multiPv;
+    for (const std::string& text : c.rootMoves) limits.rootMoves.push_back(MoveNamed(root, text));
+    const StrongIteration best = search_->Run(root, limits, nullptr, nullptr);
+    const std::vector<StrongIteration>& lines = search_->Lines();
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(best.score, lines.front().score);
+    EXPECT_EQ(best.pv[0], lines.front().pv[0]);
+    if (c.best[0] != '\0') {
+      EXPECT_EQ(BestMove(c.fen, best), c.best);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].depth, 6);
+      if (i > 0) {
+        EXPECT_LE(lines[i].score, lines[i - 1].score) << "line " << i;
+      }
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(lines[i].pv[0], lines[j].pv[0]) << "lines " << j << " and " << i;
+      if (!limits.rootMoves.empty()) {
+        EXPECT_NE(std::find(limits.rootMoves.begin(), limits.rootMoves.end(), lines[i].pv[0]), limits.rootMoves.end());
+      }
+    }
   }
 }
 

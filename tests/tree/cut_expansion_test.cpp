@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "search/quick_choice.h"
 #include "search/search_stop.h"
 #include "tree/bound_driver.h"
 #include "tree/default_driver.h"
@@ -107,6 +108,49 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
       EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
     }
   }
+}
+
+// On a short clock the root's cut moves are valued by quiescence only until
+// the answer's deadline (CTreeDriver::answerBy); past it each gets its quick
+// value, in a position where the quiescence searches alone would take longer
+// than a 5 ms clock.
+TEST_F(CutExpansionTest, PastTheAnswersDeadlineTheRootsMovesGetQuickValues) {
+  constexpr char kCaptures[] = "1nbq1b1r/1B1rp2p/1p1p2k1/1P2Ppp1/ppP2PPP/P5RN/4P3/R1B2K2 w - - ";
+  defaultSearcher_->answerBy = kPastDeadline;
+  boundSearcher_->answerBy = kPastDeadline;
+  for (const char* fen : {kMateOrStalemateFen, kCaptures}) {
+    for (const Driver& driver : drivers_) {
+      SCOPED_TRACE(std::string(driver.name) + " " + fen);
+      engine_->NodePool().ForgetTree();
+      CNode* root = AddRootAt(engine_->NodePool(), fen);
+      engine_->Control().Stop().Arm(kPastDeadline);
+      driver.expand(root);
+      engine_->Control().DisarmDeadline();
+
+      ASSERT_NE(root->firstChild, nullptr);
+      int unlikeQuiescence = 0;
+      SearchContext context(engine_->Weights());
+      for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+        SCOPED_TRACE(child->moveText);
+        EXPECT_EQ(child->probedValue, child->value);
+        RebuildNodePosition(engine_->NodePool(), child, context.position);
+        EXPECT_EQ(child->value, QuickValue(context));
+        const std::string move = child->moveText;
+        if (move == "f1f8") {
+          EXPECT_EQ(child->value, kMateScore);
+        } else if (move == "f1f7" || move == "f1c4") {
+          EXPECT_EQ(child->value, 0);
+        }
+        if (child->value != QuiescenceValue(child)) ++unlikeQuiescence;
+      }
+      if (fen == kCaptures) {
+        EXPECT_GT(unlikeQuiescence, 0) << "the quick values are not the quiescence searches";
+      }
+      EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
+    }
+  }
+  defaultSearcher_->answerBy = search::kNoDeadline;
+  boundSearcher_->answerBy = search::kNoDeadline;
 }
 
 }  // namespace

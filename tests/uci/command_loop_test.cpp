@@ -373,7 +373,8 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
       {{"setoption name Move Overhead value 100"}, 100, 195, ""},
       {{"setoption name move overhead value 0"}, 0, 295, ""},
       {{"setoption name Move Overhead value -5"}, 0, 295, "info string Move Overhead -5 is out of range; using 0\n"},
-      {{"setoption name Move Overhead value 9000"}, 5000, 300,
+      // An overhead that leaves the clock no budget: the search answers at once.
+      {{"setoption name Move Overhead value 9000"}, 5000, 0,
        "info string Move Overhead 9000 is out of range; using 5000\n"},
       // "Move" alone is no option of ours: the rest of the line is read as commands.
       {{"setoption name Move value 100"}, 10, 285, "info string token <value>\ninfo string token <100>\n"},
