@@ -14,6 +14,8 @@ namespace search {
 
 // No deadline: only a stop request ends the probes early.
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+// A deadline long past: the first look at the clock raises the stop.
+constexpr int64_t kPassedDeadline = 0;
 // Probe nodes between two looks at the clock (a power of two).
 constexpr int32_t kStopPollNodes = 2048;
 static_assert((kStopPollNodes & (kStopPollNodes - 1)) == 0, "the node test is a mask");

@@ -555,7 +555,8 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    if (!KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, searcher.answerBy)) return;
+    const int64_t answerBy = searcher.AnswerDeadline(engine.Control());
+    if (!KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, answerBy)) return;
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);

@@ -77,7 +77,8 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
 void FinishExpansion(CEngine& engine, const CDefaultDriver& searcher, CNode* node, int64_t visitsBefore) {
-  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, searcher.answerBy)) {
+  const int64_t answerBy = searcher.AnswerDeadline(engine.Control());
+  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, answerBy)) {
     node->value = ParentValue(BestChild(node)->value);
   }
   QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));

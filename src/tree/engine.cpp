@@ -212,7 +212,7 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
   // search starts, and the root's moves get their quick values.
   if (request.limits.answerAtOnce) {
     driver.timeBudget = 0;
-    driver.answerBy = driver.startTime;
+    driver.answerBy = search::kPassedDeadline;
   }
   ArmSearchDeadline(searchControl_, driver.limits, driver.timeBudget, driver.depthLimit);
 }

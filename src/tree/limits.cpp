@@ -14,7 +14,7 @@ void ArmSearchDeadline(CSearchControl& control, const CSearchLimits& limits, int
 bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits, int64_t startTime,
                      int32_t timeBudget, int64_t now) {
   if (!limits.timed || control.Pondering()) return false;
-  return static_cast<int32_t>(now - control.BudgetStart(startTime)) >= timeBudget;
+  return now - control.BudgetStart(startTime) >= timeBudget;
 }
 
 bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearchLimits& limits,

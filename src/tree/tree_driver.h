@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/search_control.h"
 #include "search/search_stop.h"
 #include "tree/node.h"
 #include "tree/reporting.h"
@@ -93,6 +94,11 @@ class CTreeDriver {
   // what its probes left with quick values; kNoDeadline for a search without
   // such a limit.
   int64_t answerBy = search::kNoDeadline;
+  // The answer's deadline as it stands now: passed once a stop was asked for,
+  // which wants the answer at once whatever the clock.
+  int64_t AnswerDeadline(const CSearchControl& control) const {
+    return control.StopRequested() ? search::kPassedDeadline : answerBy;
+  }
   CNode* bestRootChild = nullptr;
   char bestMoveText[kBestMoveTextSize] = {};
   CSearchLimits limits;

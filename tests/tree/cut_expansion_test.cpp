@@ -153,4 +153,26 @@ TEST_F(CutExpansionTest, PastTheAnswersDeadlineTheRootsMovesGetQuickValues) {
   boundSearcher_->answerBy = search::kNoDeadline;
 }
 
+// A stop asked for wants the answer at once, whatever the clock: the root's
+// cut moves get their quick values even in a search without a deadline.
+TEST_F(CutExpansionTest, AStopAskedForGivesTheRootsMovesQuickValues) {
+  constexpr char kCaptures[] = "1nbq1b1r/1B1rp2p/1p1p2k1/1P2Ppp1/ppP2PPP/P5RN/4P3/R1B2K2 w - - ";
+  for (const Driver& driver : drivers_) {
+    SCOPED_TRACE(driver.name);
+    engine_->NodePool().ForgetTree();
+    CNode* root = AddRootAt(engine_->NodePool(), kCaptures);
+    engine_->Control().Begin(SearchMode::kNormal, true);
+    engine_->Control().RequestStop();
+    driver.expand(root);
+    engine_->Control().End();
+    ASSERT_NE(root->firstChild, nullptr);
+    SearchContext context(engine_->Weights());
+    for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      SCOPED_TRACE(child->moveText);
+      RebuildNodePosition(engine_->NodePool(), child, context.position);
+      EXPECT_EQ(child->value, QuickValue(context));
+    }
+  }
+}
+
 }  // namespace
