@@ -4,9 +4,14 @@
 #include "tree/engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "core/invariant.h"
+#include "core/score.h"
+#include "core/wdl.h"
+#include "search/quick_choice.h"
 #include "search/search_stop.h"
 #include "search/transtable.h"
 #include "eval/endgame.h"
@@ -118,7 +123,34 @@ void CEngine::Go(const Position& root, const GoParameters& parameters) {
   }
 }
 
+bool CEngine::AnswerTreeAtOnce(const Position& root, const GoParameters& parameters) {
+  const int64_t start = Now();
+  SearchContext context(weights_);
+  const CRootMoves& allowed = parameters.searchMoves;
+  const QuickChoice choice =
+      QuickOnePlyChoice(context, root, std::span<const Move>(allowed.moves, static_cast<size_t>(allowed.count)));
+  if (choice.move == kNoMove) return false;
+  char move[kBestMoveTextSize];
+  root.MoveToText(choice.move, move);
+  char pv[kBestMoveTextSize + 1];
+  std::snprintf(pv, sizeof pv, "%s ", move);
+  CWdl chances{};
+  if (showWdl_) {
+    char fen[kFenBufferSize];
+    root.WriteFen(fen);
+    chances = IsMateScore(choice.value) ? WdlWin() : WdlFromScore(choice.value, MaterialOfFen(fen));
+  }
+  PrintProgressLine(choice.value, 1, choice.positions, start, pv, 0, showWdl_ ? &chances : nullptr);
+  searchControl_.MarkAnswered();
+  LogMessage("bestmove %s\n", move);
+  return true;
+}
+
 void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
+  const TimeControl clock = ClockOf(parameters, root.SideToMove());
+  // No budget: the tree is neither searched nor touched (finding the root in a
+  // large one would cost more than such a clock).
+  if (ClockDecides(parameters) && NoBudgetLeft(clock, moveOverhead_) && AnswerTreeAtOnce(root, parameters)) return;
   char rootFen[kFenBufferSize];
   root.WriteFen(rootFen);
   // Memory is settled before the clock starts.
@@ -128,17 +160,13 @@ void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
   request.rootFen = rootFen;
   request.driver = SelectedDriver();
   request.depthLimit = parameters.depth;
-  const TimeControl clock = ClockOf(parameters, root.SideToMove());
   // A depth limit sets its own budget.
   if (parameters.depth == 0) request.timeBudget = TreeDriverBudget(clock);
   request.limits = GoSearchLimits(parameters, nodeCapacity,
                                   request.driver == TreeDriverKind::kDefault ? RecycleCounts::kSelections
                                                                              : RecycleCounts::kSubtreeSizes);
   request.limits.moveOverhead = moveOverhead_;
-  if (ClockDecides(parameters)) {
-    request.limits.clockLimit = ClockLimit(clock, moveOverhead_);
-    request.limits.answerAtOnce = NoBudgetLeft(clock, moveOverhead_);
-  }
+  if (ClockDecides(parameters)) request.limits.clockLimit = ClockLimit(clock, moveOverhead_);
   request.rootMoves = parameters.searchMoves;
   request.multiPv = multiPv_;
   request.showWdl = showWdl_;
@@ -208,17 +236,13 @@ void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
   driver.timeBudget = TreeStartBudget(request.timeBudget, request.depthLimit, request.limits.moveOverhead, clockLimit);
   driver.answerBy =
       clockLimit == kNoClockLimit ? search::kNoDeadline : driver.startTime + SearchShareOfLimit(clockLimit);
-  // No budget: the probes' deadline and the answer's have passed as the
-  // search starts, and the root's moves get their quick values.
-  if (request.limits.answerAtOnce) {
-    driver.timeBudget = 0;
-    driver.answerBy = search::kPassedDeadline;
-  }
   ArmSearchDeadline(searchControl_, driver.limits, driver.timeBudget, driver.depthLimit);
 }
 
 CNode* CEngine::SettleRoot(CTreeDriver& driver, const char* rootFen) {
-  if (!ReuseOrCreateRoot(nodePool_, rootFen, driver.ReusedRootNeedsChildren())) {
+  // A search on a clock gives the rest of the old tree back after its answer.
+  const bool releaseLater = driver.limits.clockLimit != kNoClockLimit;
+  if (!ReuseOrCreateRoot(nodePool_, rootFen, driver.ReusedRootNeedsChildren(), releaseLater)) {
     driver.Expand(*this, nodePool_.currentRoot);
   }
   return nodePool_.currentRoot;
@@ -260,6 +284,8 @@ CSearchResult CEngine::SearchTree(const CSearchRequest& request) {
   }
   driver.endTime = Now();
   searchControl_.DisarmDeadline();
+  // The answer is out: what is left of the old tree goes back now.
+  nodePool_.ReleaseDeferred();
   QUILLMARE_ASSERT(nodePool_.EveryNodeAccountedFor());
 
   CSearchResult result;

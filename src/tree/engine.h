@@ -168,6 +168,10 @@ class CEngine {
  private:
   // The families `Go` chooses between.
   void GoTree(const Position& root, const GoParameters& parameters);
+  // Move Overhead left the clock no budget: the quickest legal choice
+  // (search/quick_choice.h) and a line for it, the tree untouched. False,
+  // having printed nothing, when the root has no move to choose.
+  bool AnswerTreeAtOnce(const Position& root, const GoParameters& parameters);
   void GoFullWidth(const Position& root, const GoParameters& parameters);
   // The play mode searches with the strong search (Mode strong, a limited strength).
   bool UsesStrongSearch() const { return Mode() == PlayMode::kStrong || Mode() == PlayMode::kLimitedStrength; }

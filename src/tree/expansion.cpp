@@ -34,18 +34,29 @@ bool WasExpanded(const CNode* node) {
 
 }  // namespace
 
-bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
+bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren, bool releaseLater) {
   pool.recycling.BeginSearch();
+  pool.ReleaseDeferred();
   CNode* found = FindNodeByPosition(pool, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = pool.currentRoot;
     pool.currentRoot = found;
-    pool.ReleaseTree(oldRoot);
+    if (releaseLater) {
+      pool.ReleaseLater(oldRoot);
+    } else {
+      pool.ReleaseTree(oldRoot);
+    }
     pool.SetRoot(found, rootFen);
     // A kept subtree that leaves the pool no room to grow is given up.
     if (pool.EnsureFree(kMinimumRoomForReuse)) return true;
   }
-  pool.ReleaseTree(pool.currentRoot);
+  CNode* oldTree = pool.currentRoot;
+  pool.currentRoot = nullptr;
+  if (releaseLater) {
+    pool.ReleaseLater(oldTree);
+  } else {
+    pool.ReleaseTree(oldTree);
+  }
   pool.EnsureFree(kMaxChildren + 1);
   pool.SetRoot(pool.Acquire(), rootFen);
   return false;

@@ -20,8 +20,9 @@
 // kept with its subtree and everything else is released; the result is then
 // true. Otherwise the whole old tree is released,
 // a new unexpanded root holding `rootFen` becomes currentRoot, and the result
-// is false: the caller expands it.
-bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren);
+// is false: the caller expands it. With `releaseLater` what is released waits
+// (CNodePool::ReleaseLater) until the caller has answered.
+bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren, bool releaseLater = false);
 
 // --- growing the tree ----------------------------------------------------------
 

@@ -99,6 +99,7 @@ void CNodePool::FreeBlocks() {
   untouched_ = untouchedEnd_ = nullptr;
   allocatedCount_ = 0;
   currentRoot = nullptr;
+  deferred_ = nullptr;
 }
 
 void CNodePool::PushFree(CNode* node) {
@@ -144,6 +145,8 @@ bool CNodePool::AllocateBlock() {
 }
 
 bool CNodePool::EnsureFree(int64_t count) {
+  // The old tree that waits is given back before any block is added.
+  if (freeCount_ < count) ReleaseDeferred();
   while (freeCount_ < count) {
     if (!AllocateBlock()) return false;
   }
@@ -161,6 +164,7 @@ void CNodePool::SetCapacity(int64_t capacity) {
 }
 
 CNode* CNodePool::Acquire() {
+  if (freeCount_ == 0) ReleaseDeferred();
   if (freeCount_ == 0 && !AllocateBlock()) std::abort();
   --freeCount_;
   if (freeHead_ == nullptr) {
@@ -184,6 +188,21 @@ void CNodePool::ReleaseTree(CNode* node) {
     QueueLink(released->nextSibling, currentRoot, queue);
     PushFree(released);
   }
+}
+
+void CNodePool::ReleaseLater(CNode* oldRoot) {
+  if (oldRoot == nullptr) return;
+  ReleaseDeferred();
+  CNode* kept = currentRoot;
+  if (kept != nullptr && kept != oldRoot && kept->parent != nullptr) {
+    // Out of its parent's list of children, as a release reaching it would leave it.
+    CNode** link = &kept->parent->firstChild;
+    while (*link != nullptr && *link != kept) link = &(*link)->nextSibling;
+    if (*link == kept) *link = kept->nextSibling;
+    kept->parent = nullptr;
+    kept->nextSibling = nullptr;
+  }
+  deferred_ = oldRoot == kept ? nullptr : oldRoot;
 }
 
 bool CNodePool::CountsAgree() const {

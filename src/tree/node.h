@@ -129,8 +129,22 @@ class CNodePool {
   void ReleaseTree(CNode* node);
   // Releases the tree of the last search and forgets its root.
   void ForgetTree() {
+    ReleaseDeferred();
     ReleaseTree(currentRoot);
     currentRoot = nullptr;
+  }
+  // As ReleaseTree(oldRoot) with currentRoot kept, but later: currentRoot's
+  // subtree (when it lies inside) is cut out of the old tree now, and the
+  // rest waits in the pool until ReleaseDeferred, or until the pool needs
+  // its nodes (EnsureFree, Acquire). A search on a clock reuses its subtree at
+  // once and gives the rest back after its answer: walking a large old tree
+  // takes many milliseconds. One old tree waits at a time.
+  void ReleaseLater(CNode* oldRoot);
+  // Gives the tree that waits back to the free list; nothing when none waits.
+  void ReleaseDeferred() {
+    CNode* waiting = deferred_;
+    deferred_ = nullptr;
+    ReleaseTree(waiting);
   }
   // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
@@ -163,6 +177,9 @@ class CNodePool {
   void FreeBlocks();
 
   CNodeBlock* newestBlock_ = nullptr;
+  // The old tree ReleaseLater keeps for later; its nodes are neither in the
+  // tree nor free.
+  CNode* deferred_ = nullptr;
   CNode* freeHead_ = nullptr;
   int64_t freeCount_ = 0;
   // The nodes of the newest block not handed out yet: a new block costs no

@@ -45,11 +45,8 @@ struct CSearchLimits {
   bool timed = true;
   // Option Move Overhead: kept back from the budget with the output's reserve.
   int32_t moveOverhead = kDefaultMoveOverhead;
-  // A `go` on a clock: the most the move may take (ClockLimit), and whether
-  // that leaves no budget (NoBudgetLeft), so that the search answers at once
-  // with the quick values of the root's moves. kNoClockLimit otherwise.
+  // A `go` on a clock: the most the move may take (ClockLimit); kNoClockLimit otherwise.
   int32_t clockLimit = kNoClockLimit;
-  bool answerAtOnce = false;
   // A search without a depth frees subtrees once the pool is full (what the
   // driver's visit counts mean); kNone stops growing the tree instead.
   RecycleCounts recycle = RecycleCounts::kNone;
