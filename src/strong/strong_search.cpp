@@ -22,6 +22,10 @@ constexpr int kInfinity = kMateScore + 1;
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
 constexpr int kNodesBetweenClockLooks = 1024;
+// The first iteration looks at the clock's own limit more often: it is the
+// one a short clock must not outlast, and its first nodes are slow (the
+// table's pages are met for the first time).
+constexpr int kFirstIterationNodesBetweenLooks = 128;
 
 // Move ordering bands.
 constexpr int kTableMoveScore = 1 << 30;
@@ -138,7 +142,7 @@ bool CStrongSearch::MustStop() {
   // The first iteration completes, so there is a move to play, unless the
   // clock's own limit passes first.
   if (firstIteration_) {
-    if ((nodes_ & (kNodesBetweenClockLooks - 1)) != 0 || !firstIterationStop->PollDeadline()) return false;
+    if ((nodes_ & (kFirstIterationNodesBetweenLooks - 1)) != 0 || !firstIterationStop->PollDeadline()) return false;
     firstIterationCut_ = true;
     return stopped_ = true;
   }
