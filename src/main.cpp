@@ -8,6 +8,8 @@
 
 #include "eval/params.h"
 #include "harness/datagen.h"
+#include "harness/net_trainer.h"
+#include "harness/netdata.h"
 #include "harness/tuner.h"
 #include "uci/bench_signature.h"
 #include "uci/command_queue.h"
@@ -38,6 +40,12 @@ void PrintUsage() {
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
       "                    fits the evaluation weights to such positions\n"
+      "  netdata --out FILE (--games N | --positions N | --minutes M) [options]\n"
+      "                    the strong search's self-play positions for the network\n"
+      "  netdata --export RECORDS --out TEXT\n"
+      "                    those positions as \"<FEN> | <score> | <result>\" lines\n"
+      "  train --data FILE --out NET [options]\n"
+      "                    trains the strong search's network on such positions\n"
       "  view [--port N] [--host ADDR]\n"
       "                    the live view of the search tree in a browser\n"
       "                    (http://127.0.0.1:8080/ by default)\n"
@@ -73,6 +81,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "datagen") return DatagenCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare tune ...`: fits the weights to such positions.
   if (argc > 1 && std::string(argv[1]) == "tune") return TuneCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare netdata ...`: training positions for the network.
+  if (argc > 1 && std::string(argv[1]) == "netdata")
+    return NetdataCommand(std::vector<std::string>(argv + 2, argv + argc));
+  // `quillmare train ...`: the network from those positions.
+  if (argc > 1 && std::string(argv[1]) == "train") return TrainCommand(std::vector<std::string>(argv + 2, argv + argc));
   // `quillmare view ...`: the live view of the search in the browser.
   if (argc > 1 && std::string(argv[1]) == "view") {
 #ifdef QUILLMARE_VIEW

@@ -1,0 +1,205 @@
+// The network's trainer: a small run learns, the file it writes is the
+// engine's format byte for byte, the integer network scores as the float one,
+// and a run resumed from its checkpoint goes on as if never stopped.
+#include "harness/net_trainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "harness_support.h"
+
+namespace {
+
+class NetTrainer : public InTempDirectory {};
+
+// Positions from random games, scored by their material from the side to
+// move's point of view and given the result the material says: a target a
+// small network learns within a few epochs.
+std::vector<NetRecord> MakeMaterialRecords(int count) {
+  static constexpr int kValues[6] = {100, 300, 300, 500, 900, 0};
+  std::vector<NetRecord> records;
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  Position position;
+  while (static_cast<int>(records.size()) < count) {
+    position.SetupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int ply = 0; ply < 120; ++ply) {
+      std::vector<Move> legal;
+      ForEachLegalMove(position, [&](Move move) { legal.push_back(move); });
+      if (legal.empty()) break;
+      UndoInfo undo;
+      position.MakeMove(legal[next() % legal.size()], undo);
+      if (ply < 10 || ply % 3 != 0) continue;
+      NetRecord record;
+      PackNetRecord(position, 0, 1 + ply / 2, 0, kNetResultDraw, record);
+      int balance = 0;
+      ForEachNetMan(record, [&](int, int isBlack, int kind) { balance += isBlack ? -kValues[kind] : kValues[kind]; });
+      if (record.BlackToMove()) balance = -balance;
+      record.score = static_cast<int16_t>(balance);
+      record.result = balance > 150 ? kNetResultWin : balance < -150 ? kNetResultLoss : kNetResultDraw;
+      records.push_back(record);
+    }
+  }
+  return records;
+}
+
+// The records of the tests, made once.
+const std::vector<NetRecord>& MaterialRecords() {
+  static const std::vector<NetRecord> records = MakeMaterialRecords(20000);
+  return records;
+}
+
+TrainOptions SmallRun(bool screlu) {
+  TrainOptions options;
+  options.outPath = "small.nnue";
+  options.shape.hidden = 64;
+  options.shape.buckets = 4;
+  options.shape.screlu = screlu;
+  options.epochs = 4;
+  options.batchSize = 128;
+  options.threads = 3;
+  options.learningRate = 0.01;
+  options.heldOut = 0.1;
+  options.quiet = true;
+  return options;
+}
+
+uint32_t Field(const std::string& bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+TEST_F(NetTrainer, ASmallRunLowersTheHeldOutLossAndWritesTheEnginesFile) {
+  const std::vector<NetRecord>& records = MaterialRecords();
+  for (const bool screlu : {true, false}) {
+    SCOPED_TRACE(screlu ? "SCReLU" : "CReLU");
+    const TrainOptions options = SmallRun(screlu);
+    FloatNet net;
+    TrainReport report;
+    std::string error;
+    ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
+    ASSERT_EQ(report.heldOutLoss.size(), 4u);
+    EXPECT_LT(report.heldOutLoss.back(), 0.2 * report.initialHeldOutLoss);
+    EXPECT_LT(report.heldOutLoss.back(), report.heldOutLoss.front());
+
+    const std::string file = ReadTextFile(options.outPath);
+    const size_t hidden = 64, buckets = 4;
+    const size_t body = 768 * hidden * 2 + hidden * 2 + buckets * 2 * hidden * 2 + buckets * 4;
+    ASSERT_EQ(file.size(), 32 + body + 8);
+    EXPECT_EQ(file.substr(0, 4), "QMNN");
+    const uint32_t header[] = {1, 64, 4, screlu ? 1u : 0u, 255, 64, 400};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(Field(file, 4 + 4 * i), header[i]) << "header field " << i;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < file.size() - 8; ++i) hash = (hash ^ static_cast<uint8_t>(file[i])) * 0x100000001b3ull;
+    uint64_t stored;
+    std::memcpy(&stored, file.data() + file.size() - 8, 8);
+    EXPECT_EQ(stored, hash);
+    // The first feature weight and the last output bias, as the quantizer rounds them.
+    int16_t firstWeight;
+    std::memcpy(&firstWeight, file.data() + 32, 2);
+    EXPECT_EQ(firstWeight, static_cast<int16_t>(std::lround(net.parameters[0] * 255.0f)));
+    int32_t lastBias;
+    std::memcpy(&lastBias, file.data() + file.size() - 12, 4);
+    EXPECT_EQ(lastBias, static_cast<int32_t>(std::lround(net.parameters.back() * 255.0 * 64.0)));
+  }
+}
+
+TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
+  const std::vector<NetRecord>& records = MaterialRecords();
+  for (const bool screlu : {true, false}) {
+    SCOPED_TRACE(screlu ? "SCReLU" : "CReLU");
+    TrainOptions options = SmallRun(screlu);
+    options.quantizedEpochs = 0;
+    FloatNet net;
+    TrainReport report;
+    std::string error;
+    ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
+    const QuantizedNet quantized = QuantizeNet(net);
+    // The float network of the quantized weights: the integer evaluation is
+    // its forward pass but for the two truncating divisions.
+    FloatNet rounded;
+    rounded.Allocate(net.shape);
+    size_t at = 0;
+    for (const int16_t w : quantized.featureWeights) rounded.parameters[at++] = w / 255.0f;
+    for (const int16_t w : quantized.featureBias) rounded.parameters[at++] = w / 255.0f;
+    for (const int16_t w : quantized.outWeights) rounded.parameters[at++] = w / 64.0f;
+    for (const int32_t w : quantized.outBias) rounded.parameters[at++] = static_cast<float>(w / (255.0 * 64.0));
+    double total = 0.0;
+    int samples = 0;
+    for (size_t i = 0; i < records.size(); i += 37, ++samples) {
+      const int integer = QuantizedNetEval(quantized, records[i]);
+      EXPECT_NEAR(integer, FloatNetOutput(rounded, records[i]) * kNetScale, 1.5) << NetRecordFen(records[i]);
+      total += std::fabs(FloatNetOutput(net, records[i]) * kNetScale - integer);
+    }
+    // Against the unrounded network: the rounding of the weights alone.
+    EXPECT_LT(total / samples, 8.0);
+
+    // Trained through the rounded weights in its last epochs, the float
+    // network is the file's network but for the truncations.
+    options.quantizedEpochs = 2;
+    ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
+    EXPECT_LT(report.quantizationErrorCp, 1.0);
+    EXPECT_LT(report.levelQuantizationErrorCp, 1.0);
+  }
+}
+
+TEST_F(NetTrainer, AResumedRunEndsWithTheNetworkOfAnUnbrokenOne) {
+  const std::vector<NetRecord> records(MaterialRecords().begin(), MaterialRecords().begin() + 2000);
+  TrainOptions options = SmallRun(true);
+  options.epochs = 2;
+  options.outPath = "whole.nnue";
+  FloatNet whole;
+  TrainReport report;
+  std::string error;
+  ASSERT_TRUE(TrainNet(options, records, whole, report, error)) << error;
+
+  options.stopAfter = 1;
+  options.outPath = "first.nnue";
+  FloatNet first;
+  ASSERT_TRUE(TrainNet(options, records, first, report, error)) << error;
+  options.stopAfter = 0;
+  options.resumePath = "first.nnue.ckpt";
+  options.outPath = "resumed.nnue";
+  FloatNet resumed;
+  ASSERT_TRUE(TrainNet(options, records, resumed, report, error)) << error;
+  EXPECT_EQ(report.heldOutLoss.size(), 1u);
+  EXPECT_EQ(resumed.parameters, whole.parameters);
+  EXPECT_EQ(ReadTextFile("resumed.nnue"), ReadTextFile("whole.nnue"));
+
+  // A checkpoint of another shape is refused.
+  options.shape.hidden = 128;
+  EXPECT_FALSE(TrainNet(options, records, resumed, report, error));
+  EXPECT_NE(error.find("checkpoint"), std::string::npos);
+}
+
+TEST_F(NetTrainer, RecordFilesAreReadWholeOrRefused) {
+  const std::vector<NetRecord> records(MaterialRecords().begin(), MaterialRecords().begin() + 50);
+  std::string bytes;
+  for (const NetRecord& record : records) {
+    uint8_t encoded[kNetRecordSize];
+    EncodeNetRecord(record, encoded);
+    bytes.append(reinterpret_cast<const char*>(encoded), kNetRecordSize);
+  }
+  WriteTextFile("a.bin", bytes);
+  WriteTextFile("b.bin", bytes.substr(0, 10 * kNetRecordSize));
+  std::vector<NetRecord> read;
+  std::string error;
+  ASSERT_TRUE(ReadNetRecords({"a.bin", "b.bin"}, read, error)) << error;
+  ASSERT_EQ(read.size(), records.size() + 10);
+  EXPECT_EQ(NetRecordText(read[records.size() + 3]), NetRecordText(records[3]));
+  WriteTextFile("c.bin", bytes.substr(0, 5 * kNetRecordSize + 7));
+  read.clear();
+  EXPECT_FALSE(ReadNetRecords({"c.bin"}, read, error));
+  EXPECT_FALSE(ReadNetRecords({"missing.bin"}, read, error));
+}
+
+}  // namespace
