@@ -15,3 +15,10 @@ struct EmbeddedFile {
 EmbeddedFile DefaultNetworkFile();
 
 }  // namespace nnue
+
+namespace nnue {
+
+// Mode strong plays with the network by default (option "Use NNUE").
+constexpr bool kPlaysWithNetworkByDefault = false;
+
+}  // namespace nnue

@@ -15,11 +15,17 @@ namespace {
 
 void AccumulatePortable(int16_t* dst, const int16_t* src, const int16_t* const* adds, int addCount,
                         const int16_t* const* subs, int subCount, int hidden) {
-  for (int i = 0; i < hidden; ++i) {
-    int v = src[i];
-    for (int k = 0; k < addCount; ++k) v += adds[k][i];
-    for (int k = 0; k < subCount; ++k) v -= subs[k][i];
-    dst[i] = static_cast<int16_t>(v);  // modular, as the vector adds
+  // One row at a time, so that the compiler's own vectors take each loop;
+  // the sums are modular, as the vector adds.
+  if (dst != src)
+    for (int i = 0; i < hidden; ++i) dst[i] = src[i];
+  for (int k = 0; k < addCount; ++k) {
+    const int16_t* row = adds[k];
+    for (int i = 0; i < hidden; ++i) dst[i] = static_cast<int16_t>(dst[i] + row[i]);
+  }
+  for (int k = 0; k < subCount; ++k) {
+    const int16_t* row = subs[k];
+    for (int i = 0; i < hidden; ++i) dst[i] = static_cast<int16_t>(dst[i] - row[i]);
   }
 }
 

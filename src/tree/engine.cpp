@@ -159,6 +159,7 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
   }
   if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);
   strongSearch_->table.Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
+  strongSearch_->UseNetwork(NetworkInUse());
   RunStrongSearch(*strongSearch_, searchControl_, request, clock_);
 }
 
