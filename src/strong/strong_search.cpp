@@ -129,6 +129,8 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
     // The network scores the side to move, its turn included.
     const int own = &position == &position_ ? accumulators_.Evaluate(position)
                                             : nnue::EvaluatePosition(*network_, position);
+    // The checked builds score every position a second time from its men.
+    QUILLMARE_ASSERT(own == nnue::EvaluatePosition(*network_, position));
     score = FromSideToMove(position, AdjustForEndgame(position, FromSideToMove(position, own)));
   } else {
     const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
