@@ -19,6 +19,6 @@ EmbeddedFile DefaultNetworkFile();
 namespace nnue {
 
 // Mode strong plays with the network by default (option "Use NNUE").
-constexpr bool kPlaysWithNetworkByDefault = false;
+constexpr bool kPlaysWithNetworkByDefault = true;
 
 }  // namespace nnue
