@@ -122,6 +122,9 @@ constexpr Kernels kAvx2Kernels = {AccumulateAvx2, OutputCReLUAvx2, OutputSCReLUA
 
 bool DetectAvx2() {
 #ifdef QUILLMARE_NNUE_X86
+  // The processor's features may be asked for before the library has read
+  // them (a search made during start-up): read them first.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 #else
   return false;
