@@ -127,9 +127,19 @@ void CStrongSearch::Forget() {
 uint64_t CStrongSearch::Key() const { return position_.FullKey(); }
 
 int CStrongSearch::StaticEval(const Position& position, int halfmoves, const SliderReach* reach) {
-  const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
-  const int white = AdjustForEndgame(position, raw);
-  int score = FromSideToMove(position, white) + kTempo;
+  int score;
+  if (network_ != nullptr) {
+    // The search's own position by its accumulators; any other by a refresh.
+    // The network scores the side to move, its turn included.
+    const int own = &position == &position_ ? accumulators_.Evaluate(position)
+                                            : nnue::EvaluatePosition(*network_, position);
+    // The checked builds score every position a second time from its men.
+    QUILLMARE_ASSERT(own == nnue::EvaluatePosition(*network_, position));
+    score = FromSideToMove(position, AdjustForEndgame(position, FromSideToMove(position, own)));
+  } else {
+    const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
+    score = FromSideToMove(position, AdjustForEndgame(position, raw)) + kTempo;
+  }
   // The nearer the fifty-move rule, the less any advantage is worth; not
   // against a bare king, where the mate's distance is what the search weighs.
   if (!BareKingOnBoard(position))
@@ -552,6 +562,7 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
                                     void* context) {
   position_ = root;
   position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());
+  if (network_ != nullptr) accumulators_.Reset(*network_, position_);
   nodes_ = 0;
   selDepth_ = 0;
   stopped_ = false;

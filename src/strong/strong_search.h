@@ -3,9 +3,10 @@
 // windows and its own transposition table (sized by Hash), null move, reverse
 // futility, late-move reductions and pruning, exchange pruning, killers,
 // counter moves and a history of quiet moves; a quiescence search with
-// exchange pruning below it. The positions are scored by the engine's
-// evaluation, with knowledge of the bare-king mates and of the draws of too
-// little material on top.
+// exchange pruning below it. The positions are scored by the network (its
+// accumulators follow the moves made) or by the hand-written evaluation, with
+// knowledge of the bare-king mates and of the draws of too little material on
+// top.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "board/slider_reach.h"
 #include "core/score.h"
 #include "eval/evaluator.h"
+#include "nnue/accumulator.h"
+#include "nnue/network.h"
 #include "search/search_stop.h"
 #include "strong/strong_table.h"
 
@@ -95,6 +98,11 @@ class CStrongSearch {
   // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
   void Forget();
 
+  // The network the searches from now on score with; null for the
+  // hand-written evaluation. The network must outlive those searches.
+  void UseNetwork(const nnue::CNetwork* network) { network_ = network; }
+  const nnue::CNetwork* Network() const { return network_; }
+
   // The evaluation this search uses, from the side to move's point of view.
   int StaticEval(const Position& position, int halfmoves, const SliderReach* reach = nullptr);
 
@@ -110,11 +118,24 @@ class CStrongSearch {
   };
 
   // Every move and every pass of the search is made and unmade here: the one
-  // place that follows the board through a search.
-  void DoMove(Move move, UndoInfo& undo) { position_.MakeMove(move, undo); }
-  void UndoMove(Move move, const UndoInfo& undo) { position_.UnmakeMove(move, undo); }
-  void DoNullMove(NullMoveUndo& undo) { position_.MakeNullMove(undo); }
-  void UndoNullMove(const NullMoveUndo& undo) { position_.UnmakeNullMove(undo); }
+  // place that follows the board through a search, and with it the network's
+  // accumulators (a ply up with the move's men, a ply down on the unmake).
+  void DoMove(Move move, UndoInfo& undo) {
+    if (network_ != nullptr) accumulators_.Push(position_, move);
+    position_.MakeMove(move, undo);
+  }
+  void UndoMove(Move move, const UndoInfo& undo) {
+    position_.UnmakeMove(move, undo);
+    if (network_ != nullptr) accumulators_.Pop();
+  }
+  void DoNullMove(NullMoveUndo& undo) {
+    if (network_ != nullptr) accumulators_.PushPass();
+    position_.MakeNullMove(undo);
+  }
+  void UndoNullMove(const NullMoveUndo& undo) {
+    position_.UnmakeNullMove(undo);
+    if (network_ != nullptr) accumulators_.Pop();
+  }
   int Search(int alpha, int beta, int depth, int ply, bool cutNode);
   // One line of an iteration: the root searched within aspiration windows
   // around `previous` (the line's score one iteration before) from depth 5 on.
@@ -142,6 +163,8 @@ class CStrongSearch {
 
   Position position_;
   Evaluator evaluator_;
+  const nnue::CNetwork* network_ = nullptr;
+  nnue::CAccumulatorStack accumulators_;
   Frame frames_[kStrongMaxPly + 4];
   uint64_t keys_[1024 + kStrongMaxPly];
   int rootKeyIndex_ = 0;

@@ -208,6 +208,7 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
       break;
   }
   PrepareFullWidthSearch();
+  strongSearch_->UseNetwork(NetworkInUse());
   RunStrongSearch(*strongSearch_, searchControl_, request, clock_);
 }
 

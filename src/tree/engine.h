@@ -11,6 +11,8 @@
 
 #include "core/output.h"
 #include "eval/eval_weights.h"
+#include "nnue/default_network.h"
+#include "nnue/network_slot.h"
 #include "search/search_context.h"
 #include "search/search_control.h"
 #include "strong/strong_driver.h"
@@ -104,6 +106,15 @@ class CEngine {
   // other way is forgotten.
   void SetChess960(bool on, Position& board);
 
+  // EvalFile: the network Mode strong scores with, the built-in one or a
+  // file; false, with why in `message` and the network in use kept, for a
+  // file that fails the checks. HoldsNetwork: `value` names the network in
+  // use already (see CNetworkSlot::AlreadyHolds).
+  bool SelectNetwork(const char* value, std::string& message) { return network_.Select(value, message); }
+  bool HoldsNetwork(const char* value) const { return network_.AlreadyHolds(value); }
+  // Use NNUE: Mode strong scores with the network, or by hand.
+  void SetUseNetwork(bool on) { useNetwork_ = on; }
+
   // What the options hold.
   PlayMode Mode() const { return limitStrength_ ? PlayMode::kLimitedStrength : chosenMode_; }
   PlayMode ChosenMode() const { return chosenMode_; }
@@ -112,6 +123,9 @@ class CEngine {
   int32_t MultiPv() const { return multiPv_; }
   int32_t LimitedElo() const { return limitedElo_; }
   bool Chess960() const { return chess960_; }
+  // The network the full-width search scores with; null when it scores by hand.
+  const nnue::CNetwork* NetworkInUse() const { return useNetwork_ ? network_.Network() : nullptr; }
+  bool HasNetwork() const { return network_.Network() != nullptr; }
   // The driver that option mcts_ab selects for `go` and the EPD runs.
   TreeDriverKind SelectedDriver() const { return mctsAb_ ? TreeDriverKind::kDefault : TreeDriverKind::kBound; }
 
@@ -217,6 +231,8 @@ class CEngine {
   int32_t multiPv_ = 1;
   bool showWdl_ = false;
   bool chess960_ = false;
+  nnue::CNetworkSlot network_;
+  bool useNetwork_ = nnue::kPlaysWithNetworkByDefault;
 
   TreeDriverKind treeGrownBy_ = TreeDriverKind::kDefault;
   // The tree was grown from a root restricted to some of its moves: it serves

@@ -9,6 +9,7 @@
 
 #include "core/silenced_stdout.h"
 #include "eval/eval_weights.h"
+#include "nnue/network_slot.h"
 #include "strong/strong_search.h"
 #include "tree/engine.h"
 
@@ -85,11 +86,15 @@ StrongBenchSignature RunStrongBenchSignature(int lines) {
   EvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   StrongBenchSignature result;
+  // Scored as Mode strong plays by default: with the built-in network or by hand.
+  const nnue::CNetworkSlot network;
+  const nnue::CNetwork* scoredBy = nnue::kPlaysWithNetworkByDefault ? network.Network() : nullptr;
   const auto start = std::chrono::steady_clock::now();
   for (const char* fen : kBenchPositions) {
     // A fresh search for each position: its table and histories start empty.
     auto search = std::make_unique<CStrongSearch>(weights);
     search->table.Resize(16);
+    search->UseNetwork(scoredBy);
     Position root;
     root.SetupFromFen(fen);
     StrongLimits limits;

@@ -61,6 +61,20 @@ void ApplyMultiPv(CUci& uci, const OptionValue& value) { uci.engine.SetMultiPv(v
 const char* ModeName(PlayMode mode) {
   return mode == PlayMode::kStrong ? "strong" : mode == PlayMode::kYardstick ? "yardstick" : "exact";
 }
+// A network that fails its checks is refused and the one in use kept; either
+// way the GUI is told which network Mode strong has. Naming the network in
+// use already (the default, as GUIs send it) changes nothing and says nothing.
+void ApplyEvalFile(CUci& uci, const OptionValue& value) {
+  if (uci.engine.HoldsNetwork(value.text)) return;
+  std::string message;
+  uci.engine.SelectNetwork(value.text, message);
+  LogMessage("info string EvalFile %s\n", message.c_str());
+}
+void ApplyUseNetwork(CUci& uci, const OptionValue& value) {
+  uci.engine.SetUseNetwork(value.on);
+  if (value.on && !uci.engine.HasNetwork())
+    LogMessage("info string Use NNUE: no network loaded; Mode strong evaluates by hand until EvalFile names one\n");
+}
 
 void ApplyMode(CUci& uci, const OptionValue& value) {
   // "yardstick" is accepted beside the advertised values, for measuring Mode strong.
@@ -110,6 +124,9 @@ constexpr UciOption kUciOptions[] = {
     {"UCI_Elo", OptionType::kSpin, kDefaultLimitedElo, kMinLimitedElo, kMaxLimitedElo, true, nullptr, {}, ApplyElo},
     {"UCI_ShowWDL", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyShowWdl},
     {"UCI_Chess960", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyChess960},
+    {"EvalFile", OptionType::kString, 0, 0, 0, false, nnue::kBuiltInNetworkName, {}, ApplyEvalFile},
+    {"Use NNUE", OptionType::kCheck, nnue::kPlaysWithNetworkByDefault ? 1 : 0, 0, 0, false, nullptr, {},
+     ApplyUseNetwork},
 };
 
 void PrintOptionLine(const UciOption& option) {

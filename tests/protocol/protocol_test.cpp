@@ -34,6 +34,8 @@ const char kUciBlock[] =
     "option name UCI_Elo type spin default 1700 min 1350 max 2100\n"
     "option name UCI_ShowWDL type check default false\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name EvalFile type string default <default>\n"
+    "option name Use NNUE type check default true\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.
