@@ -20,6 +20,8 @@ namespace {
 
 // Exit status for a command line the program does not understand.
 constexpr int kUsageStatus = 2;
+// `bench strong THREADS`: the time each position is searched for.
+constexpr int kStrongBenchMillis = 1000;
 
 void PrintUsage() {
   std::printf(
@@ -31,6 +33,10 @@ void PrintUsage() {
       "Commands:\n"
       "  bench [WORKERS]   the fixed set of depth-limited searches; ends with\n"
       "                    \"Bench: N\" (the signature) and \"N nodes M nps\"\n"
+      "  bench strong      the same for Mode strong's search (one thread)\n"
+      "  bench strong THREADS [MS]\n"
+      "                    Mode strong on THREADS threads, MS ms a position\n"
+      "                    (1000): depths and nodes per second, which vary\n"
       "  datagen --games N --out FILE [options]\n"
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
@@ -60,7 +66,11 @@ int main(int argc, char** argv) {
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
     if (argc > 2 && std::string(argv[2]) == "strong") {
-      PrintStrongBenchSignature();
+      if (argc > 3) {
+        PrintStrongThreadsBench(ParseDecimal(argv[3]), argc > 4 ? ParseDecimal(argv[4]) : kStrongBenchMillis);
+      } else {
+        PrintStrongBenchSignature();
+      }
       return 0;
     }
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);

@@ -148,7 +148,9 @@ int64_t LimitedStrengthNodes(int32_t elo) {
   return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
 }
 
-void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)()) {
+void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const StrongRequest& request,
+                     int64_t (*now)()) {
+  CStrongSearch& search = threads.Main();
   search.gameKeys = *request.gameKeys;
   search.rootHalfmoves = request.halfmoves;
   search.stop = &control.Stop();
@@ -156,14 +158,17 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
 
   StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
-  run.table = &search.table;
+  run.table = &threads.Table();
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
   search.clockHook = WhileSearching;
   search.clockContext = &run;
+  threads.StartHelpers(root, request.limits, *request.gameKeys, request.halfmoves);
   const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  // The helpers' work ends with the main search's: the answer is its.
+  threads.StopHelpers();
   search.clockHook = nullptr;
   // An analysis search answers only when told to.
-  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, threads.TotalNodes());
   control.MarkAnswered();
   if (result.depth == 0) {
     // No legal move: stalemated or mated.
@@ -172,7 +177,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
     LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
-    PrintIteration(run, result, search.Nodes());
+    PrintIteration(run, result, threads.TotalNodes());
     const std::string best = LineText(root, result, 1);
     if (request.ponderMove && result.pvLength >= 2) {
       const std::string line = LineText(root, result, 2);

@@ -1,6 +1,7 @@
 // CStrongSearch: the full-width alpha-beta search that plays `Mode strong`.
 // Iterative deepening over a principal-variation search with aspiration
-// windows and its own transposition table (sized by Hash), null move, reverse
+// windows and a transposition table (its own, or one that the threads of a
+// search share), null move, reverse
 // futility, late-move reductions and pruning, exchange pruning, killers,
 // counter moves and a history of quiet moves; a quiescence search with
 // exchange pruning below it. The positions are scored by the engine's
@@ -8,6 +9,7 @@
 // little material on top.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,10 +48,13 @@ struct StrongIteration {
 
 class CStrongSearch {
  public:
-  // A search that evaluates with `weights` (the engine's).
-  explicit CStrongSearch(const EvalWeights& weights = BuiltInEvalWeights());
+  // A search that stores what it learns in `table` (sized by the caller; the
+  // threads of one search share theirs) and evaluates with `weights` (the
+  // engine's). Its position, stack, histories, killers and counter moves are
+  // its own.
+  explicit CStrongSearch(CStrongTable& table, const EvalWeights& weights = BuiltInEvalWeights());
 
-  CStrongTable table;
+  CStrongTable& Table() { return *table_; }
 
   // The game before the root: the keys of the positions since the last capture
   // or pawn move, oldest first, and the root's fifty-move counter.
@@ -67,15 +72,28 @@ class CStrongSearch {
   // What ends the search early besides its limits: the engine's stop when
   // the engine runs it, a stop that is never raised otherwise.
   CSearchStop* stop = &NeverStop();
+  // The node count of all the threads of a search, which each adds its own
+  // nodes to every kNodesBetweenClockLooks and at the end of Run; the node
+  // limit and the hooks read the sum. Null for a search alone.
+  std::atomic<int64_t>* nodeTotal = nullptr;
 
   // Searches `root` by iterative deepening until the limits, the stop or the
   // hook end it; returns the last completed iteration (depth 0 only when the
-  // root has no legal move: score then -kMateScore or 0).
+  // root has no legal move: score then -kMateScore or 0). The caller starts
+  // the table's new search (CStrongTable::NewSearch) when it wants one.
   StrongIteration Run(const Position& root, const StrongLimits& limits, IterationHook hook, void* context);
 
+  // This search's nodes, and the nodes of every thread of the search (this
+  // one's alone without a shared count).
   int64_t Nodes() const { return nodes_; }
-  // Forgets what earlier searches learnt (ucinewgame, Clear Hash).
+  int64_t TotalNodes() const {
+    return nodeTotal != nullptr ? nodeTotal->load(std::memory_order_relaxed) + (nodes_ - nodesAdded_) : nodes_;
+  }
+  // Forgets what earlier searches learnt: the table and the histories.
   void Forget();
+  // Forgets the histories, killers and counter moves, not the table (which
+  // the threads of a search clear once for all of them).
+  void ForgetHistories();
 
   // The evaluation this search uses, from the side to move's point of view.
   int StaticEval(const Position& position, int halfmoves, const SliderReach* reach = nullptr);
@@ -93,14 +111,24 @@ class CStrongSearch {
 
   // Every move and every pass of the search is made and unmade here: the one
   // place that follows the board through a search.
-  void DoMove(Move move, UndoInfo& undo) { position_.MakeMove(move, undo); }
+  // The table's slot of the new position is fetched while the move's
+  // bookkeeping goes on: the probe that follows finds it in the cache.
+  void DoMove(Move move, UndoInfo& undo) {
+    position_.MakeMove(move, undo);
+    table_->Prefetch(Key());
+  }
   void UndoMove(Move move, const UndoInfo& undo) { position_.UnmakeMove(move, undo); }
-  void DoNullMove(NullMoveUndo& undo) { position_.MakeNullMove(undo); }
+  void DoNullMove(NullMoveUndo& undo) {
+    position_.MakeNullMove(undo);
+    table_->Prefetch(Key());
+  }
   void UndoNullMove(const NullMoveUndo& undo) { position_.UnmakeNullMove(undo); }
   int Search(int alpha, int beta, int depth, int ply, bool cutNode);
   int Quiesce(int alpha, int beta, int ply);
   bool IsDraw(int ply, uint64_t key) const;
   bool MustStop();
+  // Adds the nodes not yet counted to the shared count.
+  void AddNodesToTotal();
   uint64_t Key() const;
   void ScoreMoves(MoveList& list, Move ttMove, int ply, bool quiescence);
   void UpdateQuietStats(Move best, const Move* quiets, int quietCount, int ply, int depth);
@@ -112,6 +140,7 @@ class CStrongSearch {
   // The ordering score of a quiet move: its history and both continuations.
   int QuietScore(Move move, int16_t* const blocks[2]);
 
+  CStrongTable* table_;
   Position position_;
   Evaluator evaluator_;
   Frame frames_[kStrongMaxPly + 4];
@@ -125,6 +154,7 @@ class CStrongSearch {
   static constexpr int kContinuationSize = 12 * 64 * 12 * 64;
   std::unique_ptr<int16_t[]> continuation_;
   int64_t nodes_ = 0;
+  int64_t nodesAdded_ = 0;  // of nodes_, those already in *nodeTotal
   int64_t nodeLimit_ = 0;
   int selDepth_ = 0;
   bool stopped_ = false;

@@ -37,3 +37,9 @@ void PrintBenchSignature(int workerCount);
 // `quillmare bench strong`: Mode strong's set alone; "Bench: N" is its
 // signature and the last line its count and speed.
 void PrintStrongBenchSignature();
+
+// `quillmare bench strong THREADS [MS]`: the strong set on THREADS threads,
+// each position searched for MS milliseconds (1000 when not given) from an
+// empty table; prints the depth and the speed of each and the nodes per
+// second over all. Not a signature: threads race, so nodes and depths vary.
+void PrintStrongThreadsBench(int threadCount, int millis);
