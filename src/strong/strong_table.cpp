@@ -1,6 +1,8 @@
 // The full-width search's transposition table; see strong_table.h.
 #include "strong/strong_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,9 @@ StrongEntry Unpack(uint64_t data) {
 
 }  // namespace
 
-void CStrongTable::FreeBlock::operator()(Slot* p) const { std::free(p); }
+void CStrongTable::FreeBlock::operator()(Slot* p) const {
+  if (p != nullptr) munmap(p, bytes);
+}
 
 uint64_t CStrongTable::Pack(const StrongEntry& entry) {
   return static_cast<uint64_t>(entry.move) | static_cast<uint64_t>(static_cast<uint16_t>(entry.value)) << 16 |
@@ -45,15 +49,25 @@ uint64_t CStrongTable::SlotIndex(uint64_t key) const {
 
 void CStrongTable::Allocate(uint64_t count) {
   slots_.reset();
-  // calloc hands back pages that are zero until written: a large table costs
-  // nothing until the search reaches into it.
-  void* block = std::calloc(count, sizeof(Slot));
-  while (block == nullptr && count > 1024) {
-    count /= 2;
-    block = std::calloc(count, sizeof(Slot));
+  // Anonymous pages are zero until written: a large table costs nothing
+  // until the search reaches into it. Huge pages where the system grants
+  // them: a probe then rarely misses the address cache as well.
+  void* block = MAP_FAILED;
+  uint64_t bytes = 0;
+  for (;; count /= 2) {
+    bytes = (count * sizeof(Slot) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block != MAP_FAILED || count <= kFewestSlots) break;
   }
-  slots_.reset(static_cast<Slot*>(block));
-  count_ = slots_ ? count : 0;
+  if (block == MAP_FAILED) {
+    count_ = 0;
+    return;
+  }
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  slots_ = std::unique_ptr<Slot[], FreeBlock>(static_cast<Slot*>(block), FreeBlock{bytes});
+  count_ = count;
 }
 
 void CStrongTable::Resize(int32_t megabytes) {
@@ -64,6 +78,7 @@ void CStrongTable::Resize(int32_t megabytes) {
 }
 
 void CStrongTable::Clear() {
+  // Fresh zero pages, faster than writing the old ones and as lazy as the first.
   if (slots_) Allocate(count_);
 }
 

@@ -56,7 +56,11 @@ class CStrongTable {
   static uint64_t Pack(const StrongEntry& entry);
 
  private:
+  // The table's memory is mapped in whole huge pages, at least this many slots.
+  static constexpr uint64_t kHugePageBytes = uint64_t{1} << 21;
+  static constexpr uint64_t kFewestSlots = 1024;
   struct FreeBlock {
+    uint64_t bytes;  // of the mapping
     void operator()(Slot* p) const;
   };
   void Allocate(uint64_t count);
