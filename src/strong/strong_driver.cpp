@@ -162,10 +162,11 @@ void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const Str
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
   search.clockHook = WhileSearching;
   search.clockContext = &run;
-  threads.StartHelpers(root, request.limits, *request.gameKeys, request.halfmoves);
+  threads.StartHelpers(root, request.limits, *request.gameKeys, request.halfmoves, control.Stop());
   const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
-  // The helpers' work ends with the main search's: the answer is its.
-  threads.StopHelpers();
+  // The helpers' work ends with the main search's, and the answer is its:
+  // it is printed while they unwind, and the driver returns once they have.
+  threads.TellHelpersToStop();
   search.clockHook = nullptr;
   // An analysis search answers only when told to.
   while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, threads.TotalNodes());
@@ -186,6 +187,7 @@ void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const Str
       LogMessage("bestmove %s\n", best.c_str());
     }
   }
+  threads.WaitForHelpers();
   control.DisarmDeadline();
 }
 

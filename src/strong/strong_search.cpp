@@ -147,7 +147,7 @@ bool CStrongSearch::MustStop() {
     stop->PollDeadline();
     if (clockHook != nullptr) clockHook(clockContext, TotalNodes());
   }
-  return stopped_ = stop->Stopped();
+  return stopped_ = stop->Stopped() || (poolStop != nullptr && poolStop->Stopped());
 }
 
 void CStrongSearch::AddNodesToTotal() {

@@ -72,6 +72,9 @@ class CStrongSearch {
   // What ends the search early besides its limits: the engine's stop when
   // the engine runs it, a stop that is never raised otherwise.
   CSearchStop* stop = &NeverStop();
+  // A helper thread's search also ends once this is raised: when the main
+  // search is over (null for the main search and a search alone).
+  const CSearchStop* poolStop = nullptr;
   // The node count of all the threads of a search, which each adds its own
   // nodes to every kNodesBetweenClockLooks and at the end of Run; the node
   // limit and the hooks read the sum. Null for a search alone.

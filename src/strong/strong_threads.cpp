@@ -10,6 +10,7 @@ CStrongThreads::~CStrongThreads() { EndHelpers(); }
 void CStrongThreads::SetCount(int count) {
   count = std::clamp(count, 1, kMaxStrongThreads);
   if (count == Count()) return;
+  WaitForHelpers();
   EndHelpers();
   searches_.resize(static_cast<size_t>(count));
   for (auto& search : searches_) {
@@ -24,6 +25,8 @@ void CStrongThreads::SetCount(int count) {
 }
 
 void CStrongThreads::EndHelpers() {
+  // A helper still searching stops first, then sees that it is to end.
+  TellHelpersToStop();
   {
     std::lock_guard<std::mutex> guard(lock_);
     quit_ = true;
@@ -34,12 +37,19 @@ void CStrongThreads::EndHelpers() {
 }
 
 void CStrongThreads::Forget() {
+  WaitForHelpers();
   table_.Clear();
   for (auto& search : searches_) search->ForgetHistories();
 }
 
+void CStrongThreads::ResizeTable(int32_t megabytes) {
+  WaitForHelpers();
+  table_.Resize(megabytes);
+}
+
 void CStrongThreads::StartHelpers(const Position& root, const StrongLimits& limits,
-                                  const std::vector<uint64_t>& gameKeys, int halfmoves) {
+                                  const std::vector<uint64_t>& gameKeys, int halfmoves, CSearchStop& stop) {
+  WaitForHelpers();
   table_.NewSearch();
   nodeTotal_.store(0, std::memory_order_relaxed);
   if (threads_.empty()) return;
@@ -51,15 +61,18 @@ void CStrongThreads::StartHelpers(const Position& root, const StrongLimits& limi
     limits_ = limits;
     gameKeys_ = gameKeys;
     halfmoves_ = halfmoves;
+    mainStop_ = &stop;
     searching_ = static_cast<int>(threads_.size());
     ++generation_;
   }
   wake_.notify_all();
 }
 
-void CStrongThreads::StopHelpers() {
-  if (threads_.empty()) return;
-  helperStop_.Request();
+void CStrongThreads::TellHelpersToStop() {
+  if (!threads_.empty()) helperStop_.Request();
+}
+
+void CStrongThreads::WaitForHelpers() {
   std::unique_lock<std::mutex> guard(lock_);
   idle_.wait(guard, [this] { return searching_ == 0; });
 }
@@ -70,7 +83,7 @@ int CStrongThreads::Searching() {
 }
 
 void CStrongThreads::HelperMain(CStrongSearch& search, uint64_t seen) {
-  search.stop = &helperStop_;
+  search.poolStop = &helperStop_;
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     wake_.wait(guard, [&] { return quit_ || generation_ != seen; });
@@ -78,6 +91,9 @@ void CStrongThreads::HelperMain(CStrongSearch& search, uint64_t seen) {
     seen = generation_;
     search.gameKeys = gameKeys_;
     search.rootHalfmoves = halfmoves_;
+    // The main search's stop ends every helper at once, not only after the
+    // main search has unwound.
+    search.stop = mainStop_;
     guard.unlock();
     search.Run(root_, limits_, nullptr, nullptr);
     guard.lock();

@@ -48,16 +48,26 @@ class CStrongThreads {
   // ucinewgame and Clear Hash: the table and every thread's histories,
   // killers and counter moves are forgotten.
   void Forget();
+  // Hash: the table's size in megabytes (CStrongTable::Resize).
+  void ResizeTable(int32_t megabytes);
 
   // A search of `root` begins: the table's age moves on, the shared node
   // count starts at 0, and the helpers wake and search `root` (after
   // `gameKeys`, with `halfmoves` on the fifty-move counter) under `limits`
-  // until StopHelpers. The caller then runs Main() itself.
+  // until `stop` (the main search's: stop, quit, the clock) is raised or
+  // StopHelpers is called. The caller then runs Main() itself.
   void StartHelpers(const Position& root, const StrongLimits& limits, const std::vector<uint64_t>& gameKeys,
-                    int halfmoves);
+                    int halfmoves, CSearchStop& stop);
   // The main search has ended: every helper stops, and this returns once all
-  // are asleep again with their nodes counted.
-  void StopHelpers();
+  // are asleep again with their nodes counted. Or in two steps: tell them
+  // (the answer need not wait for them), then wait for them (before anything
+  // touches the table or the threads again).
+  void StopHelpers() {
+    TellHelpersToStop();
+    WaitForHelpers();
+  }
+  void TellHelpersToStop();
+  void WaitForHelpers();
   // The nodes of every thread of the running (or last) search.
   int64_t TotalNodes() const { return Main().TotalNodes(); }
   // Helpers searching now; for the tests.
@@ -75,8 +85,10 @@ class CStrongThreads {
   std::vector<std::unique_ptr<CStrongSearch>> searches_;
   std::vector<std::thread> threads_;
   std::atomic<int64_t> nodeTotal_{0};
-  // What ends the helpers: raised once the main search is over.
+  // What ends the helpers besides the main search's stop: raised once the
+  // main search is over.
   CSearchStop helperStop_;
+  CSearchStop* mainStop_ = &NeverStop();
 
   // The job of the helpers, written by the caller under lock_ before it
   // wakes them, and read by them only while it searches.

@@ -171,7 +171,7 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
   }
   if (!strongThreads_) strongThreads_ = std::make_unique<CStrongThreads>(weights_);
   strongThreads_->SetCount(Mode() == PlayMode::kLimitedStrength ? 1 : strongThreadCount_);
-  strongThreads_->Table().Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
+  strongThreads_->ResizeTable(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
   RunStrongSearch(*strongThreads_, searchControl_, request, clock_);
 }
 

@@ -191,7 +191,7 @@ void PrintStrongThreadsBench(int threadCount, int millis) {
     control.Begin(SearchMode::kNormal, true);
     const auto start = std::chrono::steady_clock::now();
     control.ArmDeadline(true, millis, NowMillis());
-    threads->StartHelpers(root, limits, noKeys, 0);
+    threads->StartHelpers(root, limits, noKeys, 0, control.Stop());
     ThreadedBenchRun run;
     search.Run(root, limits, RecordIteration, &run);
     threads->StopHelpers();

@@ -30,7 +30,7 @@ class StrongThreadsTest : public ::testing::Test {
     main.gameKeys.clear();
     main.rootHalfmoves = 0;
     main.stop = &stop;
-    threads_->StartHelpers(root_, limits, {}, 0);
+    threads_->StartHelpers(root_, limits, {}, 0, stop);
     const StrongIteration result = main.Run(root_, limits, nullptr, nullptr);
     threads_->StopHelpers();
     main.stop = &NeverStop();
@@ -111,7 +111,7 @@ TEST(StrongThreads, EndsItsHelpersWhenItGoes) {
       root.SetupFromFen(kMiddleGame);
       StrongLimits limits;
       limits.depth = 3;
-      threads->StartHelpers(root, limits, {}, 0);
+      threads->StartHelpers(root, limits, {}, 0, NeverStop());
       threads->Main().Run(root, limits, nullptr, nullptr);
       threads->StopHelpers();
     }
