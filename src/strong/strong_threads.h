@@ -68,8 +68,12 @@ class CStrongThreads {
   }
   void TellHelpersToStop();
   void WaitForHelpers();
-  // The nodes of every thread of the running (or last) search.
+  // The nodes of every thread of the running (or last) search, read on the
+  // thread that runs Main() or between searches.
   int64_t TotalNodes() const { return Main().TotalNodes(); }
+  // The same from any thread while they search: each thread's nodes up to
+  // its last 1024.
+  int64_t CountedNodes() const { return nodeTotal_.load(std::memory_order_relaxed); }
   // Helpers searching now; for the tests.
   int Searching();
 

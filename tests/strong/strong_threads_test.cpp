@@ -70,7 +70,7 @@ TEST_F(StrongThreadsTest, EveryThreadStopsOnStopAndSleeps) {
   StrongIteration result;
   std::thread driver([&] { result = Search(StrongLimits{}, stop); });
   // The helpers search until the main search ends.
-  while (threads_->Searching() < 3 || threads_->TotalNodes() < 100000)
+  while (threads_->Searching() < 3 || threads_->CountedNodes() < 100000)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop.Request();
   driver.join();
