@@ -76,12 +76,12 @@ test-slow: build
 $(BUILD_TSAN)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF -DQUILLMARE_WEB=OFF
 
-# The worker-pool, input-reader, quit and stop, driver and tree-snapshot tests under ThreadSanitizer
-# (the engine they start over pipes is the ThreadSanitizer build too; the view's server is left out:
-# Debian's HTTP library is not built for it).
+# The worker-pool, input-reader, quit and stop, driver, tree-snapshot, strong-thread and shared-table
+# tests under ThreadSanitizer (the engine they start over pipes is the ThreadSanitizer build too; the
+# view's server is left out: Debian's HTTP library is not built for it).
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*:*Snapshot*:OutputSink.*-*Slow*:ViewServer.*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*:*Snapshot*:OutputSink.*:*StrongTable*-*Slow*:ViewServer.*'
 
 bench: build
 	./$(BUILD)/quillmare_bench

@@ -150,8 +150,9 @@ void BM_StrongSearch(benchmark::State& state) {
   int64_t nodes = 0;
   for (auto _ : state) {
     for (const char* fen : kFens) {
-      auto search = std::make_unique<CStrongSearch>(weights);
-      search->table.Resize(16);
+      CStrongTable table;
+      table.Resize(16);
+      auto search = std::make_unique<CStrongSearch>(table, weights);
       search->UseNetwork(state.range(0) == 1 ? &Network() : nullptr);
       Position root;
       root.SetupFromFen(fen);

@@ -22,6 +22,8 @@ namespace {
 
 // Exit status for a command line the program does not understand.
 constexpr int kUsageStatus = 2;
+// `bench strong THREADS`: the time each position is searched for.
+constexpr int kStrongBenchMillis = 1000;
 
 void PrintUsage() {
   std::printf(
@@ -33,9 +35,12 @@ void PrintUsage() {
       "Commands:\n"
       "  bench [WORKERS]   the fixed set of depth-limited searches; ends with\n"
       "                    \"Bench: N\" (the signature) and \"N nodes M nps\"\n"
-      "  bench strong [LINES]\n"
-      "                    Mode strong's set alone; LINES above 1\n"
-      "                    searches that many lines (MultiPV) to the same depth\n"
+      "  bench strong      the same for Mode strong's search alone (one thread)\n"
+      "  bench strong multipv LINES\n"
+      "                    Mode strong's set searching LINES lines (MultiPV) to the same depth\n"
+      "  bench strong threads N [MS]\n"
+      "                    Mode strong on N threads, MS ms a position (1000):\n"
+      "                    depths and nodes per second, which vary\n"
       "  datagen --games N --out FILE [options]\n"
       "                    self-play positions for the weight tuner\n"
       "  tune --data FILE --out PARAMS [options]\n"
@@ -71,7 +76,12 @@ int main(int argc, char** argv) {
   // `quillmare bench [workers]`: the deterministic node-count signature.
   if (argc > 1 && std::string(argv[1]) == "bench") {
     if (argc > 2 && std::string(argv[2]) == "strong") {
-      PrintStrongBenchSignature(argc > 3 ? ParseDecimal(argv[3]) : 1);
+      const std::string kind = argc > 3 ? argv[3] : "";
+      if (kind == "threads") {
+        PrintStrongThreadsBench(argc > 4 ? ParseDecimal(argv[4]) : 1, argc > 5 ? ParseDecimal(argv[5]) : kStrongBenchMillis);
+      } else {
+        PrintStrongBenchSignature(kind == "multipv" && argc > 4 ? ParseDecimal(argv[4]) : 1);
+      }
       return 0;
     }
     PrintBenchSignature(argc > 2 ? ParseDecimal(argv[2]) : 1);

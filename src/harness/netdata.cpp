@@ -153,16 +153,18 @@ EvalWeights StrongWeights() {
 }  // namespace
 
 struct CNetGamePlayer::State {
-  explicit State(const NetdataOptions& given) : options(given), weights(StrongWeights()), search(weights) {}
+  explicit State(const NetdataOptions& given) : options(given), weights(StrongWeights()), search(table, weights) {}
   NetdataOptions options;
   EvalWeights weights;
+  // Each game's search has a table of its own.
+  CStrongTable table;
   CStrongSearch search;
   GameBoard board;
   std::string error;
 };
 
 CNetGamePlayer::CNetGamePlayer(const NetdataOptions& options) : state_(std::make_unique<State>(options)) {
-  state_->search.table.Resize(options.hashMegabytes);
+  state_->table.Resize(options.hashMegabytes);
   if (!options.netPath.empty()) UseNetwork(state_->search, options.netPath, state_->error);
 }
 
@@ -248,6 +250,8 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
 
     search.gameKeys.assign(board.keys.begin(), board.keys.end() - 1);
     search.rootHalfmoves = board.fiftyMoveCount;
+    // Every move's search is a new one for the table's ages, as in a game.
+    search.Table().NewSearch();
     const StrongIteration found =
         search.Run(position, limits, WithinSoftBudget, &softNodes);
     const Move best = found.pv[0];

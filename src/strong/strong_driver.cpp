@@ -193,7 +193,9 @@ bool AnswerAtOnce(const CStrongSearch& search, CSearchControl& control, const St
 
 }  // namespace
 
-void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)()) {
+void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const StrongRequest& request,
+                     int64_t (*now)()) {
+  CStrongSearch& search = threads.Main();
   search.gameKeys = *request.gameKeys;
   search.rootHalfmoves = request.halfmoves;
   search.stop = &control.Stop();
@@ -202,7 +204,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
 
   StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
-  run.table = &search.table;
+  run.table = &threads.Table();
   run.search = &search;
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
   // On a short clock even the first iteration ends within the clock's limit.
@@ -211,12 +213,17 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
   search.firstIterationStop = &clockLimit;
   search.clockHook = WhileSearching;
   search.clockContext = &run;
+  threads.StartHelpers(root, request.limits, *request.gameKeys, request.halfmoves, control.Stop());
   const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  // The helpers' work ends with the main search's, and the answer is its:
+  // it is printed while they unwind, and the driver returns once they have.
+  threads.TellHelpersToStop();
   search.clockHook = nullptr;
   search.firstIterationStop = &NeverStop();
   // An analysis search answers only when told to.
-  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, threads.TotalNodes());
   if (search.FirstIterationCut() && AnswerAtOnce(search, control, request, now)) {
+    threads.WaitForHelpers();
     control.DisarmDeadline();
     return;
   }
@@ -228,7 +235,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
     LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
-    PrintLines(run, result, search.Nodes());
+    PrintLines(run, result, threads.TotalNodes());
     const std::string best = LineText(root, result, 1);
     if (request.ponderMove && result.pvLength >= 2) {
       const std::string line = LineText(root, result, 2);
@@ -237,6 +244,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
       LogMessage("bestmove %s\n", best.c_str());
     }
   }
+  threads.WaitForHelpers();
   control.DisarmDeadline();
 }
 

@@ -12,6 +12,7 @@
 #include "search/search_context.h"
 #include "search/search_control.h"
 #include "strong/strong_search.h"
+#include "strong/strong_threads.h"
 
 // The strong search's table never takes more than this of Hash.
 constexpr int32_t kStrongTableMaxMegabytes = 1024;
@@ -55,11 +56,13 @@ struct StrongRequest {
   int32_t clockLimit = kNoClockLimit;
 };
 
-// Searches the request's root with `search` (its table sized by the caller)
-// until the limits, the clock or the control end it; prints a progress line
-// per iteration and the best move. `now` is the clock the lines and the
-// budget read.
-void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)());
+// Searches the request's root on every thread of `threads` (their table sized
+// by the caller) until the limits, the clock or the control end it; prints a
+// progress line per iteration of the calling thread's search, with the nodes
+// of all of them, and that search's best move once every helper has stopped.
+// `now` is the clock the lines and the budget read.
+void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const StrongRequest& request,
+                     int64_t (*now)());
 
 // The yardstick the strong search is measured against: the probes' own
 // principal-variation search (the one iterative deepening runs over, with its

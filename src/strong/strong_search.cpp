@@ -97,9 +97,9 @@ int NonPawnMen(const Position& position, Colour side) { return PieceCount(positi
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch(const EvalWeights& weights)
-    : evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
-  Forget();
+CStrongSearch::CStrongSearch(CStrongTable& table, const EvalWeights& weights)
+    : table_(&table), evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
+  ForgetHistories();
 }
 
 int16_t* CStrongSearch::ContinuationBlock(int ply, int back) {
@@ -118,7 +118,11 @@ int CStrongSearch::QuietScore(Move move, int16_t* const blocks[2]) {
 }
 
 void CStrongSearch::Forget() {
-  table.Clear();
+  table_->Clear();
+  ForgetHistories();
+}
+
+void CStrongSearch::ForgetHistories() {
   std::memset(history_, 0, sizeof(history_));
   std::memset(counterMoves_, 0, sizeof(counterMoves_));
   std::fill(continuation_.get(), continuation_.get() + kContinuationSize, int16_t{0});
@@ -156,12 +160,19 @@ bool CStrongSearch::MustStop() {
     firstIterationCut_ = true;
     return stopped_ = true;
   }
-  if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
+  if (nodeLimit_ != 0 && TotalNodes() >= nodeLimit_) return stopped_ = true;
   if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
+    AddNodesToTotal();
     stop->PollDeadline();
-    if (clockHook != nullptr) clockHook(clockContext, nodes_);
+    if (clockHook != nullptr) clockHook(clockContext, TotalNodes());
   }
-  return stopped_ = stop->Stopped();
+  return stopped_ = stop->Stopped() || (poolStop != nullptr && poolStop->Stopped());
+}
+
+void CStrongSearch::AddNodesToTotal() {
+  if (nodeTotal == nullptr || nodes_ == nodesAdded_) return;
+  nodeTotal->fetch_add(nodes_ - nodesAdded_, std::memory_order_relaxed);
+  nodesAdded_ = nodes_;
 }
 
 bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
@@ -266,7 +277,8 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   const bool pvNode = beta - alpha > 1;
   const uint64_t key = Key();
-  const StrongEntry* entry = table.Probe(key);
+  StrongEntry found;
+  const StrongEntry* entry = table_->Probe(key, found) ? &found : nullptr;
   Move ttMove = kNoMove;
   if (entry != nullptr) {
     ttMove = entry->move;
@@ -327,7 +339,7 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
   if (inCheck && legal == 0) return -kMateScore + ply;
   QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
-  table.Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
+  table_->Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
   return bestScore;
 }
 
@@ -354,7 +366,8 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (alpha >= beta) return alpha;
   }
 
-  const StrongEntry* entry = table.Probe(key);
+  StrongEntry found;
+  const StrongEntry* entry = table_->Probe(key, found) ? &found : nullptr;
   Move ttMove = kNoMove;
   int ttValue = 0;
   uint8_t ttBound = CStrongTable::kNoBound;
@@ -524,7 +537,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   // nor does one of the root without the moves of the lines above.
   if (excluded != kNoMove || (rootNode && linesAboveCount_ > 0)) return bestScore;
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
-  table.Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
+  table_->Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
               bound);
   return bestScore;
 }
@@ -564,12 +577,12 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
   position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());
   if (network_ != nullptr) accumulators_.Reset(*network_, position_);
   nodes_ = 0;
+  nodesAdded_ = 0;
   selDepth_ = 0;
   stopped_ = false;
   firstIterationCut_ = false;
   nodeLimit_ = limits.nodes;
   rootMoves_ = &limits.rootMoves;
-  table.NewSearch();
   // The game's keys, the last ones first to go when there are too many.
   const int kept = static_cast<int>(std::min<size_t>(gameKeys.size(), 1024));
   std::copy(gameKeys.end() - kept, gameKeys.end(), keys_);
@@ -623,7 +636,8 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
     firstIteration_ = false;
     if (stopped_ || MustStop()) break;
     if (limits.mate > 0 && best.score >= kStrongMateBound && (kMateScore - best.score + 1) / 2 <= limits.mate) break;
-    if (hook != nullptr && !hook(context, best, nodes_)) break;
+    if (hook != nullptr && !hook(context, best, TotalNodes())) break;
   }
+  AddNodesToTotal();
   return best;
 }

@@ -38,8 +38,8 @@ void CEngine::SetHash(int32_t megabytes) {
 }
 
 void CEngine::PrepareFullWidthSearch() {
-  if (!strongSearch_) strongSearch_ = std::make_unique<CStrongSearch>(weights_);
-  strongSearch_->table.Resize(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
+  if (!strongThreads_) strongThreads_ = std::make_unique<CStrongThreads>(weights_);
+  strongThreads_->ResizeTable(std::min(hashMegabytes_, kStrongTableMaxMegabytes));
 }
 
 void CEngine::ClearHash() {
@@ -48,8 +48,18 @@ void CEngine::ClearHash() {
     if (slot.context.transTable != nullptr) slot.context.transTable->Clear();
   }
   // The full-width searches forget their tables and histories too.
-  if (strongSearch_) strongSearch_->Forget();
+  if (strongThreads_) strongThreads_->Forget();
   if (yardstick_ && yardstick_->transTable != nullptr) yardstick_->transTable->Clear();
+}
+
+void CEngine::NewGame() {
+  if (strongThreads_) strongThreads_->Forget();
+}
+
+void CEngine::SetWorkerCount(int32_t count) {
+  workerPool_.Start(count);
+  strongThreadCount_ = std::clamp(count, 1, kMaxStrongThreads);
+  if (strongThreads_) strongThreads_->SetCount(strongThreadCount_);
 }
 
 int64_t CEngine::ApplyMemoryCap() {
@@ -208,8 +218,9 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
       break;
   }
   PrepareFullWidthSearch();
-  strongSearch_->UseNetwork(NetworkInUse());
-  RunStrongSearch(*strongSearch_, searchControl_, request, clock_);
+  strongThreads_->SetCount(Mode() == PlayMode::kLimitedStrength ? 1 : strongThreadCount_);
+  strongThreads_->UseNetwork(NetworkInUse());
+  RunStrongSearch(*strongThreads_, searchControl_, request, clock_);
 }
 
 void CEngine::ForgetRestrictedTree() {

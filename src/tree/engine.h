@@ -17,6 +17,7 @@
 #include "search/search_control.h"
 #include "strong/strong_driver.h"
 #include "strong/strong_search.h"
+#include "strong/strong_threads.h"
 #include "tree/bound_driver.h"
 #include "tree/default_driver.h"
 #include "tree/game_history.h"
@@ -70,8 +71,11 @@ class CEngine {
 
   // --- the options ----------------------------------------------------------
 
-  // cpus / threads: the worker pool's threads.
-  void SetWorkerCount(int32_t count) { workerPool_.Start(count); }
+  // cpus / threads: the worker pool's threads, and the threads a strong
+  // search runs on (at once when they exist, between searches; otherwise at
+  // its first search). A limited strength searches on one, the node budget
+  // it is measured by.
+  void SetWorkerCount(int32_t count);
   // klevel, paramfile: the evaluation's level and weights.
   void SetEvalLevel(int32_t level) { weights_.SelectLevel(level); }
   void LoadParamFile(const char* path) { weights_.LoadFile(path); }
@@ -86,6 +90,9 @@ class CEngine {
   // Clear Hash: the tree of the last search is forgotten and every table
   // emptied, so that the next search starts afresh.
   void ClearHash();
+  // ucinewgame: the strong search forgets its table and every thread's
+  // histories; the tree and the probe tables serve the next game too.
+  void NewGame();
   // Ponder: the answer names the move to ponder on ("bestmove X ponder Y").
   void SetPonder(bool on) { ponder_ = on; }
   // Move Overhead: milliseconds kept back from every clock budget.
@@ -211,8 +218,10 @@ class CEngine {
   CSearchControl searchControl_;
   CDefaultDriver defaultDriver_;
   CBoundDriver boundDriver_;
-  // The full-width searches, each made by its first search.
-  std::unique_ptr<CStrongSearch> strongSearch_;
+  // The full-width searches, each made by its first search: the strong
+  // search's threads with their table, and the yardstick.
+  std::unique_ptr<CStrongThreads> strongThreads_;
+  int32_t strongThreadCount_ = 1;
   std::unique_ptr<SearchContext> yardstick_;
   // The keys of the game's positions before the current one since its last
   // capture or pawn move (oldest first), and its fifty-move counter in plies,

@@ -10,7 +10,9 @@
 #include "core/silenced_stdout.h"
 #include "eval/eval_weights.h"
 #include "nnue/network_slot.h"
+#include "search/search_control.h"
 #include "strong/strong_search.h"
+#include "strong/strong_threads.h"
 #include "tree/engine.h"
 
 namespace {
@@ -92,8 +94,9 @@ StrongBenchSignature RunStrongBenchSignature(int lines) {
   const auto start = std::chrono::steady_clock::now();
   for (const char* fen : kBenchPositions) {
     // A fresh search for each position: its table and histories start empty.
-    auto search = std::make_unique<CStrongSearch>(weights);
-    search->table.Resize(16);
+    CStrongTable table;
+    table.Resize(16);
+    auto search = std::make_unique<CStrongSearch>(table, weights);
     search->UseNetwork(scoredBy);
     Position root;
     root.SetupFromFen(fen);
@@ -154,4 +157,67 @@ void PrintStrongBenchSignature(int lines) {
   std::printf("Nodes/second %lld\n", static_cast<long long>(PerSecond(strong.nodes, millis)));
   std::printf("Bench: %lld\n", static_cast<long long>(strong.nodes));
   PrintLastLine(strong.nodes, millis);
+}
+
+namespace {
+
+// The table of the threaded bench: room for long searches on many threads.
+constexpr int32_t kThreadedBenchMegabytes = 256;
+
+struct ThreadedBenchRun {
+  int depth = 0;
+};
+
+bool RecordIteration(void* context, const StrongIteration& iteration, int64_t) {
+  static_cast<ThreadedBenchRun*>(context)->depth = iteration.depth;
+  return true;
+}
+
+}  // namespace
+
+void PrintStrongThreadsBench(int threadCount, int millis) {
+  EvalWeights weights;
+  weights.LoadSet(WeightSet::kStrong);
+  auto threads = std::make_unique<CStrongThreads>(weights);
+  threads->SetCount(threadCount);
+  threads->Table().Resize(kThreadedBenchMegabytes);
+  CSearchControl control;
+  int64_t nodes = 0, elapsed = 0;
+  int depths = 0;
+  const std::vector<uint64_t> noKeys;
+  std::printf("Strong searches %d threads %d for %d ms each (speeds and depths vary from run to run)\n",
+              static_cast<int>(std::size(kBenchPositions)), threads->Count(), millis);
+  for (const char* fen : kBenchPositions) {
+    threads->Forget();
+    Position root;
+    root.SetupFromFen(fen);
+    StrongLimits limits;
+    CStrongSearch& search = threads->Main();
+    search.gameKeys = noKeys;
+    search.rootHalfmoves = 0;
+    search.stop = &control.Stop();
+    control.Begin(SearchMode::kNormal, true);
+    const auto start = std::chrono::steady_clock::now();
+    control.ArmDeadline(true, millis, NowMillis());
+    threads->StartHelpers(root, limits, noKeys, 0, control.Stop());
+    ThreadedBenchRun run;
+    search.Run(root, limits, RecordIteration, &run);
+    threads->StopHelpers();
+    const int64_t took = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    control.DisarmDeadline();
+    control.End();
+    search.stop = &NeverStop();
+    const int64_t positionNodes = threads->TotalNodes();
+    std::printf("depth %2d nodes %10lld nps %9lld hashfull %4d  %s\n", run.depth,
+                static_cast<long long>(positionNodes), static_cast<long long>(positionNodes * 1000 / took),
+                threads->Table().Hashfull(), fen);
+    nodes += positionNodes;
+    elapsed += took;
+    depths += run.depth;
+  }
+  std::printf("Mean depth %.2f\n", static_cast<double>(depths) / static_cast<double>(std::size(kBenchPositions)));
+  std::printf("Nodes %lld\n", static_cast<long long>(nodes));
+  std::printf("Nodes/second %lld\n", static_cast<long long>(nodes * 1000 / std::max<int64_t>(elapsed, 1)));
+  std::fflush(stdout);
 }

@@ -36,6 +36,12 @@ StrongBenchSignature RunStrongBenchSignature(int lines = 1);
 // messages quote.
 void PrintBenchSignature(int workerCount);
 
-// `quillmare bench strong [LINES]`: Mode strong's set alone; "Bench: N" is
+// `quillmare bench strong [multipv LINES]`: Mode strong's set alone; "Bench: N" is
 // its signature (with one line) and the last line its count and speed.
 void PrintStrongBenchSignature(int lines = 1);
+
+// `quillmare bench strong threads N [MS]`: the strong set on N threads,
+// each position searched for MS milliseconds (1000 when not given) from an
+// empty table; prints the depth and the speed of each and the nodes per
+// second over all. Not a signature: threads race, so nodes and depths vary.
+void PrintStrongThreadsBench(int threadCount, int millis);

@@ -219,7 +219,7 @@ void CUci::Dispatch(const char* token) {
   } else if (Equals(token, "setoption")) {
     HandleSetOption();
   } else if (Equals(token, "ucinewgame")) {
-    // Nothing is reset: the tree and the tables serve the next game too.
+    engine.NewGame();
   } else if (Equals(token, "position")) {
     HandlePosition();
   } else if (Equals(token, "go")) {

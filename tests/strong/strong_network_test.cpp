@@ -33,8 +33,9 @@ struct Outcome {
 };
 
 Outcome Search(const char* fen, const nnue::CNetwork* network, int depth) {
-  auto search = std::make_unique<CStrongSearch>();
-  search->table.Resize(16);
+  CStrongTable table;
+  table.Resize(16);
+  auto search = std::make_unique<CStrongSearch>(table);
   search->UseNetwork(network);
   Position root;
   root.SetupFromFen(fen);
@@ -63,7 +64,8 @@ TEST(StrongSearchNetwork, SearchesAlikeWithBothKernelsAndOtherwiseThanByHand) {
 }
 
 TEST(StrongSearchNetwork, StaticEvalIsTheNetworksScoreWithTheEndgameKnowledgeOnTop) {
-  CStrongSearch search;
+  CStrongTable table;
+  CStrongSearch search(table);
   search.UseNetwork(&TestNetwork());
   for (const char* fen : kFens) {
     Position position;

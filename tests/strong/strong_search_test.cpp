@@ -72,8 +72,8 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
 class StrongSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    search_ = std::make_unique<CStrongSearch>();
-    search_->table.Resize(16);
+    table_.Resize(16);
+    search_ = std::make_unique<CStrongSearch>(table_);
   }
   StrongIteration Run(const char* fen, int depth, int64_t nodes = 0) {
     const Position root = PositionOf(fen);
@@ -88,6 +88,7 @@ class StrongSearchTest : public ::testing::Test {
     position.MoveToText(iteration.pv[0], text);
     return text;
   }
+  CStrongTable table_;
   std::unique_ptr<CStrongSearch> search_;
 };
 
@@ -107,11 +108,12 @@ TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
   ASSERT_NE(stale.MgTotal(), fresh.MgTotal());
   StrongLimits limits;
   limits.depth = 6;
-  auto first = std::make_unique<CStrongSearch>(strong);
-  first->table.Resize(16);
+  CStrongTable firstTable, secondTable;
+  firstTable.Resize(16);
+  secondTable.Resize(16);
+  auto first = std::make_unique<CStrongSearch>(firstTable, strong);
   const StrongIteration fromStale = first->Run(stale, limits, nullptr, nullptr);
-  auto second = std::make_unique<CStrongSearch>(strong);
-  second->table.Resize(16);
+  auto second = std::make_unique<CStrongSearch>(secondTable, strong);
   const StrongIteration fromFresh = second->Run(fresh, limits, nullptr, nullptr);
   EXPECT_EQ(fromStale.score, fromFresh.score);
   EXPECT_EQ(first->Nodes(), second->Nodes());
