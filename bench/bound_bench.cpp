@@ -27,7 +27,7 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
   auto engine = std::make_unique<CEngine>();
   engine->Workers().Start(static_cast<int>(state.range(0)));
   engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  SearchRequest request;
   request.driver = TreeDriverKind::kBound;
   int64_t expansions = 0;
   {

@@ -35,7 +35,7 @@ void BM_MiddlegameSearch(benchmark::State& state) {
   engine->Workers().Start(1);
   engine->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
   engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  SearchRequest request;
   request.depthLimit = DepthLimitFor(probeDepth);
   int64_t expansions = 0;
   const int64_t nodesBefore = engine->Workers().ProbeNodes();

@@ -61,10 +61,10 @@ const nnue::Kernels& KernelsOfArg(benchmark::State& state) {
 
 // Every legal move of the positions above, with the accumulators before it.
 struct MoveSample {
-  std::vector<nnue::CMoveDelta> deltas;
+  std::vector<nnue::MoveDelta> deltas;
   std::vector<int> positionOf;
   std::vector<nnue::CAccumulator> roots;
-  std::vector<Position> positions;
+  std::vector<CPosition> positions;
 };
 
 const MoveSample& Moves(bool captures) {
@@ -72,7 +72,7 @@ const MoveSample& Moves(bool captures) {
   MoveSample& sample = samples[captures ? 1 : 0];
   if (sample.positions.empty()) {
     for (const char* fen : kFens) {
-      Position position;
+      CPosition position;
       position.SetupFromFen(fen);
       sample.positions.push_back(position);
       sample.roots.emplace_back();
@@ -80,7 +80,7 @@ const MoveSample& Moves(bool captures) {
       MoveList list;
       position.GenerateAllMoves(list);
       for (int i = 0; i < list.count; ++i) {
-        nnue::CMoveDelta delta;
+        nnue::MoveDelta delta;
         nnue::RecordMove(position, list.moves[i], delta);
         if ((delta.removed == 2) != captures || delta.added != 1) continue;
         sample.deltas.push_back(delta);
@@ -117,7 +117,7 @@ void BM_NetworkRefresh(benchmark::State& state) {
   auto target = std::make_unique<nnue::CAccumulator>();
   int64_t refreshes = 0;
   for (auto _ : state) {
-    for (const Position& position : sample.positions) {
+    for (const CPosition& position : sample.positions) {
       nnue::Refresh(Network(), position, *target);
       benchmark::ClobberMemory();
     }
@@ -133,7 +133,7 @@ void BM_NetworkEvaluate(benchmark::State& state) {
   int64_t evaluations = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < sample.positions.size(); ++i) {
-      const Position& position = sample.positions[i];
+      const CPosition& position = sample.positions[i];
       benchmark::DoNotOptimize(nnue::Evaluate(Network(), sample.roots[i], position.SideToMove(),
                                               CountSquares(position.Occupied()), kernels));
     }
@@ -145,7 +145,7 @@ void BM_NetworkEvaluate(benchmark::State& state) {
 // The strong search to a fixed depth over the positions, each from a fresh
 // search, scored by hand (0) or by the network (1).
 void BM_StrongSearch(benchmark::State& state) {
-  EvalWeights weights;
+  CEvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   int64_t nodes = 0;
   for (auto _ : state) {
@@ -154,7 +154,7 @@ void BM_StrongSearch(benchmark::State& state) {
       table.Resize(16);
       auto search = std::make_unique<CStrongSearch>(table, weights);
       search->UseNetwork(state.range(0) == 1 ? &Network() : nullptr);
-      Position root;
+      CPosition root;
       root.SetupFromFen(fen);
       StrongLimits limits;
       limits.depth = kSearchDepth;

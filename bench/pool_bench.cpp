@@ -29,7 +29,7 @@ struct BenchRoot {
   const char* fen;
 };
 std::vector<BenchRoot> RootsWithChildren(CNodePool& nodePool) {
-  auto position = std::make_unique<Position>();
+  auto position = std::make_unique<CPosition>();
   std::vector<BenchRoot> roots;
   for (const char* fen : kPoolBenchPositions) {
     CNode* root = nodePool.Acquire();

@@ -20,7 +20,7 @@ constexpr int32_t kBenchHashMegabytes = 1024;
 std::unique_ptr<CEngine> GrownEngine(int64_t expansions) {
   auto engine = std::make_unique<CEngine>();
   engine->NodePool().SetCapacity(TreeNodeCapacity(engine->Workers(), kBenchHashMegabytes));
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = kMiddlegameFen;
   request.limits.expansionLimit = expansions;
   request.limits.expansionCap = expansions + 1;
@@ -34,9 +34,9 @@ std::unique_ptr<CEngine> GrownEngine(int64_t expansions) {
 // 6,000 expansions (about 200,000 nodes).
 void BM_TreeSnapshot(benchmark::State& state) {
   static const std::unique_ptr<CEngine> engine = GrownEngine(6000);
-  CSnapshotRequest request;
+  SnapshotRequest request;
   request.maxNodes = static_cast<int32_t>(state.range(0));
-  CTreeSnapshot snapshot;
+  TreeSnapshot snapshot;
   for (auto _ : state) {
     TakeEngineSnapshot(*engine, engine->DefaultDriver(), request, false, engine->Now(), snapshot);
     benchmark::DoNotOptimize(snapshot.nodes.data());
@@ -48,9 +48,9 @@ BENCHMARK(BM_TreeSnapshot)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
 
 void BM_TreeSnapshotJson(benchmark::State& state) {
   static const std::unique_ptr<CEngine> engine = GrownEngine(6000);
-  CSnapshotRequest request;
+  SnapshotRequest request;
   request.maxNodes = static_cast<int32_t>(state.range(0));
-  CTreeSnapshot snapshot;
+  TreeSnapshot snapshot;
   TakeEngineSnapshot(*engine, engine->DefaultDriver(), request, false, engine->Now(), snapshot);
   size_t bytes = 0;
   for (auto _ : state) {
@@ -71,7 +71,7 @@ void BM_SearchWhileSnapshotting(benchmark::State& state) {
   engine->NodePool().SetCapacity(TreeNodeCapacity(engine->Workers(), kBenchHashMegabytes));
   engine->Workers().Start(static_cast<int>(state.range(0)));
   engine->NodePool().AllocateBlock();
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = kMiddlegameFen;
   request.timeBudget = kSearchMillis;
   request.limits.expansionCap = engine->NodePool().Capacity();
@@ -83,8 +83,8 @@ void BM_SearchWhileSnapshotting(benchmark::State& state) {
     std::atomic<bool> searching{true};
     std::thread asker([&] {
       if (perSecond == 0) return;
-      CSnapshotRequest ask;
-      CTreeSnapshot snapshot;
+      SnapshotRequest ask;
+      TreeSnapshot snapshot;
       const auto interval = std::chrono::milliseconds(1000 / perSecond);
       auto next = std::chrono::steady_clock::now() + interval;
       while (searching.load()) {

@@ -56,7 +56,7 @@ void SearchPositions(benchmark::State& state, const char* const (&positions)[kPo
   engine->Workers().Start(static_cast<int>(state.range(0)));
   engine->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
   engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  SearchRequest request;
   request.timeBudget = timeBudget;
   int64_t expansions = 0;
   const int64_t probeNodesBefore = engine->Workers().ProbeNodes();
@@ -110,7 +110,7 @@ void BM_DefaultDriverFixedWork(benchmark::State& state) {
   engine->Workers().Start(static_cast<int>(state.range(0)));
   engine->Workers().probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
   engine->NodePool().AllocateBlock();
-  CSearchRequest request;
+  SearchRequest request;
   int64_t expansions = 0;
   const int64_t probeNodesBefore = engine->Workers().ProbeNodes();
   {

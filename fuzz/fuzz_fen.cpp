@@ -25,7 +25,7 @@ struct Snapshot {
   bool shredder;
 };
 
-void Take(const Position& b, Snapshot& s) {
+void Take(const CPosition& b, Snapshot& s) {
   std::memcpy(s.cells, b.Cells(), sizeof s.cells);
   std::memcpy(s.counts, b.ListCounts(), sizeof s.counts);
   s.side = b.SideToMove();
@@ -56,7 +56,7 @@ bool CastlingFieldNamesItsNotation(const char* fen) {
   return false;
 }
 
-Position board, reread;
+CPosition board, reread;
 
 }  // namespace
 

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nnue::CNetwork network;
   std::string reason;
   if (network.Load(bytes.data(), bytes.size(), reason)) {
-    Position position;
+    CPosition position;
     position.SetupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     (void)nnue::EvaluatePosition(network, position);
   }

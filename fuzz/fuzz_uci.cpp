@@ -94,7 +94,7 @@ void ResetEngineState(CUci& uci) {
   engine.SetTreeDriver(true);
   engine.NodePool().ForgetTree();
   engine.History().Clear();
-  engine.Weights() = EvalWeights();
+  engine.Weights() = CEvalWeights();
   uci.frontEndBoard.SetupFromFen(kStartPositionFen);
   uci.positionRefused = false;
   for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);

@@ -1,4 +1,4 @@
-// Position: a chess position and the operations on it: set-up and FEN, the
+// CPosition: a chess position and the operations on it: set-up and FEN, the
 // diagram, move generation, make/unmake, notation and perft. It holds nothing
 // of the evaluation or the searches; those keep their own state beside it.
 #pragma once
@@ -27,9 +27,9 @@ struct NullMoveUndo {
   int32_t enPassantCell;
 };
 
-class Position {
+class CPosition {
  public:
-  Position();
+  CPosition();
 
   // --- what the position holds, for reading --------------------------------
   Colour SideToMove() const { return sideToMove_; }
@@ -295,12 +295,12 @@ class Position {
   bool chess960Text_ = false;
 };
 
-inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
+inline bool CPosition::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
   if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
   return LastMoveWasLegalOutOfCheck(move, before.pinned, cells_[ToCell(move)]);
 }
 
-inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {
+inline bool CPosition::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {
   const Square fromSquare = FromSquare(move);
   if ((pinned & SquareBit(fromSquare)) == 0) {
     // Only the king's own step needs the attack test; a king is never pinned.
@@ -312,7 +312,7 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
 // position; elsewhere the check costs nothing.
 #ifdef QUILLMARE_CHECK_INVARIANTS
-void AbortOnInconsistency(const Position& position);
+void AbortOnInconsistency(const CPosition& position);
 #define QUILLMARE_ASSERT_CONSISTENT(position) AbortOnInconsistency(position)
 #else
 #define QUILLMARE_ASSERT_CONSISTENT(position) ((void)0)
@@ -320,7 +320,7 @@ void AbortOnInconsistency(const Position& position);
 
 // True when the pseudo-legal `move` leaves the mover's king safe: made,
 // tested and unmade, so the position is unchanged afterwards.
-inline bool IsLegalMove(Position& position, Move move) {
+inline bool IsLegalMove(CPosition& position, Move move) {
   UndoInfo undo;
   position.MakeMove(move, undo);
   const bool legal = position.LastMoveWasLegal();
@@ -332,7 +332,7 @@ inline bool IsLegalMove(Position& position, Move move) {
 // made, handed to `visit` on the position after it when it is legal, and
 // unmade again, so the position is unchanged afterwards.
 template <typename Visit>
-void ForEachLegalMove(Position& position, Visit&& visit) {
+void ForEachLegalMove(CPosition& position, Visit&& visit) {
   MoveList list;
   position.GenerateAllMoves(list);
   const CheckState check = position.Checks();
@@ -346,7 +346,7 @@ void ForEachLegalMove(Position& position, Visit&& visit) {
 }
 
 // True when the side to move has a legal move.
-inline bool HasLegalMove(Position& position) {
+inline bool HasLegalMove(CPosition& position) {
   MoveList list;
   position.GenerateAllMoves(list);
   for (int i = 0; i < list.count; ++i) {

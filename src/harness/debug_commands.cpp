@@ -19,7 +19,7 @@
 
 namespace {
 
-// Position files are read in pieces of at most 149 characters (and the terminator).
+// CPosition files are read in pieces of at most 149 characters (and the terminator).
 constexpr int kPieceSize = 150;
 constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
@@ -42,15 +42,15 @@ void RunEpdFile(CEpd& epd, const char* path, int value) {
 }
 
 // A one-ply probe of a copy of `position`.
-void PrintProbe(const Position& position, const EvalWeights& weights) {
-  SearchContext context(weights);
+void PrintProbe(const CPosition& position, const CEvalWeights& weights) {
+  CSearchContext context(weights);
   context.SetPosition(position);
-  const int score = context.ProbeSearch(ProbeSetting(1));
+  const int score = context.ProbeSearch(CProbeSetting(1));
   LogMessage("Score %d Nodes %lld\n", score, static_cast<long long>(context.nodes));
 }
 
 // The quiet evaluation of `position`, searched on a copy.
-int QuietEvalOf(SearchContext& context, const Position& position) {
+int QuietEvalOf(CSearchContext& context, const CPosition& position) {
   context.SetPosition(position);
   return context.QuietEval();
 }
@@ -61,7 +61,7 @@ constexpr int kUnbrokenPerftDepth = 3;
 
 // Perft that looks at the stop between subtrees of kUnbrokenPerftDepth
 // plies; `stopped` is set once it has ended early (the count is then short).
-int64_t StoppablePerft(Position& board, int depth, const CSearchControl& control, bool& stopped) {
+int64_t StoppablePerft(CPosition& board, int depth, const CSearchControl& control, bool& stopped) {
   if (depth <= kUnbrokenPerftDepth) return board.Perft(depth);
   int64_t leaves = 0;
   ForEachLegalMove(board, [&](Move) {
@@ -74,7 +74,7 @@ int64_t StoppablePerft(Position& board, int depth, const CSearchControl& control
 
 }  // namespace
 
-void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control) {
+void DebugPerft(CPosition& board, const char* depthToken, const CSearchControl& control) {
   if (depthToken == nullptr) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
@@ -97,7 +97,7 @@ void DebugPerft(Position& board, const char* depthToken, const CSearchControl& c
              static_cast<long long>(leaves / elapsed));
 }
 
-void DebugTestPerft(Position& board, const CSearchControl& control) {
+void DebugTestPerft(CPosition& board, const CSearchControl& control) {
   const int64_t start = CpuMillis();
   long lines = 0;
   if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
@@ -113,11 +113,11 @@ void DebugTestPerft(Position& board, const CSearchControl& control) {
   LogMessage("tiempo %d perft = %lld\n", static_cast<int>(lines), static_cast<long long>(CpuMillis() - start));
 }
 
-void DebugSimetry(Position& board, const char* path, const EvalWeights& weights) {
+void DebugSimetry(CPosition& board, const char* path, const CEvalWeights& weights) {
   if (path == nullptr) return;
   FILE* file = OpenRegularFile(path);
   if (file == nullptr) return;
-  SearchContext context(weights);
+  CSearchContext context(weights);
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
     if (!IsSearchablePosition(piece)) continue;
@@ -154,8 +154,8 @@ void DebugSaveTree(CEngine& engine, const char* path, const char* rootFen) {
     const CTreeDriver& driver = engine.TreeGrownBy() == TreeDriverKind::kBound
                                     ? static_cast<CTreeDriver&>(engine.BoundDriver())
                                     : static_cast<CTreeDriver&>(engine.DefaultDriver());
-    CTreeSnapshot snapshot;
-    TakeEngineSnapshot(engine, driver, CSnapshotRequest{}, false, engine.Now(), snapshot);
+    TreeSnapshot snapshot;
+    TakeEngineSnapshot(engine, driver, SnapshotRequest{}, false, engine.Now(), snapshot);
     json = TreeSnapshotJson(snapshot);
   }
   FILE* file = std::fopen(path, "w");
@@ -184,7 +184,7 @@ void DebugDumpTree(const CNodePool& pool) {
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   {
-    Position scratch;
+    CPosition scratch;
     scratch.SetupFromFen(pool.RootText());
     std::fputs(scratch.Diagram().c_str(), file);
   }
@@ -199,9 +199,9 @@ void DebugDumpTree(const CNodePool& pool) {
   std::fclose(file);
 }
 
-void DebugSel(const Position& board, const EvalWeights& weights) { PrintProbe(board, weights); }
+void DebugSel(const CPosition& board, const CEvalWeights& weights) { PrintProbe(board, weights); }
 
-void DebugOpt(Position& board, const EvalWeights& weights) {
+void DebugOpt(CPosition& board, const CEvalWeights& weights) {
   // What the other side would obtain if it were to move; the en-passant cell
   // belongs to the real side to move, so it is dropped for good.
   NullMoveUndo pass;
@@ -211,12 +211,12 @@ void DebugOpt(Position& board, const EvalWeights& weights) {
   board.MakeNullMove(pass);
 }
 
-void DebugEval(const Position& board, const EvalWeights& weights) {
+void DebugEval(const CPosition& board, const CEvalWeights& weights) {
   // The totals of the weights' own table, whatever the game position was summed from.
-  Position position = board;
+  CPosition position = board;
   position.UsePieceSquareTable(weights.PieceSquare());
   // The term pairs of the full evaluation, whatever level is current.
-  Evaluator evaluator(weights);
+  CEvaluator evaluator(weights);
   evaluator.EvaluateTapered(position);
   const int phase = evaluator.phase;
   const int endGame = evaluator.endGame;

@@ -201,12 +201,12 @@ constexpr int32_t kEpdDefaultDriverProbeDepth = 1;
 bool CEpd::TestPosition() {
   // A value up to kEpdLargestDepth is a depth, above it milliseconds.
   const bool byDepth = value <= kEpdLargestDepth;
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = fenText;
   request.driver = driver;
   request.depthLimit = byDepth ? value : 0;
   request.timeBudget = byDepth ? 0 : value;
-  CSearchResult searched;
+  SearchResult searched;
   if (driver == TreeDriverKind::kDefault) {
     // The runner's default driver keeps its one-ply probes whatever
     // `probedepth` says; only the bound-based driver follows the option.

@@ -15,7 +15,7 @@ constexpr int kPromotionRow[2] = {0, 7};
 
 }  // namespace
 
-void RecordMove(const Position& before, Move move, CMoveDelta& delta) {
+void RecordMove(const CPosition& before, Move move, MoveDelta& delta) {
   const auto& cells = before.Cells();
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
@@ -48,7 +48,7 @@ void RecordMove(const Position& before, Move move, CMoveDelta& delta) {
   }
 }
 
-void Refresh(const CNetwork& network, const Position& position, CAccumulator& acc) {
+void Refresh(const CNetwork& network, const CPosition& position, CAccumulator& acc) {
   const Kernels& kernels = ActiveKernels();
   const auto& cells = position.Cells();
   // A legal position has at most 32 men; set-up may accept more, added in batches.
@@ -72,7 +72,7 @@ void Refresh(const CNetwork& network, const Position& position, CAccumulator& ac
   }
 }
 
-void ApplyDelta(const CNetwork& network, const CAccumulator& from, const CMoveDelta& delta, CAccumulator& to,
+void ApplyDelta(const CNetwork& network, const CAccumulator& from, const MoveDelta& delta, CAccumulator& to,
                 const Kernels& kernels) {
   for (int p = 0; p < kPerspectives; ++p) {
     const int16_t* adds[2];
@@ -104,13 +104,13 @@ int Evaluate(const CNetwork& network, const CAccumulator& acc, Colour sideToMove
   return static_cast<int>(sum * static_cast<int64_t>(shape.scale) / (static_cast<int64_t>(qa) * shape.qb));
 }
 
-int EvaluatePosition(const CNetwork& network, const Position& position) {
+int EvaluatePosition(const CNetwork& network, const CPosition& position) {
   CAccumulator acc;
   Refresh(network, position, acc);
   return Evaluate(network, acc, position.SideToMove(), CountSquares(position.Occupied()));
 }
 
-void CAccumulatorStack::Reset(const CNetwork& network, const Position& root) {
+void CAccumulatorStack::Reset(const CNetwork& network, const CPosition& root) {
   network_ = &network;
   kernels_ = &ActiveKernels();
   top_ = 0;
@@ -131,7 +131,7 @@ const CAccumulator& CAccumulatorStack::Current() {
   return entries_[top_].acc;
 }
 
-int CAccumulatorStack::Evaluate(const Position& position) {
+int CAccumulatorStack::Evaluate(const CPosition& position) {
   return nnue::Evaluate(*network_, Current(), position.SideToMove(), CountSquares(position.Occupied()), *kernels_);
 }
 

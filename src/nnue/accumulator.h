@@ -36,7 +36,7 @@ struct alignas(kWeightAlignment) CAccumulator {
 
 // The men a move took off and put on: a quiet move one of each, a capture a
 // second removal, castling two of each (king and rook), a pass none.
-struct CMoveDelta {
+struct MoveDelta {
   struct Man {
     int16_t code;
     int16_t square;
@@ -48,19 +48,19 @@ struct CMoveDelta {
 };
 
 // What `move` will change on `before`, read before it is made.
-void RecordMove(const Position& before, Move move, CMoveDelta& delta);
+void RecordMove(const CPosition& before, Move move, MoveDelta& delta);
 
 // Fills `acc` from every man of `position`.
-void Refresh(const CNetwork& network, const Position& position, CAccumulator& acc);
+void Refresh(const CNetwork& network, const CPosition& position, CAccumulator& acc);
 // `to` = `from` with the delta applied, both perspectives.
-void ApplyDelta(const CNetwork& network, const CAccumulator& from, const CMoveDelta& delta, CAccumulator& to,
+void ApplyDelta(const CNetwork& network, const CAccumulator& from, const MoveDelta& delta, CAccumulator& to,
                 const Kernels& kernels = ActiveKernels());
 // The network's score of the position of `acc` with `sideToMove` to move and
 // `men` men on the board, in centipawns from the side to move's point of view.
 int Evaluate(const CNetwork& network, const CAccumulator& acc, Colour sideToMove, int men,
              const Kernels& kernels = ActiveKernels());
 // The same from the position alone (a full refresh): for a position no search follows.
-int EvaluatePosition(const CNetwork& network, const Position& position);
+int EvaluatePosition(const CNetwork& network, const CPosition& position);
 
 // The accumulator pairs of a search, one per ply from the root.
 class CAccumulatorStack {
@@ -70,10 +70,10 @@ class CAccumulatorStack {
   CAccumulatorStack() : entries_(std::make_unique<Entry[]>(kDepth)) {}
 
   // Starts at `root` with `network` (refreshed at once).
-  void Reset(const CNetwork& network, const Position& root);
+  void Reset(const CNetwork& network, const CPosition& root);
   // Before `move` is made on `before`: the next ply's accumulators are the
   // present ones with the move's men moved, when they are needed.
-  void Push(const Position& before, Move move) {
+  void Push(const CPosition& before, Move move) {
     Entry& next = entries_[++top_];
     RecordMove(before, move, next.delta);
     next.computed = false;
@@ -87,14 +87,14 @@ class CAccumulatorStack {
   void Pop() { --top_; }
   int Ply() const { return top_; }
   // The network's score of `position`, the one the pushes have led to.
-  int Evaluate(const Position& position);
+  int Evaluate(const CPosition& position);
   // The accumulators of the present ply, brought up to date.
   const CAccumulator& Current();
 
  private:
   struct Entry {
     CAccumulator acc;
-    CMoveDelta delta;
+    MoveDelta delta;
     bool computed = false;
   };
   std::unique_ptr<Entry[]> entries_;

@@ -24,7 +24,7 @@ constexpr int kFullPhase = 64;
 constexpr int kReductionMinPieces = 1;
 
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
-int QuickEvaluation(const Position& board, Evaluator& evaluator) {
+int QuickEvaluation(const CPosition& board, CEvaluator& evaluator) {
   evaluator.EvalMaterial(board);
   const ScorePair& material = evaluator.terms[kMaterialTerm];
   const int mg = board.MgTotal() + material.mg, eg = board.EgTotal() + material.eg;
@@ -38,7 +38,7 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 
 }  // namespace
 
-int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
+int CSearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   QUILLMARE_ASSERT(alpha < beta);
   QUILLMARE_ASSERT(ply >= 0 && ply < kKeyHistorySize);
   const int alphaIn = alpha, betaIn = beta;
@@ -199,4 +199,4 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   return result;
 }
 
-int SearchContext::RootSearch(int depth) { return Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0); }
+int CSearchContext::RootSearch(int depth) { return Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0); }

@@ -6,16 +6,16 @@
 #include "core/score.h"
 #include "eval/evaluator.h"
 
-int QuickValue(SearchContext& context) {
-  Position& position = context.position;
+int QuickValue(CSearchContext& context) {
+  CPosition& position = context.position;
   if (!HasLegalMove(position)) return position.InCheck() ? kMateScore : 0;
   if (position.InCheck()) return -FromSideToMove(position, context.evaluator.Evaluate(position));
   return -context.evaluator.QuietScore(position);
 }
 
-QuickChoice QuickOnePlyChoice(SearchContext& context, const Position& root, std::span<const Move> allowed) {
+QuickChoice QuickOnePlyChoice(CSearchContext& context, const CPosition& root, std::span<const Move> allowed) {
   QuickChoice choice;
-  Position board = root;
+  CPosition board = root;
   ForEachLegalMove(board, [&](Move move) {
     if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), move) == allowed.end()) return;
     // The position after the move, in the context's own weights.

@@ -14,7 +14,7 @@
 // or a stalemate as such (kMateScore: the mover has mated), otherwise minus
 // the quiet evaluation of the side to move (the static evaluation when it is
 // in check). A handful of microseconds.
-int QuickValue(SearchContext& context);
+int QuickValue(CSearchContext& context);
 
 struct QuickChoice {
   Move move = kNoMove;  // kNoMove: the root has no legal move (among `allowed`)
@@ -25,4 +25,4 @@ struct QuickChoice {
 // The legal move of `root` (one of `allowed` when that is not empty) whose
 // QuickValue is highest, the earliest of equals in the generator's order;
 // valued with `context`'s evaluator.
-QuickChoice QuickOnePlyChoice(SearchContext& context, const Position& root, std::span<const Move> allowed = {});
+QuickChoice QuickOnePlyChoice(CSearchContext& context, const CPosition& root, std::span<const Move> allowed = {});

@@ -8,7 +8,7 @@
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 
-int SearchContext::Quiesce(int alpha, int beta) {
+int CSearchContext::Quiesce(int alpha, int beta) {
   QUILLMARE_ASSERT(ply >= 0 && ply <= search::kQuiesceMaxPly);
   if (beta <= alpha) return alpha;
   ++nodes;

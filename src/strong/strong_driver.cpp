@@ -21,7 +21,7 @@ struct StrongRun {
   CSearchControl* control;
   const StrongRequest* request;
   int64_t (*now)();
-  const Position* root;
+  const CPosition* root;
   int64_t start;
   Move lastBest = kNoMove;
   int stableIterations = 0;
@@ -52,7 +52,7 @@ void ScoreText(int score, char* buffer, size_t size) {
 void ChancesText(const StrongRun& run, int score, char* buffer, int size) {
   buffer[0] = '\0';
   if (!run.request->showWdl) return;
-  CWdl chances{};
+  Wdl chances{};
   if (score >= kStrongMateBound) {
     chances = WdlWin();
   } else if (score <= -kStrongMateBound) {
@@ -66,8 +66,8 @@ void ChancesText(const StrongRun& run, int score, char* buffer, int size) {
 }
 
 // The moves of the line as coordinate text, each made on a copy of the root.
-std::string LineText(const Position& root, const StrongIteration& iteration, int count) {
-  Position position = root;
+std::string LineText(const CPosition& root, const StrongIteration& iteration, int count) {
+  CPosition position = root;
   std::string text;
   char move[8];
   for (int i = 0; i < count; ++i) {
@@ -174,9 +174,9 @@ namespace {
 // printed nothing, when the root has no move to choose (the search answers that).
 bool AnswerAtOnce(const CStrongSearch& search, CSearchControl& control, const StrongRequest& request,
                   int64_t (*now)()) {
-  const Position& root = *request.root;
+  const CPosition& root = *request.root;
   StrongRun run{&control, &request, now, &root, now()};
-  SearchContext context(search.Weights());
+  CSearchContext context(search.Weights());
   const QuickChoice choice = QuickOnePlyChoice(context, root, request.limits.rootMoves);
   if (choice.move == kNoMove) return false;
   StrongIteration line;
@@ -199,7 +199,7 @@ void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const Str
   search.gameKeys = *request.gameKeys;
   search.rootHalfmoves = request.halfmoves;
   search.stop = &control.Stop();
-  const Position& root = *request.root;
+  const CPosition& root = *request.root;
   if (request.answerAtOnce && AnswerAtOnce(search, control, request, now)) return;
 
   StrongRun run{&control, &request, now, &root, now()};
@@ -252,8 +252,8 @@ namespace {
 
 // The line the yardstick's table holds from the root: each position's stored
 // move while it is legal there, at most kStrongMaxPly moves, no position twice.
-void TableLine(SearchContext& context, StrongIteration& iteration) {
-  Position saved = context.position;
+void TableLine(CSearchContext& context, StrongIteration& iteration) {
+  CPosition saved = context.position;
   iteration.pvLength = 0;
   uint64_t seen[kStrongMaxPly];
   while (iteration.pvLength < 32) {
@@ -280,9 +280,9 @@ void TableLine(SearchContext& context, StrongIteration& iteration) {
 
 }  // namespace
 
-void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+void RunYardstickSearch(CSearchContext& context, CSearchControl& control, const StrongRequest& request,
                         int64_t (*now)()) {
-  const Position& root = *request.root;
+  const CPosition& root = *request.root;
   context.stop = &control.Stop();
   if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   context.SetPosition(root);

@@ -34,7 +34,7 @@ struct StrongProgress {
 // limits and the clock (counted from the ponderhit for a search that
 // pondered), and the options the answer reads.
 struct StrongRequest {
-  const Position* root = nullptr;
+  const CPosition* root = nullptr;
   // The keys of the game's positions before the root since its last capture
   // or pawn move (oldest first), and the root's fifty-move counter in plies.
   const std::vector<uint64_t>* gameKeys = nullptr;
@@ -68,7 +68,7 @@ void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const Str
 // principal-variation search (the one iterative deepening runs over, with its
 // table) deepened at the root on the same clock, alone. Prints a progress line
 // per completed iteration and the best move the table holds for the root.
-void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+void RunYardstickSearch(CSearchContext& context, CSearchControl& control, const StrongRequest& request,
                         int64_t (*now)());
 
 // The node budget per move of the strong search at the limited strength `elo`

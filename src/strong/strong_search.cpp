@@ -83,12 +83,12 @@ uint8_t BoundOf(int bestScore, int alphaIn, int alpha, int beta) {
   return bestScore >= beta ? CStrongTable::kLower : alpha > alphaIn ? CStrongTable::kExact : CStrongTable::kUpper;
 }
 
-bool IsCaptureMove(const Position& position, Move move) {
+bool IsCaptureMove(const CPosition& position, Move move) {
   // A Chess960 king may castle onto its own rook's cell: that takes nothing.
   return (position.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
 }
 
-int NonPawnMen(const Position& position, Colour side) { return PieceCount(position, side); }
+int NonPawnMen(const CPosition& position, Colour side) { return PieceCount(position, side); }
 
 
 
@@ -97,7 +97,7 @@ int NonPawnMen(const Position& position, Colour side) { return PieceCount(positi
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch(CStrongTable& table, const EvalWeights& weights)
+CStrongSearch::CStrongSearch(CStrongTable& table, const CEvalWeights& weights)
     : table_(&table), evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
   ForgetHistories();
 }
@@ -130,7 +130,7 @@ void CStrongSearch::ForgetHistories() {
 
 uint64_t CStrongSearch::Key() const { return position_.FullKey(); }
 
-int CStrongSearch::StaticEval(const Position& position, int halfmoves, const SliderReach* reach) {
+int CStrongSearch::StaticEval(const CPosition& position, int halfmoves, const SliderReach* reach) {
   int score;
   if (network_ != nullptr) {
     // The search's own position by its accumulators; any other by a refresh.
@@ -182,7 +182,7 @@ bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
   for (int back = 4; back <= halfmoves && back <= index; back += 2)
     if (keys_[index - back] == key) return true;
   // Bare kings, or a single minor piece on the board.
-  const Position& p = position_;
+  const CPosition& p = position_;
   const int pawnsAndMajors = p.ListCount(kWhite, kListPawn) + p.ListCount(kBlack, kListPawn) +
                              p.ListCount(kWhite, kListRook) + p.ListCount(kBlack, kListRook) +
                              p.ListCount(kWhite, kListQueen) + p.ListCount(kBlack, kListQueen);
@@ -571,7 +571,7 @@ int CStrongSearch::SearchableRootMoves() {
   return count;
 }
 
-StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& limits, IterationHook hook,
+StrongIteration CStrongSearch::Run(const CPosition& root, const StrongLimits& limits, IterationHook hook,
                                     void* context) {
   position_ = root;
   position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());

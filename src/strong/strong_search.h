@@ -60,7 +60,7 @@ class CStrongSearch {
   // threads of one search share theirs) and evaluates with `weights` (the
   // engine's). Its position, stack, histories, killers and counter moves are
   // its own.
-  explicit CStrongSearch(CStrongTable& table, const EvalWeights& weights = BuiltInEvalWeights());
+  explicit CStrongSearch(CStrongTable& table, const CEvalWeights& weights = BuiltInEvalWeights());
 
   CStrongTable& Table() { return *table_; }
 
@@ -98,7 +98,7 @@ class CStrongSearch {
   // 0 only when the root has no legal move: score then -kMateScore or 0). An
   // iteration counts as completed once every one of its lines is. The caller starts
   // the table's new search (CStrongTable::NewSearch) when it wants one.
-  StrongIteration Run(const Position& root, const StrongLimits& limits, IterationHook hook, void* context);
+  StrongIteration Run(const CPosition& root, const StrongLimits& limits, IterationHook hook, void* context);
 
   // The lines of the last completed iteration, best score first (the first is
   // what Run returns); empty before one has completed. The hook may read them.
@@ -113,7 +113,7 @@ class CStrongSearch {
   // The last Run ended inside its first iteration, on firstIterationStop.
   bool FirstIterationCut() const { return firstIterationCut_; }
   // The weights the search evaluates with.
-  const EvalWeights& Weights() const { return evaluator_.Weights(); }
+  const CEvalWeights& Weights() const { return evaluator_.Weights(); }
   // Forgets what earlier searches learnt: the table and the histories.
   void Forget();
   // Forgets the histories, killers and counter moves, not the table (which
@@ -126,7 +126,7 @@ class CStrongSearch {
   const nnue::CNetwork* Network() const { return network_; }
 
   // The evaluation this search uses, from the side to move's point of view.
-  int StaticEval(const Position& position, int halfmoves, const SliderReach* reach = nullptr);
+  int StaticEval(const CPosition& position, int halfmoves, const SliderReach* reach = nullptr);
 
  private:
   struct Frame {
@@ -190,8 +190,8 @@ class CStrongSearch {
   int QuietScore(Move move, int16_t* const blocks[2]);
 
   CStrongTable* table_;
-  Position position_;
-  Evaluator evaluator_;
+  CPosition position_;
+  CEvaluator evaluator_;
   const nnue::CNetwork* network_ = nullptr;
   nnue::CAccumulatorStack accumulators_;
   Frame frames_[kStrongMaxPly + 4];

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-CStrongThreads::CStrongThreads(const EvalWeights& weights) : weights_(weights) { SetCount(1); }
+CStrongThreads::CStrongThreads(const CEvalWeights& weights) : weights_(weights) { SetCount(1); }
 
 CStrongThreads::~CStrongThreads() { EndHelpers(); }
 
@@ -53,7 +53,7 @@ void CStrongThreads::ResizeTable(int32_t megabytes) {
   table_.Resize(megabytes);
 }
 
-void CStrongThreads::StartHelpers(const Position& root, const StrongLimits& limits,
+void CStrongThreads::StartHelpers(const CPosition& root, const StrongLimits& limits,
                                   const std::vector<uint64_t>& gameKeys, int halfmoves, CSearchStop& stop) {
   WaitForHelpers();
   table_.NewSearch();

@@ -28,7 +28,7 @@ class CStrongThreads {
  public:
   // One thread (the caller's) until SetCount says otherwise; every search
   // evaluates with `weights`.
-  explicit CStrongThreads(const EvalWeights& weights);
+  explicit CStrongThreads(const CEvalWeights& weights);
   ~CStrongThreads();
   CStrongThreads(const CStrongThreads&) = delete;
   CStrongThreads& operator=(const CStrongThreads&) = delete;
@@ -59,7 +59,7 @@ class CStrongThreads {
   // `gameKeys`, with `halfmoves` on the fifty-move counter) under `limits`
   // until `stop` (the main search's: stop, quit, the clock) is raised or
   // StopHelpers is called. The caller then runs Main() itself.
-  void StartHelpers(const Position& root, const StrongLimits& limits, const std::vector<uint64_t>& gameKeys,
+  void StartHelpers(const CPosition& root, const StrongLimits& limits, const std::vector<uint64_t>& gameKeys,
                     int halfmoves, CSearchStop& stop);
   // The main search has ended: every helper stops, and this returns once all
   // are asleep again with their nodes counted. Or in two steps: tell them
@@ -86,7 +86,7 @@ class CStrongThreads {
   void HelperMain(CStrongSearch& search, uint64_t seen);
   void EndHelpers();
 
-  const EvalWeights& weights_;
+  const CEvalWeights& weights_;
   const nnue::CNetwork* network_ = nullptr;
   CStrongTable table_;
   // Every search, the caller's first; the helpers' threads in the same order from 1.
@@ -100,7 +100,7 @@ class CStrongThreads {
 
   // The job of the helpers, written by the caller under lock_ before it
   // wakes them, and read by them only while it searches.
-  Position root_;
+  CPosition root_;
   StrongLimits limits_;
   std::vector<uint64_t> gameKeys_;
   int halfmoves_ = 0;

@@ -545,7 +545,7 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
+  const RootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
   if (CreateChildren(engine.NodePool(), searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     const int32_t value = searcher.position.InCheck() ? kMateScore : 0;

@@ -62,7 +62,7 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
+  const RootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
   if (CreateChildren(engine.NodePool(), searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
@@ -156,7 +156,7 @@ int ExpansionsInFlight(int workerCount) {
   return wanted < kProbeGroups ? wanted : kProbeGroups;
 }
 
-struct CFlight {
+struct Flight {
   CNode* leaf;
   int group;
   int64_t visitsBefore;  // the leaf's count, for an expansion taken back
@@ -169,7 +169,7 @@ struct CFlight {
 // expansions still in flight are finished and backed up.
 void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   CWorkerPool& pool = engine.Workers();
-  CFlight flights[kProbeGroups];
+  Flight flights[kProbeGroups];
   int flightCount = 0;
   const int maxFlights = ExpansionsInFlight(pool.workerCount);
   CProgressPacer pacer(searcher.depthLimit == 0);
@@ -221,7 +221,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
     int i = 0;
     while (i < flightCount && flights[i].group != group) ++i;
     if (i == flightCount) break;  // cannot happen: every group in flight is listed
-    const CFlight done = flights[i];
+    const Flight done = flights[i];
     flights[i] = flights[--flightCount];
     MarkInFlight(done.leaf, -1);
     FinishExpansion(engine, searcher, done.leaf, done.visitsBefore);

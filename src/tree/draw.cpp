@@ -86,7 +86,7 @@ std::string Quoted(const std::string& text) {
 
 // The move that leads to `node` in algebraic notation; its coordinate text
 // when the parent's position cannot say (no legal move matches it).
-std::string MoveLabel(const CNodePool& pool, Position& board, const CNode* node) {
+std::string MoveLabel(const CNodePool& pool, CPosition& board, const CNode* node) {
   const CNode* parent = node->parent;
   if (parent == nullptr) return std::string(node->moveText, strnlen(node->moveText, kNodeMoveTextSize));
   char parentText[kFenBufferSize];
@@ -258,7 +258,7 @@ class CTreeDrawer {
   const CNodePool& pool_;
   const CNode* root_;
   bool boundFields_;
-  Position board_;
+  CPosition board_;
   std::unordered_set<const CNode*> principal_;
   std::unordered_set<const CNode*> drawn_;
 };

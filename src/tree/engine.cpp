@@ -99,7 +99,7 @@ void CEngine::SetLimitStrength(bool on) {
   if (UsesStrongSearch()) PrepareFullWidthSearch();
 }
 
-void CEngine::SetChess960(bool on, Position& board) {
+void CEngine::SetChess960(bool on, CPosition& board) {
   // Castling is sent and read as the king taking its rook; the tree's moves
   // were written the other way and are forgotten with it.
   if (on != chess960_) nodePool_.ForgetTree();
@@ -125,7 +125,7 @@ void CEngine::AddGameMove(uint64_t keyBefore, uint64_t keyAfter, const char* fen
   }
 }
 
-void CEngine::Go(const Position& root, const GoParameters& parameters) {
+void CEngine::Go(const CPosition& root, const GoParameters& parameters) {
   if (Mode() == PlayMode::kExact) {
     GoTree(root, parameters);
   } else {
@@ -133,10 +133,10 @@ void CEngine::Go(const Position& root, const GoParameters& parameters) {
   }
 }
 
-bool CEngine::AnswerTreeAtOnce(const Position& root, const GoParameters& parameters) {
+bool CEngine::AnswerTreeAtOnce(const CPosition& root, const GoParameters& parameters) {
   const int64_t start = Now();
-  SearchContext context(weights_);
-  const CRootMoves& allowed = parameters.searchMoves;
+  CSearchContext context(weights_);
+  const RootMoves& allowed = parameters.searchMoves;
   const QuickChoice choice =
       QuickOnePlyChoice(context, root, std::span<const Move>(allowed.moves, static_cast<size_t>(allowed.count)));
   if (choice.move == kNoMove) return false;
@@ -144,7 +144,7 @@ bool CEngine::AnswerTreeAtOnce(const Position& root, const GoParameters& paramet
   root.MoveToText(choice.move, move);
   char pv[kBestMoveTextSize + 1];
   std::snprintf(pv, sizeof pv, "%s ", move);
-  CWdl chances{};
+  Wdl chances{};
   if (showWdl_) {
     char fen[kFenBufferSize];
     root.WriteFen(fen);
@@ -156,7 +156,7 @@ bool CEngine::AnswerTreeAtOnce(const Position& root, const GoParameters& paramet
   return true;
 }
 
-void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
+void CEngine::GoTree(const CPosition& root, const GoParameters& parameters) {
   const TimeControl clock = ClockOf(parameters, root.SideToMove());
   // No budget: the tree is neither searched nor touched (finding the root in a
   // large one would cost more than such a clock).
@@ -166,7 +166,7 @@ void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
   // Memory is settled before the clock starts.
   const int64_t nodeCapacity = ApplyMemoryCap();
   workerPool_.PrepareProbeTables();
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = rootFen;
   request.driver = SelectedDriver();
   request.depthLimit = parameters.depth;
@@ -183,7 +183,7 @@ void CEngine::GoTree(const Position& root, const GoParameters& parameters) {
   SearchTree(request);
 }
 
-void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) {
+void CEngine::GoFullWidth(const CPosition& root, const GoParameters& parameters) {
   StrongRequest request;
   request.root = &root;
   request.gameKeys = &gameKeys_;
@@ -203,7 +203,7 @@ void CEngine::GoFullWidth(const Position& root, const GoParameters& parameters) 
   }
   switch (Mode()) {
     case PlayMode::kYardstick:
-      if (!yardstick_) yardstick_ = std::make_unique<SearchContext>(weights_);
+      if (!yardstick_) yardstick_ = std::make_unique<CSearchContext>(weights_);
       RunYardstickSearch(*yardstick_, searchControl_, request, clock_);
       return;
     case PlayMode::kLimitedStrength: {
@@ -234,7 +234,7 @@ CTreeDriver& CEngine::DriverOf(TreeDriverKind kind) {
   return defaultDriver_;
 }
 
-void CEngine::StartClock(CTreeDriver& driver, const CSearchRequest& request) {
+void CEngine::StartClock(CTreeDriver& driver, const SearchRequest& request) {
   driver.startTime = Now();
   driver.expansionCount = 0;
   driver.bestRootChild = nullptr;
@@ -274,7 +274,7 @@ void CEngine::Answer(CTreeDriver& driver, CNode* root) {
   AnnounceBestMove(root, driver.bestMoveText, ponder_);
 }
 
-CSearchResult CEngine::SearchTree(const CSearchRequest& request) {
+SearchResult CEngine::SearchTree(const SearchRequest& request) {
   CTreeDriver& driver = DriverOf(request.driver);
   treeGrownBy_ = request.driver;
   // A restricted root is a new one: a tree from an earlier search would hold
@@ -300,7 +300,7 @@ CSearchResult CEngine::SearchTree(const CSearchRequest& request) {
   nodePool_.ReleaseDeferred();
   QUILLMARE_ASSERT(nodePool_.EveryNodeAccountedFor());
 
-  CSearchResult result;
+  SearchResult result;
   std::memcpy(result.bestMoveText, driver.bestMoveText, sizeof result.bestMoveText);
   result.expansions = driver.expansionCount;
   result.timeBudget = driver.timeBudget;

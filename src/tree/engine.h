@@ -57,7 +57,7 @@ class CEngine {
 
   // `go`: searches `root` as `parameters` say, by the family the play mode
   // names, and prints the progress lines and the answer.
-  void Go(const Position& root, const GoParameters& parameters);
+  void Go(const CPosition& root, const GoParameters& parameters);
 
   // One search of the tree from the request's root by the request's driver,
   // in the frame every such search shares: the clock starts and the budget
@@ -67,7 +67,7 @@ class CEngine {
   // when it must, prints its last progress line and announces its move. The
   // probes' deadline is disarmed at the end. `go` in Mode exact, the EPD runs,
   // the data generator and the bench come here.
-  CSearchResult SearchTree(const CSearchRequest& request);
+  SearchResult SearchTree(const SearchRequest& request);
 
   // --- the options ----------------------------------------------------------
 
@@ -111,7 +111,7 @@ class CEngine {
   // UCI_Chess960: castling is written as the king taking its rook on
   // `board` and on the drivers' boards; a tree whose moves were written the
   // other way is forgotten.
-  void SetChess960(bool on, Position& board);
+  void SetChess960(bool on, CPosition& board);
 
   // EvalFile: the network Mode strong scores with, the built-in one or a
   // file; false, with why in `message` and the network in use kept, for a
@@ -150,12 +150,12 @@ class CEngine {
 
   // --- what the harness, the tests and the bench reach into -----------------
 
-  EvalWeights& Weights() { return weights_; }
-  const EvalWeights& Weights() const { return weights_; }
+  CEvalWeights& Weights() { return weights_; }
+  const CEvalWeights& Weights() const { return weights_; }
   CNodePool& NodePool() { return nodePool_; }
   const CNodePool& NodePool() const { return nodePool_; }
-  GameHistory& History() { return gameHistory_; }
-  const GameHistory& History() const { return gameHistory_; }
+  CGameHistory& History() { return gameHistory_; }
+  const CGameHistory& History() const { return gameHistory_; }
   CWorkerPool& Workers() { return workerPool_; }
   const CWorkerPool& Workers() const { return workerPool_; }
   // What the command reader tells the running search: stop, ponderhit, the end of input.
@@ -188,12 +188,12 @@ class CEngine {
 
  private:
   // The families `Go` chooses between.
-  void GoTree(const Position& root, const GoParameters& parameters);
+  void GoTree(const CPosition& root, const GoParameters& parameters);
   // Move Overhead left the clock no budget: the quickest legal choice
   // (search/quick_choice.h) and a line for it, the tree untouched. False,
   // having printed nothing, when the root has no move to choose.
-  bool AnswerTreeAtOnce(const Position& root, const GoParameters& parameters);
-  void GoFullWidth(const Position& root, const GoParameters& parameters);
+  bool AnswerTreeAtOnce(const CPosition& root, const GoParameters& parameters);
+  void GoFullWidth(const CPosition& root, const GoParameters& parameters);
   // The play mode searches with the strong search (Mode strong, a limited strength).
   bool UsesStrongSearch() const { return Mode() == PlayMode::kStrong || Mode() == PlayMode::kLimitedStrength; }
   // The strong search and its table as Hash sizes it, made before any clock
@@ -206,14 +206,14 @@ class CEngine {
 
   CTreeDriver& DriverOf(TreeDriverKind kind);
   // The tree frame's steps, in the order SearchTree takes them.
-  void StartClock(CTreeDriver& driver, const CSearchRequest& request);
+  void StartClock(CTreeDriver& driver, const SearchRequest& request);
   CNode* SettleRoot(CTreeDriver& driver, const char* rootFen);
   void Answer(CTreeDriver& driver, CNode* root);
 
   // The evaluation's weights, the tables built from them and the level.
-  EvalWeights weights_;
+  CEvalWeights weights_;
   CNodePool nodePool_;
-  GameHistory gameHistory_;
+  CGameHistory gameHistory_;
   CWorkerPool workerPool_;
   CSearchControl searchControl_;
   CDefaultDriver defaultDriver_;
@@ -222,7 +222,7 @@ class CEngine {
   // search's threads with their table, and the yardstick.
   std::unique_ptr<CStrongThreads> strongThreads_;
   int32_t strongThreadCount_ = 1;
-  std::unique_ptr<SearchContext> yardstick_;
+  std::unique_ptr<CSearchContext> yardstick_;
   // The keys of the game's positions before the current one since its last
   // capture or pawn move (oldest first), and its fifty-move counter in plies,
   // for the full-width search's repetition tests.

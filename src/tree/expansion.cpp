@@ -62,7 +62,7 @@ bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildre
   return false;
 }
 
-bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history) {
+bool IsRepetition(const CNodePool& pool, const CNode* node, const CGameHistory& history) {
   // Keys first; a position is confirmed by its text only when a key matches,
   // and the node's own text is written once, when first needed.
   char text[kFenBufferSize];
@@ -81,7 +81,7 @@ bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& h
   return history.HasKey(node->key) && history.Count(node->key, nodeText()) > 0;
 }
 
-int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
+int CreateChildren(CNodePool& pool, CPosition& board, CNode* node, const RootMoves* allowed) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -138,11 +138,11 @@ namespace {
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
 // Once the context's stop is raised, the child's quick value instead.
-int CutChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
+int CutChildValue(const CNodePool& pool, CSearchContext& context, const CNode& child) {
   RebuildNodePosition(pool, &child, context.position);
   if (context.stop->PollDeadline()) return QuickValue(context);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
-  const int value = context.ProbeSearch(ProbeSetting::Quiescence());
+  const int value = context.ProbeSearch(CProbeSetting::Quiescence());
   if (!context.stop->Stopped()) return value;
   RebuildNodePosition(pool, &child, context.position);
   return QuickValue(context);
@@ -150,12 +150,12 @@ int CutChildValue(const CNodePool& pool, SearchContext& context, const CNode& ch
 
 }  // namespace
 
-void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights, int64_t answerBy) {
+void ValueCutChildren(const CNodePool& pool, CNode* node, const CEvalWeights& weights, int64_t answerBy) {
   // Rare (only a root expansion cut by the deadline), so a context of its
   // own, with a stop of its own that only the answer's deadline raises.
   CSearchStop answerDeadline;
   answerDeadline.Arm(answerBy);
-  SearchContext context(weights);
+  CSearchContext context(weights);
   context.stop = &answerDeadline;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
@@ -164,7 +164,7 @@ void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& wei
   }
 }
 
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore,
+bool KeepExpansion(CNodePool& pool, const CEvalWeights& weights, CNode* node, int64_t visitsBefore,
                    int64_t answerBy) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {

@@ -31,7 +31,7 @@ void CloseAsRepetition(CNode* node);
 
 // True when the node's position already occurred on the way to it: at one of
 // its ancestors (parent upwards), or in the game history (newest first).
-bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history);
+bool IsRepetition(const CNodePool& pool, const CNode* node, const CGameHistory& history);
 
 // Creates one child per legal move of `node` that `allowed` allows (every
 // one without it), in generation order, and sets
@@ -39,7 +39,7 @@ bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& h
 // it holds it again afterwards. Each child gets its side to move, key, move
 // and move text, `optimistic` 999999, `pessimistic` the node's
 // `optimistic`, and `resolved` 0; its value is left for the caller.
-int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed = nullptr);
+int CreateChildren(CNodePool& pool, CPosition& board, CNode* node, const RootMoves* allowed = nullptr);
 
 // --- an expansion cut by the deadline --------------------------------------------
 
@@ -59,12 +59,12 @@ void UndoExpansion(CNodePool& pool, CNode* node, int64_t visits);
 // captures. Until `answerBy` (NowMillis; the answer's deadline on a short
 // clock) nothing cuts these searches; from then on, and for a search cut
 // there, a child gets its QuickValue (search/quick_choice.h) instead.
-void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights,
+void ValueCutChildren(const CNodePool& pool, CNode* node, const CEvalWeights& weights,
                       int64_t answerBy = search::kNoDeadline);
 
 // Settles an expansion once every probe of its children is in. One whose
 // probes the deadline or a stop cut is taken back below the root (false: the
 // node is the leaf it was, with `visitsBefore`); at the root the cut children
 // are valued as ValueCutChildren says instead. True when the node keeps its children.
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int64_t visitsBefore,
+bool KeepExpansion(CNodePool& pool, const CEvalWeights& weights, CNode* node, int64_t visitsBefore,
                    int64_t answerBy = search::kNoDeadline);

@@ -25,8 +25,8 @@ StrongLimits StrongGoLimits(const GoParameters& parameters) {
   return limits;
 }
 
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity, RecycleCounts recycle) {
-  CSearchLimits limits;
+SearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity, RecycleCounts recycle) {
+  SearchLimits limits;
   limits.expansionLimit = parameters.nodes > 0 ? parameters.nodes : 0;
   limits.mateLimit = parameters.mate > 0 ? parameters.mate : 0;
   if (parameters.depth != 0) return limits;

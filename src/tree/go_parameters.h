@@ -24,7 +24,7 @@ struct GoParameters {
   bool infinite = false;
   bool ponder = false;
   // `searchmoves`: the legal moves listed after it; none for every move.
-  CRootMoves searchMoves = {};
+  RootMoves searchMoves = {};
   // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
@@ -44,7 +44,7 @@ bool ClockDecides(const GoParameters& parameters);
 // clock away. A plain `go` keeps every default. The searches that lift the
 // cap free subtrees once the pool is full (`recycle`: what the driver's visit
 // counts mean) instead of ending there.
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
+SearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
                              RecycleCounts recycle = RecycleCounts::kNone);
 
 // The limits of a `Mode strong` search from its `go` parameters: depth, nodes

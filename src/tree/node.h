@@ -75,7 +75,7 @@ enum class RecycleCounts : uint8_t { kNone, kSelections, kSubtreeSizes };
 
 // Where the sweep that frees subtrees stands (tree/recycle.h), kept by the
 // pool from one full pool to the next within a search.
-struct CRecycleState {
+struct RecycleState {
   CNode* cursor = nullptr;
   int32_t threshold = 1;
   int64_t freedInSweep = 0;
@@ -163,12 +163,12 @@ class CNodePool {
   // The text the root's position was given as; empty before the first search.
   const char* RootText() const { return rootText_; }
   // The root's position, set up from its text.
-  const Position& RootPosition() const { return rootPosition_; }
+  const CPosition& RootPosition() const { return rootPosition_; }
 
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;
   // The sweep of the searches that free subtrees to make room.
-  CRecycleState recycling;
+  RecycleState recycling;
 
  private:
   struct CNodeBlock;
@@ -192,14 +192,14 @@ class CNodePool {
   // A block could not be had: none is tried again until the cap is set.
   bool allocationFailed_ = false;
   char rootText_[kNodePositionSize] = "";
-  Position rootPosition_;
+  CPosition rootPosition_;
 };
 
 // Sets `board` up with the position of `node`, a node of the pool's current
 // tree, exactly as a set-up from its FEN text would (the piece lists in the
 // set-up's order): the root's position with the moves down to the node played
 // on it, then set up again from the text of the result.
-void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board);
+void RebuildNodePosition(const CNodePool& pool, const CNode* node, CPosition& board);
 // The FEN text of the position of `node` (at least kFenBufferSize characters):
 // the root's text as it was given, any other node's as WriteFen writes it.
 void WriteNodeText(const CNodePool& pool, const CNode* node, char* text);

@@ -11,7 +11,7 @@
 
 // `go searchmoves`: the root moves a search may choose among; with none
 // listed, every legal move.
-struct CRootMoves {
+struct RootMoves {
   int32_t count = 0;
   Move moves[kMaxChildren] = {};
   bool Allows(Move move) const {
@@ -31,7 +31,7 @@ struct CRootMoves {
 
 // Limits of one search besides its clock and depth, set by `go`; the defaults
 // are those of a plain `go` (and of the EPD runs and the bench).
-struct CSearchLimits {
+struct SearchLimits {
   // The search ends once its expansion count passes this: 8000, or as many
   // nodes as the memory cap allows for searches on a clock and analysis.
   int64_t expansionCap = 8000;

@@ -22,7 +22,7 @@ bool RanksAbove(const CNode* a, const CNode* b) {
 // A node waiting to enter the snapshot. The visited children of a node wait
 // in one group, the most visited first; its children never visited yet wait
 // behind them, one at a time in the order of the tree (`unvisited`).
-struct CCandidate {
+struct Candidate {
   const CNode* node;
   int32_t parent;
   int32_t groupEnd;
@@ -67,7 +67,7 @@ int16_t RankAmongSiblings(const CNode& node) {
 
 class CSnapshotBuilder {
  public:
-  CSnapshotBuilder(const CSnapshotRequest& request, CTreeSnapshot& snapshot) : request_(request), snapshot_(snapshot) {}
+  CSnapshotBuilder(const SnapshotRequest& request, TreeSnapshot& snapshot) : request_(request), snapshot_(snapshot) {}
 
   void Build(const CNode* top, int16_t topDepth, const CNode* const* principal, int principalCount) {
     principal_ = principal;
@@ -75,14 +75,14 @@ class CSnapshotBuilder {
     const int32_t most = std::clamp(request_.maxNodes, 1, kMaxSnapshotNodes);
     snapshot_.nodes.reserve(static_cast<size_t>(most));
     emitted_.reserve(static_cast<size_t>(most));
-    Emit(CCandidate{top, -1, 0, topDepth, false});
+    Emit(Candidate{top, -1, 0, topDepth, false});
     deepest_ = static_cast<int16_t>(topDepth + std::clamp(request_.maxDepth, 0, 1 << 14));
     if (topDepth < deepest_) AddChildren(0);
     while (!heap_.empty() && static_cast<int32_t>(snapshot_.nodes.size()) < most) {
       std::pop_heap(heap_.begin(), heap_.end(), MoreVisited{candidates_});
       const int32_t at = heap_.back();
       heap_.pop_back();
-      const CCandidate candidate = candidates_[static_cast<size_t>(at)];
+      const Candidate candidate = candidates_[static_cast<size_t>(at)];
       if (candidate.unvisited) {
         PushUnvisited(NextUnvisited(candidate.node->nextSibling), candidate.parent, candidate.depth);
       } else if (at + 1 < candidate.groupEnd) {
@@ -97,7 +97,7 @@ class CSnapshotBuilder {
 
  private:
   struct MoreVisited {
-    const std::vector<CCandidate>& candidates;
+    const std::vector<Candidate>& candidates;
     // The heap's top is the most visited; of equals, the one found first.
     bool operator()(int32_t a, int32_t b) const {
       const int64_t va = candidates[static_cast<size_t>(a)].node->visits;
@@ -113,15 +113,15 @@ class CSnapshotBuilder {
 
   void PushUnvisited(const CNode* node, int32_t parent, int16_t depth) {
     if (node == nullptr) return;
-    candidates_.push_back(CCandidate{node, parent, 0, depth, true});
+    candidates_.push_back(Candidate{node, parent, 0, depth, true});
     Push(static_cast<int32_t>(candidates_.size()) - 1);
   }
 
-  int32_t Emit(const CCandidate& candidate) {
+  int32_t Emit(const Candidate& candidate) {
     const CNode& node = *candidate.node;
     // The children of a node being expanded belong to the probes.
     const bool pending = node.parent != nullptr && node.parent->expanding != 0;
-    CSnapshotNode out;
+    SnapshotNode out;
     std::memcpy(out.move, node.moveText, sizeof out.move);
     out.move[kNodeMoveTextSize - 1] = '\0';
     out.parent = candidate.parent;
@@ -151,26 +151,26 @@ class CSnapshotBuilder {
     const int16_t depth = static_cast<int16_t>(snapshot_.nodes[static_cast<size_t>(index)].depth + 1);
     const auto first = static_cast<int32_t>(candidates_.size());
     for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-      if (child->visits > 0) candidates_.push_back(CCandidate{child, index, 0, depth, false});
+      if (child->visits > 0) candidates_.push_back(Candidate{child, index, 0, depth, false});
     }
     const auto end = static_cast<int32_t>(candidates_.size());
     if (first == end) {
       PushUnvisited(NextUnvisited(node->firstChild), index, depth);
       return;
     }
-    std::sort(candidates_.begin() + first, candidates_.end(), [](const CCandidate& a, const CCandidate& b) {
+    std::sort(candidates_.begin() + first, candidates_.end(), [](const Candidate& a, const Candidate& b) {
       return a.node->visits > b.node->visits || (a.node->visits == b.node->visits && a.node < b.node);
     });
     for (int32_t i = first; i < end; ++i) candidates_[static_cast<size_t>(i)].groupEnd = end;
     Push(first);
   }
 
-  const CSnapshotRequest& request_;
-  CTreeSnapshot& snapshot_;
+  const SnapshotRequest& request_;
+  TreeSnapshot& snapshot_;
   const CNode* const* principal_ = nullptr;
   int principalCount_ = 0;
   int16_t deepest_ = 0;
-  std::vector<CCandidate> candidates_;
+  std::vector<Candidate> candidates_;
   std::vector<int32_t> heap_;
   std::vector<const CNode*> emitted_;
 };
@@ -197,12 +197,12 @@ std::string LineText(const CNode* const* line, int count) {
   return text;
 }
 
-CWdl ChancesOf(int value, int material) {
+Wdl ChancesOf(int value, int material) {
   if (IsMateScore(value)) return value > 0 ? WdlWin() : WdlLoss();
   return WdlFromScore(value, material);
 }
 
-void RankRootMoves(const CNode* root, CTreeSnapshot& snapshot) {
+void RankRootMoves(const CNode* root, TreeSnapshot& snapshot) {
   if (root->expanding != 0) return;
   const CNode* ranked[kMaxChildren];
   int count = 0;
@@ -213,7 +213,7 @@ void RankRootMoves(const CNode* root, CTreeSnapshot& snapshot) {
   const int material = MaterialOfFen(snapshot.rootFen.c_str());
   for (int i = 0; i < count && i < kSnapshotRootMoves; ++i) {
     const CNode* child = ranked[i];
-    CSnapshotRootMove move;
+    SnapshotRootMove move;
     std::memcpy(move.move, child->moveText, sizeof move.move);
     move.move[kNodeMoveTextSize - 1] = '\0';
     move.value = child->value;
@@ -296,7 +296,7 @@ const char* SnapshotStateName(SnapshotState state) {
   return "leaf";
 }
 
-void TakeTreeSnapshot(const CNodePool& pool, const CSnapshotRequest& request, CTreeSnapshot& snapshot) {
+void TakeTreeSnapshot(const CNodePool& pool, const SnapshotRequest& request, TreeSnapshot& snapshot) {
   snapshot.nodes.clear();
   snapshot.focus.clear();
   snapshot.rootMoves.clear();
@@ -326,12 +326,12 @@ void TakeTreeSnapshot(const CNodePool& pool, const CSnapshotRequest& request, CT
   RankRootMoves(root, snapshot);
 }
 
-void TakeEngineSnapshot(const CEngine& engine, const CTreeDriver& driver, const CSnapshotRequest& request,
-                        bool running, int64_t now, CTreeSnapshot& snapshot) {
+void TakeEngineSnapshot(const CEngine& engine, const CTreeDriver& driver, const SnapshotRequest& request,
+                        bool running, int64_t now, TreeSnapshot& snapshot) {
   TakeTreeSnapshot(engine.NodePool(), request, snapshot);
   snapshot.running = running;
   snapshot.driver = engine.TreeGrownBy() == TreeDriverKind::kBound ? "bound" : "default";
-  CSnapshotFigures& figures = snapshot.figures;
+  SnapshotFigures& figures = snapshot.figures;
   figures.expansions = driver.expansionCount;
   figures.treeNodes = engine.NodePool().AllocatedCount() - engine.NodePool().FreeCount();
   figures.capacity = engine.NodePool().Capacity();
@@ -345,7 +345,7 @@ void TakeEngineSnapshot(const CEngine& engine, const CTreeDriver& driver, const 
       figures.capacity > 0 ? static_cast<int32_t>(std::min(figures.treeNodes * kPermille / figures.capacity, kPermille)) : 0;
 }
 
-std::string TreeSnapshotJson(const CTreeSnapshot& snapshot) {
+std::string TreeSnapshotJson(const TreeSnapshot& snapshot) {
   std::string out;
   // About 110 characters a node.
   out.reserve(512 + snapshot.nodes.size() * 112 + snapshot.rootMoves.size() * 200);
@@ -370,7 +370,7 @@ std::string TreeSnapshotJson(const CTreeSnapshot& snapshot) {
   AppendKey(out, "principalLine");
   AppendString(out, snapshot.principalLine);
   out += ',';
-  const CSnapshotFigures& figures = snapshot.figures;
+  const SnapshotFigures& figures = snapshot.figures;
   out += "\"figures\":{";
   AppendKey(out, "expansions");
   AppendInt(out, figures.expansions);
@@ -394,7 +394,7 @@ std::string TreeSnapshotJson(const CTreeSnapshot& snapshot) {
   AppendInt(out, figures.hashPermille);
   out += "},\"rootMoves\":[";
   for (size_t i = 0; i < snapshot.rootMoves.size(); ++i) {
-    const CSnapshotRootMove& move = snapshot.rootMoves[i];
+    const SnapshotRootMove& move = snapshot.rootMoves[i];
     if (i > 0) out += ',';
     out += "{\"move\":";
     AppendString(out, move.move);
@@ -418,7 +418,7 @@ std::string TreeSnapshotJson(const CTreeSnapshot& snapshot) {
   out += "],\"nodeFields\":[\"move\",\"parent\",\"visits\",\"value\",\"probe\",\"depth\",\"rank\",\"children\","
          "\"state\",\"closed\",\"principal\"],\"nodes\":[";
   for (size_t i = 0; i < snapshot.nodes.size(); ++i) {
-    const CSnapshotNode& node = snapshot.nodes[i];
+    const SnapshotNode& node = snapshot.nodes[i];
     if (i > 0) out += ',';
     out += '[';
     AppendString(out, node.move);
@@ -480,7 +480,7 @@ std::string StrongProgressJson(const StrongProgress& progress, const char* rootF
   return out;
 }
 
-bool CSnapshotMailbox::Ask(const CSnapshotRequest& request, CTreeSnapshot& snapshot, int64_t waitMs) {
+bool CSnapshotMailbox::Ask(const SnapshotRequest& request, TreeSnapshot& snapshot, int64_t waitMs) {
   std::lock_guard<std::mutex> turn(askLock_);
   std::unique_lock<std::mutex> guard(lock_);
   request_ = &request;
@@ -498,7 +498,7 @@ bool CSnapshotMailbox::Ask(const CSnapshotRequest& request, CTreeSnapshot& snaps
 
 void ServeSnapshotRequest(CEngine& engine, const CTreeDriver& driver) {
   if (!engine.Snapshots().Asked()) return;
-  engine.Snapshots().Answer([&](const CSnapshotRequest& request, CTreeSnapshot& snapshot) {
+  engine.Snapshots().Answer([&](const SnapshotRequest& request, TreeSnapshot& snapshot) {
     TakeEngineSnapshot(engine, driver, request, true, engine.Now(), snapshot);
   });
 }

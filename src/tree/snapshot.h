@@ -48,7 +48,7 @@ enum class SnapshotState : uint8_t {
 // The text a state is written as.
 const char* SnapshotStateName(SnapshotState state);
 
-struct CSnapshotNode {
+struct SnapshotNode {
   char move[kNodeMoveTextSize] = {};
   // Index of the parent in the snapshot; -1 for the first node.
   int32_t parent = -1;
@@ -70,25 +70,25 @@ struct CSnapshotNode {
 };
 
 // A root move as the ranking lists it.
-struct CSnapshotRootMove {
+struct SnapshotRootMove {
   char move[kNodeMoveTextSize] = {};
   int32_t value = kNoValue;
   int64_t visits = 0;
-  CWdl wdl{};
+  Wdl wdl{};
   std::string line;
 };
 
 // What to take: the node reached by `focus` (moves from the root in
 // coordinate text; the walk stops at the first that is not there), then the
 // `maxNodes` most visited nodes at most `maxDepth` plies below it.
-struct CSnapshotRequest {
+struct SnapshotRequest {
   int32_t maxNodes = kDefaultSnapshotNodes;
   int32_t maxDepth = kDefaultSnapshotDepth;
   std::vector<std::string> focus;
 };
 
 // The figures of the search the snapshot belongs to.
-struct CSnapshotFigures {
+struct SnapshotFigures {
   int64_t expansions = 0;
   // Nodes in the tree (the pool's nodes in use) and the most it may hold.
   int64_t treeNodes = 0;
@@ -101,7 +101,7 @@ struct CSnapshotFigures {
   int32_t hashPermille = 0;
 };
 
-struct CTreeSnapshot {
+struct TreeSnapshot {
   // False before the first search: no tree to show.
   bool hasTree = false;
   // Taken while the search ran.
@@ -112,24 +112,24 @@ struct CTreeSnapshot {
   // The moves from the root to the first node, as far as the focus was found.
   std::vector<std::string> focus;
   // nodes[0] is the focus node; every other node comes after its parent.
-  std::vector<CSnapshotNode> nodes;
+  std::vector<SnapshotNode> nodes;
   std::string principalLine;
-  std::vector<CSnapshotRootMove> rootMoves;
-  CSnapshotFigures figures;
+  std::vector<SnapshotRootMove> rootMoves;
+  SnapshotFigures figures;
 };
 
 // The snapshot of the pool's tree, figures left as they are; taken on the
 // thread that grows the tree (or while none grows it).
-void TakeTreeSnapshot(const CNodePool& pool, const CSnapshotRequest& request, CTreeSnapshot& snapshot);
+void TakeTreeSnapshot(const CNodePool& pool, const SnapshotRequest& request, TreeSnapshot& snapshot);
 
 // The snapshot of the engine's tree with the figures of `driver`'s search at
 // `now` (its clock's milliseconds), `running` while the search runs.
-void TakeEngineSnapshot(const CEngine& engine, const CTreeDriver& driver, const CSnapshotRequest& request,
-                        bool running, int64_t now, CTreeSnapshot& snapshot);
+void TakeEngineSnapshot(const CEngine& engine, const CTreeDriver& driver, const SnapshotRequest& request,
+                        bool running, int64_t now, TreeSnapshot& snapshot);
 
 // The snapshot as JSON text, the format the view's page reads and
 // `debug savetree` writes.
-std::string TreeSnapshotJson(const CTreeSnapshot& snapshot);
+std::string TreeSnapshotJson(const TreeSnapshot& snapshot);
 // The Mode strong search's lines and figures as JSON text, in the same frame.
 std::string StrongProgressJson(const StrongProgress& progress, const char* rootFen);
 
@@ -140,7 +140,7 @@ class CSnapshotMailbox {
  public:
   // Posts `request` and waits at most `waitMs` for the answer in `snapshot`;
   // false when nobody answered in time (the request is then withdrawn).
-  bool Ask(const CSnapshotRequest& request, CTreeSnapshot& snapshot, int64_t waitMs);
+  bool Ask(const SnapshotRequest& request, TreeSnapshot& snapshot, int64_t waitMs);
   // True while a request waits: a cheap read for the driver's loop.
   bool Asked() const { return asked_.load(std::memory_order_acquire); }
   // Answers a waiting request with `take(request, snapshot)`, on the thread
@@ -162,8 +162,8 @@ class CSnapshotMailbox {
   std::mutex lock_;
   std::condition_variable answered_;
   std::atomic<bool> asked_{false};
-  const CSnapshotRequest* request_ = nullptr;
-  CTreeSnapshot* answer_ = nullptr;
+  const SnapshotRequest* request_ = nullptr;
+  TreeSnapshot* answer_ = nullptr;
 };
 
 // Where a driver checks its limits: answers a snapshot request that waits.

@@ -25,7 +25,7 @@ constexpr int kBestMoveTextSize = 12;
 // One search of the tree: from where, by which driver, under which limits.
 // The defaults are those of a plain search without a clock (the EPD runs, the
 // bench, self-play).
-struct CSearchRequest {
+struct SearchRequest {
   // The root position as FEN text.
   const char* rootFen = nullptr;
   TreeDriverKind driver = TreeDriverKind::kDefault;
@@ -34,9 +34,9 @@ struct CSearchRequest {
   // Milliseconds the clock grants; 0: none given (the search gets the default
   // budget, as it does with a depth).
   int32_t timeBudget = 0;
-  CSearchLimits limits;
+  SearchLimits limits;
   // `go searchmoves`: the root moves the search may choose among.
-  CRootMoves rootMoves;
+  RootMoves rootMoves;
   // Option MultiPV: root moves each progress report shows.
   int32_t multiPv = kDefaultMultiPv;
   // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
@@ -44,7 +44,7 @@ struct CSearchRequest {
 };
 
 // What a search answered.
-struct CSearchResult {
+struct SearchResult {
   // The move announced on the "bestmove" line ("0000" without a legal move).
   char bestMoveText[kBestMoveTextSize] = {};
   int64_t expansions = 0;
@@ -80,7 +80,7 @@ class CTreeDriver {
 
   // --- the running search -------------------------------------------------------
   // The board the driver expands nodes on.
-  Position position;
+  CPosition position;
   int64_t expansionCount = 0;
   // Milliseconds the search may take, from TreeStartBudget.
   int32_t timeBudget = 0;
@@ -101,9 +101,9 @@ class CTreeDriver {
   }
   CNode* bestRootChild = nullptr;
   char bestMoveText[kBestMoveTextSize] = {};
-  CSearchLimits limits;
+  SearchLimits limits;
   // Only the root's children are restricted, to these moves (none: every move).
-  CRootMoves rootMoves;
+  RootMoves rootMoves;
   int32_t multiPv = kDefaultMultiPv;
   bool showWdl = false;
 };

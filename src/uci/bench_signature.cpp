@@ -61,7 +61,7 @@ BenchSignature RunBenchSignature(int workerCount) {
         const char* fen = kBenchPositions[p];
         // Every search starts from a fresh tree so that the order of the
         // searches does not matter.
-        CSearchRequest request;
+        SearchRequest request;
         request.rootFen = fen;
         request.depthLimit = limit.defaultDepth;
         engine->NodePool().ForgetTree();
@@ -85,7 +85,7 @@ BenchSignature RunBenchSignature(int workerCount) {
 }
 
 StrongBenchSignature RunStrongBenchSignature(int lines) {
-  EvalWeights weights;
+  CEvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   StrongBenchSignature result;
   // Scored as Mode strong plays by default: with the built-in network or by hand.
@@ -98,7 +98,7 @@ StrongBenchSignature RunStrongBenchSignature(int lines) {
     table.Resize(16);
     auto search = std::make_unique<CStrongSearch>(table, weights);
     search->UseNetwork(scoredBy);
-    Position root;
+    CPosition root;
     root.SetupFromFen(fen);
     StrongLimits limits;
     limits.depth = kStrongBenchDepth;
@@ -176,7 +176,7 @@ bool RecordIteration(void* context, const StrongIteration& iteration, int64_t) {
 }  // namespace
 
 void PrintStrongThreadsBench(int threadCount, int millis) {
-  EvalWeights weights;
+  CEvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   auto threads = std::make_unique<CStrongThreads>(weights);
   threads->SetCount(threadCount);
@@ -189,7 +189,7 @@ void PrintStrongThreadsBench(int threadCount, int millis) {
               static_cast<int>(std::size(kBenchPositions)), threads->Count(), millis);
   for (const char* fen : kBenchPositions) {
     threads->Forget();
-    Position root;
+    CPosition root;
     root.SetupFromFen(fen);
     StrongLimits limits;
     CStrongSearch& search = threads->Main();

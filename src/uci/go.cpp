@@ -53,7 +53,7 @@ GoParameters CUci::ReadGoParameters() {
   return parameters;
 }
 
-void CUci::ReadSearchMoves(CRootMoves& moves) {
+void CUci::ReadSearchMoves(RootMoves& moves) {
   for (;;) {
     const std::size_t cursor = tokenCursor_;
     const char* token = NextToken();

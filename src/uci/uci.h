@@ -62,7 +62,7 @@ class CUci {
   // The current input line; any length, any bytes (a NUL byte ends it).
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
-  Position frontEndBoard;
+  CPosition frontEndBoard;
   // What lives for the whole process: options, tree, game history, workers
   // and the two tree drivers.
   CEngine engine;
@@ -103,7 +103,7 @@ class CUci {
   void EndSearchFrame();
   // The moves after `searchmoves`: every following token that names a legal
   // move of the board; the first that does not is left for the next read.
-  void ReadSearchMoves(CRootMoves& moves);
+  void ReadSearchMoves(RootMoves& moves);
   void HandleDebug();
   // A command the input reader can stop (a search, a long debug command)
   // begins and ends: stop and quit reach it while it runs.

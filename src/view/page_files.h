@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-struct CPageFile {
+struct PageFile {
   // The path the page asks for ("/index.html", "/assets/...").
   const char* path;
   const char* contentType;
@@ -15,4 +15,4 @@ struct CPageFile {
 };
 
 // Every file of the page.
-std::span<const CPageFile> PageFiles();
+std::span<const PageFile> PageFiles();

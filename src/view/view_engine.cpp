@@ -82,7 +82,7 @@ void CViewEngine::Loop() {
     lineDone_.notify_all();
     // A snapshot asked for while the line ran, and no search answered it.
     CEngine& engine = uci_->engine;
-    engine.Snapshots().Answer([&](const CSnapshotRequest& request, CTreeSnapshot& snapshot) {
+    engine.Snapshots().Answer([&](const SnapshotRequest& request, TreeSnapshot& snapshot) {
       const CTreeDriver& driver = engine.TreeGrownBy() == TreeDriverKind::kBound
                                       ? static_cast<const CTreeDriver&>(engine.BoundDriver())
                                       : static_cast<const CTreeDriver&>(engine.DefaultDriver());
@@ -149,9 +149,9 @@ bool CViewEngine::Stop(int64_t waitMs) {
   return WaitIdle(guard, waitMs);
 }
 
-CViewCommandResult CViewEngine::Run(const std::string& line, int64_t waitMs) {
+ViewCommandResult CViewEngine::Run(const std::string& line, int64_t waitMs) {
   std::lock_guard<std::mutex> turn(commandLock_);
-  CViewCommandResult result;
+  ViewCommandResult result;
   if (!Stop(waitMs)) return result;
   int64_t ticket = 0;
   {
@@ -177,7 +177,7 @@ void CViewEngine::StartSearch(const std::string& goLine) {
     if (shut_) return;
     messages_.clear();
     bestMove_.clear();
-    strongLine_ = CViewStrongLine{};
+    strongLine_ = ViewStrongLine{};
     strongNodes_ = strongNps_ = strongTime_ = 0;
     strongHashfull_ = 0;
     strongPositionLine_ = positionLine_;
@@ -191,8 +191,8 @@ std::string CViewEngine::LastBestMove() {
   return bestMove_;
 }
 
-bool CViewEngine::TreeSnapshotJsonText(const CSnapshotRequest& request, int64_t waitMs, std::string& json) {
-  CTreeSnapshot snapshot;
+bool CViewEngine::TreeSnapshotJsonText(const SnapshotRequest& request, int64_t waitMs, std::string& json) {
+  TreeSnapshot snapshot;
   {
     std::unique_lock<std::mutex> guard(lock_);
     if (!busy_) {
@@ -236,12 +236,12 @@ std::string CViewEngine::StrongJsonText() {
   return out;
 }
 
-CViewOptions CViewEngine::Options() {
+ViewOptions CViewEngine::Options() {
   std::lock_guard<std::mutex> guard(lock_);
   return options_;
 }
 
-void CViewEngine::SetOptions(const CViewOptions& options) {
+void CViewEngine::SetOptions(const ViewOptions& options) {
   std::lock_guard<std::mutex> guard(lock_);
   options_ = options;
 }

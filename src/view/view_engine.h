@@ -21,13 +21,13 @@ class CCommandQueue;
 
 // What a command line left behind: whether it ran in time, and the engine's
 // "info string" messages it printed.
-struct CViewCommandResult {
+struct ViewCommandResult {
   bool ran = false;
   std::vector<std::string> messages;
 };
 
 // The options the page sets, as the view last set them.
-struct CViewOptions {
+struct ViewOptions {
   bool strong = false;
   int32_t threads = 1;
   int32_t probeDepth = 1;
@@ -36,7 +36,7 @@ struct CViewOptions {
 };
 
 // A Mode strong search's progress, read from its progress lines.
-struct CViewStrongLine {
+struct ViewStrongLine {
   int32_t depth = 0;
   int32_t selDepth = 0;
   std::string score;  // "cp N" or "mate N"
@@ -53,7 +53,7 @@ class CViewEngine {
 
   // Runs a command line (not `go`) and waits at most `waitMs` for it to have
   // run; a search that runs is stopped first, since every command waits for it.
-  CViewCommandResult Run(const std::string& line, int64_t waitMs);
+  ViewCommandResult Run(const std::string& line, int64_t waitMs);
   // Starts `go` with the line's parameters; the search runs until Stop.
   void StartSearch(const std::string& goLine);
   // Stops the running search and waits at most `waitMs` for it to answer;
@@ -66,12 +66,12 @@ class CViewEngine {
   // The snapshot of the tree (Mode exact) as JSON: from the running search
   // between its expansions, or taken here while none runs; false when the
   // search did not answer within `waitMs`.
-  bool TreeSnapshotJsonText(const CSnapshotRequest& request, int64_t waitMs, std::string& json);
+  bool TreeSnapshotJsonText(const SnapshotRequest& request, int64_t waitMs, std::string& json);
   // The lines and figures of the last or running Mode strong search as JSON.
   std::string StrongJsonText();
 
-  CViewOptions Options();
-  void SetOptions(const CViewOptions& options);
+  ViewOptions Options();
+  void SetOptions(const ViewOptions& options);
   // The last `position` line the engine accepted; empty before the first.
   std::string PositionLine();
 
@@ -100,9 +100,9 @@ class CViewEngine {
   std::vector<std::string> messages_;
   std::string bestMove_;
   std::string positionLine_;
-  CViewOptions options_;
+  ViewOptions options_;
   // What the last Mode strong search showed, and its figures.
-  CViewStrongLine strongLine_;
+  ViewStrongLine strongLine_;
   int64_t strongNodes_ = 0;
   int64_t strongNps_ = 0;
   int64_t strongTime_ = 0;

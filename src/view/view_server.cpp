@@ -88,8 +88,8 @@ bool ReadInteger(const Json& body, const char* key, int low, int high, int32_t& 
 }
 
 // The snapshot the query asks for: nodes, depth and the focus (moves from the root, comma-separated).
-CSnapshotRequest SnapshotRequestOf(const httplib::Request& request) {
-  CSnapshotRequest snapshot;
+SnapshotRequest SnapshotRequestOf(const httplib::Request& request) {
+  SnapshotRequest snapshot;
   if (request.has_param("nodes")) {
     snapshot.maxNodes = std::clamp(std::atoi(request.get_param_value("nodes").c_str()), 1, kMaxSnapshotNodes);
   }
@@ -110,7 +110,7 @@ CSnapshotRequest SnapshotRequestOf(const httplib::Request& request) {
   return snapshot;
 }
 
-std::string OptionsJson(const CViewOptions& options) {
+std::string OptionsJson(const ViewOptions& options) {
   return Json{{"mode", options.strong ? "strong" : "exact"},
               {"threads", options.threads},
               {"probeDepth", options.probeDepth},
@@ -212,7 +212,7 @@ void CViewServer::Route() {
         line += list;
       }
     }
-    const CViewCommandResult result = engine_.Run(line, kCommandWaitMs);
+    const ViewCommandResult result = engine_.Run(line, kCommandWaitMs);
     if (!result.ran) return ReplyError(response, kUnavailable, "the engine did not answer");
     // The engine says why it refused: "invalid position", "illegal move e2e5".
     for (const std::string& message : result.messages) {
@@ -226,7 +226,7 @@ void CViewServer::Route() {
   server.Post("/api/options", [this](const httplib::Request& request, httplib::Response& response) {
     Json body;
     if (!ReadBody(request, response, body)) return;
-    CViewOptions options = engine_.Options();
+    ViewOptions options = engine_.Options();
     std::string error;
     if (body.contains("mode")) {
       const Json& mode = body["mode"];
@@ -250,7 +250,7 @@ void CViewServer::Route() {
     };
     std::vector<std::string> messages;
     for (const std::string& line : lines) {
-      const CViewCommandResult result = engine_.Run(line, kCommandWaitMs);
+      const ViewCommandResult result = engine_.Run(line, kCommandWaitMs);
       if (!result.ran) return ReplyError(response, kUnavailable, "the engine did not answer");
       messages.insert(messages.end(), result.messages.begin(), result.messages.end());
     }
@@ -283,7 +283,7 @@ void CViewServer::Route() {
   });
 
   server.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
-    const CSnapshotRequest snapshotRequest = SnapshotRequestOf(request);
+    const SnapshotRequest snapshotRequest = SnapshotRequestOf(request);
     int interval = kDefaultStreamIntervalMs;
     if (request.has_param("interval")) {
       interval = std::max(kMinStreamIntervalMs, std::atoi(request.get_param_value("interval").c_str()));
@@ -325,7 +325,7 @@ void CViewServer::Route() {
   // The page: its files by their exact paths, nothing else.
   server.Get(".*", [](const httplib::Request& request, httplib::Response& response) {
     const std::string path = request.path == "/" ? "/index.html" : request.path;
-    for (const CPageFile& file : PageFiles()) {
+    for (const PageFile& file : PageFiles()) {
       if (path == file.path) {
         response.set_header("X-Content-Type-Options", "nosniff");
         response.set_content(reinterpret_cast<const char*>(file.data), file.size, file.contentType);

@@ -85,9 +85,9 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
   EXPECT_NE(first.positions, other.positions);
   ASSERT_FALSE(first.positions.empty());
   EXPECT_LE(first.plies, options.maxPlies);
-  auto board = std::make_unique<Position>();
-  auto evaluatorStore = std::make_unique<Evaluator>();
-  Evaluator& evaluator = *evaluatorStore;
+  auto board = std::make_unique<CPosition>();
+  auto evaluatorStore = std::make_unique<CEvaluator>();
+  CEvaluator& evaluator = *evaluatorStore;
   for (const std::string& fen : first.positions) {
     SCOPED_TRACE(fen);
     ASSERT_TRUE(board->SetupFromFen(fen.c_str()));

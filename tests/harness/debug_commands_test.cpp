@@ -19,7 +19,7 @@ constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBP
 constexpr char kPos3Fen[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
 constexpr char kMateInOneLine[] = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;";
 
-std::string FenOf(const Position& board) {
+std::string FenOf(const CPosition& board) {
   char fen[kFenBufferSize];
   board.WriteFen(fen);
   return fen;
@@ -27,8 +27,8 @@ std::string FenOf(const Position& board) {
 
 class DebugCommandsTest : public InTempDirectory {
  protected:
-  Position board_;
-  Position other_;
+  CPosition board_;
+  CPosition other_;
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 

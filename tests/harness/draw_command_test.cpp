@@ -61,7 +61,7 @@ class DrawCommandTest : public InTempDirectory {
   // A depth-2 search of the start position by one of the drivers.
   void Search(bool boundDriver) {
     StdoutCapture quiet;
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = kStartFen;
     request.driver = boundDriver ? TreeDriverKind::kBound : TreeDriverKind::kDefault;
     request.depthLimit = 2;

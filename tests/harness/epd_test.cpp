@@ -81,7 +81,7 @@ TEST_F(EpdTest, ExpectedMovesBecomeCoordinateText) {
 
 // With UCI_Chess960 on, castling reads as SAN and is sent as king takes rook.
 TEST_F(EpdTest, Chess960CastlingIsReadAsSan) {
-  Position front;
+  CPosition front;
   engine_->SetChess960(true, front);
   const struct {
     std::string line;

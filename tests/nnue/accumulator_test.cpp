@@ -39,7 +39,7 @@ bool SameAccumulators(const CNetwork& network, const CAccumulator& a, const CAcc
 
 // The file format's evaluation worked straight from the cells, in plain
 // integers: what the kernels and the updates must come to.
-int ReferenceEvaluation(const CNetwork& network, const Position& position) {
+int ReferenceEvaluation(const CNetwork& network, const CPosition& position) {
   const int hidden = network.Hidden();
   const NetworkShape& shape = network.Shape();
   std::vector<int16_t> acc[2];
@@ -77,7 +77,7 @@ int ReferenceEvaluation(const CNetwork& network, const Position& position) {
 // node not in check), and checks the stack against a refresh at each node.
 class WalkChecker {
  public:
-  WalkChecker(const CNetwork& network, Position& position) : network_(network), position_(position) {
+  WalkChecker(const CNetwork& network, CPosition& position) : network_(network), position_(position) {
     stack_.Reset(network, position);
   }
   void Walk(int depth, const std::string& fen) {
@@ -125,7 +125,7 @@ class WalkChecker {
     }
   }
   const CNetwork& network_;
-  Position& position_;
+  CPosition& position_;
   nnue::CAccumulatorStack stack_;
 };
 
@@ -134,7 +134,7 @@ TEST(Accumulators, UpdatedMoveByMoveEqualARefreshAlongPerftWalks) {
   int64_t castles = 0, enPassants = 0, promotions = 0;
   auto walkAll = [&](const std::vector<std::string>& fens, size_t count, int depth) {
     for (size_t i = 0; i < std::min(count, fens.size()); ++i) {
-      Position position;
+      CPosition position;
       ASSERT_TRUE(position.SetupFromFen(fens[i].c_str())) << fens[i];
       WalkChecker checker(network, position);
       checker.Walk(depth, fens[i]);
@@ -159,7 +159,7 @@ TEST(Accumulators, ScoreIsTheFormulaOfTheFile) {
     const CNetwork network = nnue_test::SeededNetwork(shape, 12);
     int nonZero = 0;
     for (const std::string& fen : suite_files::PerftSuiteFens()) {
-      Position position;
+      CPosition position;
       position.SetupFromFen(fen.c_str());
       const int score = nnue::EvaluatePosition(network, position);
       EXPECT_EQ(score, ReferenceEvaluation(network, position)) << fen;
@@ -186,7 +186,7 @@ TEST(Accumulators, Avx2AndPortableKernelsAgreeToTheBit) {
     for (const nnue::SeedRanges& ranges : {nnue::SeedRanges{}, extreme}) {
       const CNetwork network = nnue_test::SeededNetwork(shape, 13, ranges);
       for (const std::string& fen : suite_files::PerftSuiteFens()) {
-        Position position;
+        CPosition position;
         position.SetupFromFen(fen.c_str());
         CAccumulator root;
         nnue::Refresh(network, position, root);
@@ -194,7 +194,7 @@ TEST(Accumulators, Avx2AndPortableKernelsAgreeToTheBit) {
         MoveList list;
         position.GenerateAllMoves(list);
         for (int i = 0; i < list.count; ++i) {
-          nnue::CMoveDelta delta;
+          nnue::MoveDelta delta;
           nnue::RecordMove(position, list.moves[i], delta);
           CAccumulator a, b;
           nnue::ApplyDelta(network, root, delta, a, portable);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string TextOf(const Position& position, Move move) {
+std::string TextOf(const CPosition& position, Move move) {
   char text[8];
   position.MoveToText(move, text);
   return text;
@@ -33,11 +33,11 @@ TEST(QuickOnePlyChoice, MatesTakesAndKeepsToTheAllowedMoves) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Position root;
+    CPosition root;
     ASSERT_TRUE(root.SetupFromFen(c.fen));
     std::vector<Move> allowed;
     for (const std::string& text : c.allowed) allowed.push_back(root.LegalMoveOfText(text.c_str()));
-    SearchContext context;
+    CSearchContext context;
     const QuickChoice choice = QuickOnePlyChoice(context, root, allowed);
     if (c.move[0] == '\0') {
       EXPECT_EQ(choice.move, kNoMove);

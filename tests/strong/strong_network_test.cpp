@@ -37,7 +37,7 @@ Outcome Search(const char* fen, const nnue::CNetwork* network, int depth) {
   table.Resize(16);
   auto search = std::make_unique<CStrongSearch>(table);
   search->UseNetwork(network);
-  Position root;
+  CPosition root;
   root.SetupFromFen(fen);
   StrongLimits limits;
   limits.depth = depth;
@@ -68,18 +68,18 @@ TEST(StrongSearchNetwork, StaticEvalIsTheNetworksScoreWithTheEndgameKnowledgeOnT
   CStrongSearch search(table);
   search.UseNetwork(&TestNetwork());
   for (const char* fen : kFens) {
-    Position position;
+    CPosition position;
     position.SetupFromFen(fen);
     EXPECT_EQ(search.StaticEval(position, 0), nnue::EvaluatePosition(TestNetwork(), position)) << fen;
   }
   // Against a bare king the drive to the edge decides, whatever the network says.
-  Position centre, edge;
+  CPosition centre, edge;
   centre.SetupFromFen("8/8/8/3k4/8/8/8/KR6 w - - 0 1");
   edge.SetupFromFen("3k4/8/8/8/8/8/8/KR6 w - - 0 1");
   EXPECT_LT(search.StaticEval(centre, 0), search.StaticEval(edge, 0));
   EXPECT_GT(search.StaticEval(centre, 0), 1000);
   // A lone knight wins nothing.
-  Position knight;
+  CPosition knight;
   knight.SetupFromFen("4k3/8/8/8/8/8/3N4/4K3 w - - 0 1");
   EXPECT_LE(std::abs(search.StaticEval(knight, 0)), std::abs(nnue::EvaluatePosition(TestNetwork(), knight)) / 32 + 1);
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // The move of `position` named by coordinate text (kNoMove when none is).
-Move MoveNamed(Position& position, const std::string& text) {
+Move MoveNamed(CPosition& position, const std::string& text) {
   Move found = kNoMove;
   ForEachLegalMove(position, [&](Move m) {
     char buffer[8] = {};
@@ -28,8 +28,8 @@ Move MoveNamed(Position& position, const std::string& text) {
 
 // A position summed from the built-in weights' table, which the searches of
 // these tests evaluate with.
-Position PositionOf(const char* fen) {
-  Position position;
+CPosition PositionOf(const char* fen) {
+  CPosition position;
   position.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
   position.SetupFromFen(fen);
   return position;
@@ -62,7 +62,7 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
   };
   for (const ExchangeRow& row : kRows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move + " >= " + std::to_string(row.threshold));
-    Position position = PositionOf(row.fen);
+    CPosition position = PositionOf(row.fen);
     const Move move = MoveNamed(position, row.move);
     ASSERT_NE(move, kNoMove);
     EXPECT_EQ(ExchangeAtLeast(position, move, row.threshold), row.atLeast);
@@ -76,14 +76,14 @@ class StrongSearchTest : public ::testing::Test {
     search_ = std::make_unique<CStrongSearch>(table_);
   }
   StrongIteration Run(const char* fen, int depth, int64_t nodes = 0) {
-    const Position root = PositionOf(fen);
+    const CPosition root = PositionOf(fen);
     StrongLimits limits;
     limits.depth = depth;
     limits.nodes = nodes;
     return search_->Run(root, limits, nullptr, nullptr);
   }
   std::string BestMove(const char* fen, const StrongIteration& iteration) {
-    Position position = PositionOf(fen);
+    CPosition position = PositionOf(fen);
     char text[8] = {};
     position.MoveToText(iteration.pv[0], text);
     return text;
@@ -97,12 +97,12 @@ class StrongSearchTest : public ::testing::Test {
 // weights changed): the same search either way.
 TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
   const char* fen = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq -";
-  EvalWeights strong;
+  CEvalWeights strong;
   strong.LoadSet(WeightSet::kStrong);
-  Position stale;  // summed from the built-in weights' table
+  CPosition stale;  // summed from the built-in weights' table
   stale.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
   stale.SetupFromFen(fen);
-  Position fresh;
+  CPosition fresh;
   fresh.UsePieceSquareTable(strong.PieceSquare());
   fresh.SetupFromFen(fen);
   ASSERT_NE(stale.MgTotal(), fresh.MgTotal());
@@ -197,7 +197,7 @@ TEST_F(StrongSearchTest, KeepsItsLimits) {
   EXPECT_LE(search_->Nodes(), 5000 + 1);
   // Every line the search reports is legal from the root.
   const StrongIteration deep = Run(middleGame, 8);
-  Position position = PositionOf(middleGame);
+  CPosition position = PositionOf(middleGame);
   for (int i = 0; i < deep.pvLength; ++i) {
     char text[8] = {};
     position.MoveToText(deep.pv[i], text);
@@ -234,7 +234,7 @@ TEST_F(StrongSearchTest, LinesRankedEachWithARootMoveOfItsOwn) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.fen) + " multipv " + std::to_string(c.multiPv));
-    Position root = PositionOf(c.fen);
+    CPosition root = PositionOf(c.fen);
     StrongLimits limits;
     limits.depth = 6;
     limits.multiPv = c.multiPv;

@@ -42,7 +42,7 @@ class StrongThreadsTest : public ::testing::Test {
     return found;
   }
   std::unique_ptr<CStrongThreads> threads_;
-  Position root_;
+  CPosition root_;
 };
 
 TEST_F(StrongThreadsTest, ANodeLimitCountsEveryThread) {
@@ -107,7 +107,7 @@ TEST(StrongThreads, EndsItsHelpersWhenItGoes) {
     threads->Table().Resize(1);
     threads->SetCount(6);
     if (searched) {
-      Position root;
+      CPosition root;
       root.SetupFromFen(kMiddleGame);
       StrongLimits limits;
       limits.depth = 3;

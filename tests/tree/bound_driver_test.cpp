@@ -542,7 +542,7 @@ class BoundSearchTest : public BoundTreeTest {
 
   // Runs one search and returns what it printed, clock figures masked.
   std::string Search(const char* fen, int depthLimit, int timeBudget = 0) {
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.driver = TreeDriverKind::kBound;
     request.depthLimit = depthLimit;
@@ -562,7 +562,7 @@ class BoundSearchTest : public BoundTreeTest {
     BoundExpand(*engine_, *searcher_, root);
     CNode* holder = AddNode(pool, nullptr, "holder");
     pool.SetRoot(holder, "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - ");
-    Position board;
+    CPosition board;
     board.SetupFromFen(pool.RootText());
     root->move = board.LegalMoveOfText("f6g8");
     std::strcpy(root->moveText, "f6g8");

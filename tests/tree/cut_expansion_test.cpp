@@ -44,9 +44,9 @@ class CutExpansionTest : public ::testing::Test {
 
   // A quiescence probe of the position, never cut.
   int QuiescenceValue(const CNode* node) const {
-    auto context = std::make_unique<SearchContext>();
+    auto context = std::make_unique<CSearchContext>();
     RebuildNodePosition(engine_->NodePool(), node, context->position);
-    return context->ProbeSearch(ProbeSetting::Quiescence());
+    return context->ProbeSearch(CProbeSetting::Quiescence());
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
@@ -129,7 +129,7 @@ TEST_F(CutExpansionTest, PastTheAnswersDeadlineTheRootsMovesGetQuickValues) {
 
       ASSERT_NE(root->firstChild, nullptr);
       int unlikeQuiescence = 0;
-      SearchContext context(engine_->Weights());
+      CSearchContext context(engine_->Weights());
       for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
         SCOPED_TRACE(child->moveText);
         EXPECT_EQ(child->probedValue, child->value);
@@ -166,7 +166,7 @@ TEST_F(CutExpansionTest, AStopAskedForGivesTheRootsMovesQuickValues) {
     driver.expand(root);
     engine_->Control().End();
     ASSERT_NE(root->firstChild, nullptr);
-    SearchContext context(engine_->Weights());
+    CSearchContext context(engine_->Weights());
     for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       SCOPED_TRACE(child->moveText);
       RebuildNodePosition(engine_->NodePool(), child, context.position);

@@ -38,7 +38,7 @@ class DefaultDriverTest : public ::testing::Test {
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
     engine_->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.depthLimit = depthLimit;
     request.timeBudget = timeBudget;
@@ -50,7 +50,7 @@ class DefaultDriverTest : public ::testing::Test {
   // The FEN text after playing `moves` from `fen`, each position recorded in
   // the game history as the command loop records it.
   std::string PlayMoves(const char* fen, const std::vector<const char*>& moves) {
-    Position board;
+    CPosition board;
     board.SetupFromFen(fen);
     char text[kFenBufferSize];
     board.WriteFen(text);
@@ -247,7 +247,7 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
     searcher->depthLimit = row.depthLimit;
     searcher->timeBudget = row.timeBudget;
     searcher->startTime = NowMillis() - row.startedAgo;
-    searcher->limits = CSearchLimits{};
+    searcher->limits = SearchLimits{};
     if (std::string(row.name).rfind("go nodes", 0) == 0) searcher->limits.expansionLimit = 50;
     EXPECT_EQ(SearchLimitReached(*engine, *searcher), row.stop);
   }
@@ -352,12 +352,12 @@ TEST_F(DefaultDriverTest, BudgetRunsOnTheEnginesClock) {
     engine_->NodePool().ForgetTree();
     clockReadings = 0;
     engine_->SetClock(row.clock);
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = kStartFen;
     request.timeBudget = 1000000;
     request.limits.expansionLimit = 20;
     CStdoutCapture capture;
-    const CSearchResult result = engine_->SearchTree(request);
+    const SearchResult result = engine_->SearchTree(request);
     const std::vector<std::string> lines = SplitLines(capture.Finish());
     engine_->SetClock(NowMillis);
     EXPECT_EQ(result.expansions, row.expansions);
@@ -476,7 +476,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   CNode* start = AddMoveNode(engine_->NodePool(), reply, "f6g8", 0);
   start->visits = 3;
   reply->visits = 1;
-  Position board;
+  CPosition board;
   board.SetupFromFen(kStartFen);
   MoveList list;
   board.GenerateAllMoves(list);
@@ -521,7 +521,7 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, const std::vector<SameOu
       engine.Workers().Start(counts[i]);
       engine.NodePool().ForgetTree();
       engine.Workers().probeDepth = ProbeDepth::FromOption(row.probeDepth);
-      CSearchRequest request;
+      SearchRequest request;
       request.rootFen = row.fen;
       request.depthLimit = row.depthLimit;
       CStdoutCapture capture;

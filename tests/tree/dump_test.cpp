@@ -209,7 +209,7 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
     for (int search = 0; search < 2; ++search) {
       {
         StdoutCapture quiet;
-        CSearchRequest request;
+        SearchRequest request;
         request.rootFen = rootFen.c_str();
         request.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
         request.depthLimit = 2;

@@ -248,10 +248,10 @@ TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
       table.values[piece][square][1] = square - piece;
     }
   }
-  Position rebuilt;
+  CPosition rebuilt;
   rebuilt.UsePieceSquareTable(table);
   RebuildNodePosition(pool_, node, rebuilt);
-  Position fromText;
+  CPosition fromText;
   fromText.UsePieceSquareTable(table);
   fromText.SetupFromFen(text);
   EXPECT_EQ(std::memcmp(rebuilt.PieceLists(), fromText.PieceLists(), sizeof rebuilt.PieceLists()), 0);

@@ -58,8 +58,8 @@ TreeCheck CheckTree(const CNode* node, bool subtreeCounts) {
   return check;
 }
 
-CSearchLimits RecyclingLimits(RecycleCounts counts) {
-  CSearchLimits limits;
+SearchLimits RecyclingLimits(RecycleCounts counts) {
+  SearchLimits limits;
   limits.timed = false;
   limits.expansionLimit = kExpansions;
   limits.expansionCap = kSmallPool;
@@ -82,7 +82,7 @@ class RecyclingDriverTest : public ::testing::TestWithParam<int> {
 
   // One search from `fen` by `driver` on the recycling limits; what it printed.
   std::string Run(TreeDriverKind driver, RecycleCounts counts, const char* fen = kMiddlegame) {
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.driver = driver;
     request.limits = RecyclingLimits(counts);
@@ -95,7 +95,7 @@ class RecyclingDriverTest : public ::testing::TestWithParam<int> {
   }
   std::string RunBound(RecycleCounts counts) { return Run(TreeDriverKind::kBound, counts); }
 
-  CSearchResult result_;
+  SearchResult result_;
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 
@@ -126,7 +126,7 @@ TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
   EXPECT_EQ(check.nodes, pool.AllocatedCount() - pool.FreeCount()) << "every node in use is in the tree";
   EXPECT_GT(check.recycledLeaves, 0);
   // The root keeps every move; the principal line is still expanded below it.
-  Position board;
+  CPosition board;
   board.SetupFromFen(kMiddlegame);
   int legal = 0;
   ForEachLegalMove(board, [&legal](Move) { ++legal; });

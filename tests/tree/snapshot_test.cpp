@@ -22,7 +22,7 @@ constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 // before its parent or deeper than asked, a parent whose visits are fewer
 // than its shown children's, ranks that repeat among siblings or do not
 // follow the values, a value read from a probe still in flight.
-void ExpectConsistent(const CTreeSnapshot& snapshot, const CSnapshotRequest& request) {
+void ExpectConsistent(const TreeSnapshot& snapshot, const SnapshotRequest& request) {
   const auto& nodes = snapshot.nodes;
   ASSERT_LE(static_cast<int32_t>(nodes.size()), request.maxNodes);
   ASSERT_FALSE(nodes.empty());
@@ -66,7 +66,7 @@ class SnapshotTest : public ::testing::Test {
 
   // A finished search of `expansions` expansions from `fen`.
   void Search(const char* fen, int64_t expansions, TreeDriverKind driver = TreeDriverKind::kDefault) {
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.driver = driver;
     request.limits.expansionLimit = expansions;
@@ -77,8 +77,8 @@ class SnapshotTest : public ::testing::Test {
     capture.Finish();
   }
 
-  CTreeSnapshot Take(const CSnapshotRequest& request) {
-    CTreeSnapshot snapshot;
+  TreeSnapshot Take(const SnapshotRequest& request) {
+    TreeSnapshot snapshot;
     TakeEngineSnapshot(*engine_, engine_->DefaultDriver(), request, false, engine_->Now(), snapshot);
     return snapshot;
   }
@@ -96,10 +96,10 @@ TEST_F(SnapshotTest, HoldsTheMostVisitedNodesWithinItsBoundsAndNoMore) {
   };
   for (const Case c : {Case{1, 64}, Case{50, 64}, Case{2000, 64}, Case{2000, 1}, Case{2000, 3}, Case{100000, 64}}) {
     SCOPED_TRACE(testing::Message() << c.maxNodes << " nodes, depth " << c.maxDepth);
-    CSnapshotRequest request;
+    SnapshotRequest request;
     request.maxNodes = c.maxNodes;
     request.maxDepth = c.maxDepth;
-    const CTreeSnapshot snapshot = Take(request);
+    const TreeSnapshot snapshot = Take(request);
     ExpectConsistent(snapshot, request);
     if (c.maxDepth == 1) {
       EXPECT_EQ(snapshot.nodes.size(), std::min<size_t>(c.maxNodes, 1 + engine_->NodePool().currentRoot->status));
@@ -141,7 +141,7 @@ TEST_F(SnapshotTest, HoldsTheMostVisitedNodesWithinItsBoundsAndNoMore) {
 
 TEST_F(SnapshotTest, MarksThePrincipalLineAndRanksTheRootMovesAsTheSearchDoes) {
   Search(kStartFen, 400);
-  const CTreeSnapshot snapshot = Take(CSnapshotRequest{});
+  const TreeSnapshot snapshot = Take(SnapshotRequest{});
   ASSERT_TRUE(snapshot.hasTree);
   EXPECT_EQ(snapshot.rootFen, kStartFen);
   // The principal line is a chain from the root: one marked node a ply.
@@ -165,7 +165,7 @@ TEST_F(SnapshotTest, MarksThePrincipalLineAndRanksTheRootMovesAsTheSearchDoes) {
   EXPECT_STREQ(snapshot.rootMoves[0].move, BestChild(engine_->NodePool().currentRoot)->moveText);
   EXPECT_EQ(snapshot.rootMoves[0].line.substr(0, line.size()), line);
   for (size_t i = 0; i < snapshot.rootMoves.size(); ++i) {
-    const CWdl& wdl = snapshot.rootMoves[i].wdl;
+    const Wdl& wdl = snapshot.rootMoves[i].wdl;
     EXPECT_EQ(wdl.win + wdl.draw + wdl.loss, 1000);
     if (i > 0) {
       EXPECT_GE(snapshot.rootMoves[i - 1].value, snapshot.rootMoves[i].value);
@@ -177,8 +177,8 @@ TEST_F(SnapshotTest, MarksThePrincipalLineAndRanksTheRootMovesAsTheSearchDoes) {
 
 TEST_F(SnapshotTest, FocusStartsAtTheNodeItsMovesReachAndStopsAtAMoveNotThere) {
   Search(kStartFen, 400);
-  CSnapshotRequest request;
-  const CTreeSnapshot whole = Take(request);
+  SnapshotRequest request;
+  const TreeSnapshot whole = Take(request);
   std::vector<std::string> line;
   for (size_t i = 1; i < whole.nodes.size() && line.size() < 2; ++i) {
     if (whole.nodes[i].principal) line.push_back(whole.nodes[i].move);
@@ -190,7 +190,7 @@ TEST_F(SnapshotTest, FocusStartsAtTheNodeItsMovesReachAndStopsAtAMoveNotThere) {
   };
   for (const Case& c : {Case{line, 2}, Case{{line[0], "a1a1"}, 1}, Case{{"e2e5"}, 0}, Case{{}, 0}}) {
     request.focus = c.focus;
-    const CTreeSnapshot snapshot = Take(request);
+    const TreeSnapshot snapshot = Take(request);
     ExpectConsistent(snapshot, request);
     EXPECT_EQ(snapshot.focus.size(), c.reached);
     EXPECT_EQ(snapshot.nodes[0].depth, static_cast<int16_t>(c.reached));
@@ -202,8 +202,8 @@ TEST_F(SnapshotTest, FocusStartsAtTheNodeItsMovesReachAndStopsAtAMoveNotThere) {
 
 TEST(SnapshotBefore, TheFirstSearchHasNoTree) {
   auto engine = std::make_unique<CEngine>();
-  CTreeSnapshot snapshot;
-  TakeEngineSnapshot(*engine, engine->DefaultDriver(), CSnapshotRequest{}, false, 0, snapshot);
+  TreeSnapshot snapshot;
+  TakeEngineSnapshot(*engine, engine->DefaultDriver(), SnapshotRequest{}, false, 0, snapshot);
   EXPECT_FALSE(snapshot.hasTree);
   EXPECT_TRUE(snapshot.nodes.empty());
   EXPECT_NE(TreeSnapshotJson(snapshot).find("\"hasTree\":false"), std::string::npos);
@@ -211,12 +211,12 @@ TEST(SnapshotBefore, TheFirstSearchHasNoTree) {
 
 TEST(SnapshotMailbox, AQuestionNobodyAnswersIsWithdrawnInTime) {
   CSnapshotMailbox mailbox;
-  CTreeSnapshot snapshot;
-  EXPECT_FALSE(mailbox.Ask(CSnapshotRequest{}, snapshot, 20));
+  TreeSnapshot snapshot;
+  EXPECT_FALSE(mailbox.Ask(SnapshotRequest{}, snapshot, 20));
   EXPECT_FALSE(mailbox.Asked());
   // A late answer finds nothing to answer.
   bool took = false;
-  mailbox.Answer([&](const CSnapshotRequest&, CTreeSnapshot&) { took = true; });
+  mailbox.Answer([&](const SnapshotRequest&, TreeSnapshot&) { took = true; });
   EXPECT_FALSE(took);
 }
 
@@ -232,7 +232,7 @@ TEST_P(SnapshotThreads, AnsweredDuringAFourWorkerSearchAndConsistent) {
   auto engine = std::make_unique<CEngine>();
   engine->NodePool().SetCapacity(TreeNodeCapacity(engine->Workers(), 256));
   engine->Workers().Start(kWorkers);
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = kMiddlegameFen;
   request.driver = GetParam();
   request.limits.timed = false;
@@ -241,19 +241,19 @@ TEST_P(SnapshotThreads, AnsweredDuringAFourWorkerSearchAndConsistent) {
   engine->Control().Begin(SearchMode::kInfinite, true);
   CStdoutCapture capture;
   std::thread search([&] { engine->SearchTree(request); });
-  CSnapshotRequest ask;
+  SnapshotRequest ask;
   ask.maxNodes = 500;
   int answered = 0;
   int64_t lastExpansions = -1;
   for (int i = 0; i < kSnapshots; ++i) {
-    CTreeSnapshot snapshot;
+    TreeSnapshot snapshot;
     if (!engine->Snapshots().Ask(ask, snapshot, kWaitMs)) continue;
     ++answered;
     EXPECT_TRUE(snapshot.running);
     ExpectConsistent(snapshot, ask);
     EXPECT_GE(snapshot.figures.expansions, lastExpansions);
     lastExpansions = snapshot.figures.expansions;
-    for (const CSnapshotNode& node : snapshot.nodes) {
+    for (const SnapshotNode& node : snapshot.nodes) {
       if (node.state == SnapshotState::kInFlight && node.parent >= 0 &&
           snapshot.nodes[static_cast<size_t>(node.parent)].state == SnapshotState::kInFlight) {
         EXPECT_EQ(node.value, kNoValue) << "a value the probes still owe was read";

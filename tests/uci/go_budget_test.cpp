@@ -141,7 +141,7 @@ TEST(GoSearchLimits, CapClockAndCounts) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci->SetLine(c.line);
-    const CSearchLimits limits = GoSearchLimits(uci->ReadGoParameters(), kCapacity);
+    const SearchLimits limits = GoSearchLimits(uci->ReadGoParameters(), kCapacity);
     EXPECT_EQ(limits.expansionCap, c.cap);
     EXPECT_EQ(limits.timed, c.timed);
     EXPECT_EQ(limits.expansionLimit, c.expansionLimit);

@@ -70,7 +70,7 @@ TEST_F(ViewServer, ServesThePageFromTheProgramAndNoOtherPath) {
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
   EXPECT_NE(page->body.find("<html"), std::string::npos);
-  for (const CPageFile& file : PageFiles()) {
+  for (const PageFile& file : PageFiles()) {
     const auto result = client_->Get(file.path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << file.path;
