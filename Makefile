@@ -28,7 +28,7 @@ endif
 TRAIN_SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h' -o -name '*.inc') CMakeLists.txt
 $(PROFILE_DIR)/trained: $(TRAIN_SOURCES)
 	cmake -S . -B $(BUILD_TRAIN) -DCMAKE_BUILD_TYPE=Release -DQUILLMARE_TESTS=OFF -DQUILLMARE_BENCH=OFF \
-	  -DQUILLMARE_PROFILE=generate -DQUILLMARE_PROFILE_DIR=$(PROFILE_DIR)
+	  -DQUILLMARE_WEB=OFF -DQUILLMARE_PROFILE=generate -DQUILLMARE_PROFILE_DIR=$(PROFILE_DIR)
 	cmake --build $(BUILD_TRAIN) -j $(JOBS) --target quillmare
 	rm -rf $(PROFILE_DIR) && mkdir -p $(PROFILE_DIR)
 	./$(BUILD_TRAIN)/quillmare bench >/dev/null
@@ -74,13 +74,14 @@ test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow -j $(JOBS)
 
 $(BUILD_TSAN)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARE_TSAN=ON -DQUILLMARE_BENCH=OFF -DQUILLMARE_WEB=OFF
 
-# The worker-pool, input-reader, quit and stop and driver tests under ThreadSanitizer (the engine they
-# start over pipes is the ThreadSanitizer build too).
+# The worker-pool, input-reader, quit and stop, driver, tree-snapshot, strong-thread and shared-table
+# tests under ThreadSanitizer (the engine they start over pipes is the ThreadSanitizer build too; the
+# view's server is left out: Debian's HTTP library is not built for it).
 tsan: $(BUILD_TSAN)/CMakeCache.txt
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*-*Slow*'
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ./quillmare_tests --gtest_filter='*Worker*:*Thread*:*Driver*:Quit.*:Stop.*:Progress.*:*Snapshot*:OutputSink.*:*StrongTable*-*Slow*:ViewServer.*'
 
 bench: build
 	./$(BUILD)/quillmare_bench

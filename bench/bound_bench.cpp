@@ -25,9 +25,9 @@ const char* const kBoundBenchPositions[] = {
 // Searches every bench position once per iteration for each depth limit given.
 void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int depthCount) {
   auto engine = std::make_unique<CEngine>();
-  engine->workerPool.Start(static_cast<int>(state.range(0)));
-  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  engine->Workers().Start(static_cast<int>(state.range(0)));
+  engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
+  SearchRequest request;
   request.driver = TreeDriverKind::kBound;
   int64_t expansions = 0;
   {
@@ -36,10 +36,10 @@ void SearchBoundPositions(benchmark::State& state, const int* depthLimits, int d
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : kBoundBenchPositions) {
           // A fresh tree for every search, so that each one does the same work.
-          engine->nodePool.ForgetTree();
+          engine->NodePool().ForgetTree();
           request.rootFen = fen;
           request.depthLimit = depthLimits[d];
-          expansions += engine->Go(request).expansions;
+          expansions += engine->SearchTree(request).expansions;
         }
       }
     }

@@ -33,7 +33,7 @@ constexpr const char* kStartFens[] = {
     "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq -",
 };
 
-bool PlayRandomMove(Position& board, std::mt19937& random) {
+bool PlayRandomMove(CPosition& board, std::mt19937& random) {
   Move legal[kMoveListCapacity];
   int count = 0;
   ForEachLegalMove(board, [&](Move move) { legal[count++] = move; });
@@ -44,16 +44,16 @@ bool PlayRandomMove(Position& board, std::mt19937& random) {
 }
 
 // The weights every board of these benchmarks evaluates with.
-EvalWeights& Weights() {
-  static EvalWeights weights;
+CEvalWeights& Weights() {
+  static CEvalWeights weights;
   return weights;
 }
 
 // A position with an evaluator of its own.
 struct EvalBoard {
   EvalBoard() : evaluator(Weights()) { position.UsePieceSquareTable(Weights().PieceSquare()); }
-  Position position;
-  Evaluator evaluator;
+  CPosition position;
+  CEvaluator evaluator;
 };
 
 // The same positions on every run: seeded playouts of varied length, each
@@ -62,7 +62,7 @@ std::vector<std::unique_ptr<EvalBoard>>& Positions() {
   static std::vector<std::unique_ptr<EvalBoard>> boards = [] {
     std::vector<std::unique_ptr<EvalBoard>> result;
     std::mt19937 random(kSeed);
-    Position walker;
+    CPosition walker;
     char fen[kFenBufferSize];
     for (int i = 0; i < kPositionCount; ++i) {
       walker.SetupFromFen(kStartFens[i % std::size(kStartFens)]);

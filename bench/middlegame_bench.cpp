@@ -32,24 +32,24 @@ int DepthLimitFor(int probeDepth) { return probeDepth == 1 ? 1 : probeDepth == 2
 void BM_MiddlegameSearch(benchmark::State& state) {
   const int probeDepth = static_cast<int>(state.range(0));
   auto engine = std::make_unique<CEngine>();
-  engine->workerPool.Start(1);
-  engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
-  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  engine->Workers().Start(1);
+  engine->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
+  engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
+  SearchRequest request;
   request.depthLimit = DepthLimitFor(probeDepth);
   int64_t expansions = 0;
-  const int64_t nodesBefore = engine->workerPool.ProbeNodes();
+  const int64_t nodesBefore = engine->Workers().ProbeNodes();
   {
     CSilencedStdout mute;
     for (auto _ : state) {
       for (const char* fen : kMiddlegames) {
-        engine->nodePool.ForgetTree();  // the same work for every search
+        engine->NodePool().ForgetTree();  // the same work for every search
         request.rootFen = fen;
-        expansions += engine->Go(request).expansions;
+        expansions += engine->SearchTree(request).expansions;
       }
     }
   }
-  const int64_t probeNodes = engine->workerPool.ProbeNodes() - nodesBefore;
+  const int64_t probeNodes = engine->Workers().ProbeNodes() - nodesBefore;
   state.counters["expansions/s"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
   state.counters["probe nodes/s"] = benchmark::Counter(static_cast<double>(probeNodes), benchmark::Counter::kIsRate);
   state.counters["expansions"] =

@@ -9,7 +9,7 @@ constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 constexpr const char* kKiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 void RunPerft(benchmark::State& state, const char* fen) {
-  static Position board;
+  static CPosition board;
   board.SetupFromFen(fen);
   const int depth = static_cast<int>(state.range(0));
   int64_t leaves = 0, last = 0;

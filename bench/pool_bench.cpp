@@ -29,7 +29,7 @@ struct BenchRoot {
   const char* fen;
 };
 std::vector<BenchRoot> RootsWithChildren(CNodePool& nodePool) {
-  auto position = std::make_unique<Position>();
+  auto position = std::make_unique<CPosition>();
   std::vector<BenchRoot> roots;
   for (const char* fen : kPoolBenchPositions) {
     CNode* root = nodePool.Acquire();
@@ -43,14 +43,14 @@ std::vector<BenchRoot> RootsWithChildren(CNodePool& nodePool) {
 
 void BM_PoolProbeBatches(benchmark::State& state) {
   auto engine = std::make_unique<CEngine>();
-  CWorkerPool& pool = engine->workerPool;
+  CWorkerPool& pool = engine->Workers();
   pool.Start(static_cast<int>(state.range(0)));
   pool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
-  const std::vector<BenchRoot> roots = RootsWithChildren(engine->nodePool);
+  const std::vector<BenchRoot> roots = RootsWithChildren(engine->NodePool());
   int64_t probes = 0;
   for (auto _ : state) {
     for (const BenchRoot& bench : roots) {
-      engine->nodePool.SetRoot(bench.root, bench.fen);
+      engine->NodePool().SetRoot(bench.root, bench.fen);
       for (CNode* child = bench.root->firstChild; child != nullptr; child = child->nextSibling) {
         child->probedValue = kNoValue;
         pool.Dispatch(child, 0);
@@ -66,20 +66,20 @@ void BM_PoolProbeBatches(benchmark::State& state) {
 // alone (Arg 0), next to the whole depth-1 probe job it is part of (Arg 1).
 void BM_ProbeJobSetUp(benchmark::State& state) {
   auto engine = std::make_unique<CEngine>();
-  CWorkerPool& pool = engine->workerPool;
-  const std::vector<BenchRoot> roots = RootsWithChildren(engine->nodePool);
+  CWorkerPool& pool = engine->Workers();
+  const std::vector<BenchRoot> roots = RootsWithChildren(engine->NodePool());
   const bool probe = state.range(0) != 0;
   CWorker& slot = pool.slots[0];
   int64_t jobs = 0;
   for (auto _ : state) {
     for (const BenchRoot& bench : roots) {
-      engine->nodePool.SetRoot(bench.root, bench.fen);
+      engine->NodePool().SetRoot(bench.root, bench.fen);
       for (CNode* child = bench.root->firstChild; child != nullptr; child = child->nextSibling) {
         if (probe) {
           child->probedValue = kNoValue;
           pool.Dispatch(child, 0);
         } else {
-          RebuildNodePosition(engine->nodePool, child, slot.context.position);
+          RebuildNodePosition(engine->NodePool(), child, slot.context.position);
           benchmark::DoNotOptimize(slot.context.position.Key());
         }
         ++jobs;

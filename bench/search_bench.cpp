@@ -25,21 +25,21 @@ std::vector<std::string> SuitePositions() {
 // One pass probes every position once with the given probe-depth setting.
 void RunProbes(benchmark::State& state, int setting) {
   static const std::vector<std::string> fens = SuitePositions();
-  static SearchContext context;
+  static CSearchContext context;
   if (fens.empty()) {
     state.SkipWithError("perft suite not found");
     return;
   }
   // A first probe creates the table of the deep probes outside the timing.
   context.position.SetupFromFen(fens[0].c_str());
-  context.ProbeSearch(ProbeSetting(setting));
+  context.ProbeSearch(CProbeSetting(setting));
 
   int64_t nodes = 0;
   for (auto _ : state) {
     for (const std::string& fen : fens) {
       context.position.SetupFromFen(fen.c_str());
       context.nodes = 0;
-      benchmark::DoNotOptimize(context.ProbeSearch(ProbeSetting(setting)));
+      benchmark::DoNotOptimize(context.ProbeSearch(CProbeSetting(setting)));
       nodes += context.nodes;
     }
   }

@@ -20,6 +20,7 @@ constexpr char kMiddlegame[] =
     "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
 constexpr int kThinkMs = 2000;
 constexpr int kAnswerMs = 60000;
+constexpr int kStrongThinkMs = 500;
 
 // The command runs for `thinkMs`, then `ender` is written; the milliseconds
 // until a line starting with `answer` arrives (or, for a null `answer`, until
@@ -100,6 +101,17 @@ void BM_QuitLatency(benchmark::State& state) {
   });
 }
 
+// Mode strong on `threads` threads (range 0), stopped after half a second:
+// every helper must end before the answer is printed.
+void BM_StrongStopLatency(benchmark::State& state) {
+  const std::string threads = std::to_string(state.range(0));
+  ReportLatency(state, [&] {
+    return AnswerLatencyMs({"setoption name Mode value strong", "setoption name Hash value 64",
+                            "setoption name Threads value " + threads, kMiddlegame},
+                           "go infinite", "stop", "bestmove ", kStrongThinkMs);
+  });
+}
+
 // `stop` during a perft deep enough never to end, from the start position
 // (range 0) or from kiwipete (range 1), whose subtrees are larger.
 void BM_PerftStopLatency(benchmark::State& state) {
@@ -120,6 +132,14 @@ BENCHMARK(BM_QuitLatency)
     ->ArgNames({"probedepth", "workers"})
     ->ArgsProduct({{1, 5}, {1, 4}})
     ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StrongStopLatency)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(60)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

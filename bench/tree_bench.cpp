@@ -53,28 +53,28 @@ template <size_t kPositions>
 void SearchPositions(benchmark::State& state, const char* const (&positions)[kPositions], const int* depthLimits,
                      int depthCount, int probeDepth = 1, int timeBudget = 0) {
   auto engine = std::make_unique<CEngine>();
-  engine->workerPool.Start(static_cast<int>(state.range(0)));
-  engine->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
-  engine->nodePool.AllocateBlock();  // the first block is obtained before the clock runs
-  CSearchRequest request;
+  engine->Workers().Start(static_cast<int>(state.range(0)));
+  engine->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
+  engine->NodePool().AllocateBlock();  // the first block is obtained before the clock runs
+  SearchRequest request;
   request.timeBudget = timeBudget;
   int64_t expansions = 0;
-  const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
+  const int64_t probeNodesBefore = engine->Workers().ProbeNodes();
   {
     CSilencedStdout silence;
     for (auto _ : state) {
       for (int d = 0; d < depthCount; ++d) {
         for (const char* fen : positions) {
           // A fresh tree for every search, so that each one does the same work.
-          engine->nodePool.ForgetTree();
+          engine->NodePool().ForgetTree();
           request.rootFen = fen;
           request.depthLimit = depthLimits[d];
-          expansions += engine->Go(request).expansions;
+          expansions += engine->SearchTree(request).expansions;
         }
       }
     }
   }
-  ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
+  ReportExpansionCounters(state, engine->Workers(), expansions, probeNodesBefore);
 }
 
 // `go depth N` style budgets: 36, 18, 0, 126 and 108 expansions after the root's.
@@ -107,24 +107,24 @@ void BM_DefaultDriverFixedWork(benchmark::State& state) {
   static const int64_t kExpansions[2][4] = {{1600, 48, 200, 300}, {32, 6, 8, 12}};
   const int depthRow = state.range(1) >= 3 ? 1 : 0;
   auto engine = std::make_unique<CEngine>();
-  engine->workerPool.Start(static_cast<int>(state.range(0)));
-  engine->workerPool.probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
-  engine->nodePool.AllocateBlock();
-  CSearchRequest request;
+  engine->Workers().Start(static_cast<int>(state.range(0)));
+  engine->Workers().probeDepth = ProbeDepth::FromOption(static_cast<int>(state.range(1)));
+  engine->NodePool().AllocateBlock();
+  SearchRequest request;
   int64_t expansions = 0;
-  const int64_t probeNodesBefore = engine->workerPool.ProbeNodes();
+  const int64_t probeNodesBefore = engine->Workers().ProbeNodes();
   {
     CSilencedStdout silence;
     for (auto _ : state) {
       for (int i = 0; i < 4; ++i) {
-        engine->nodePool.ForgetTree();
+        engine->NodePool().ForgetTree();
         request.rootFen = kClockedBenchPositions[i];
         request.limits.expansionLimit = kExpansions[depthRow][i];
-        expansions += engine->Go(request).expansions;
+        expansions += engine->SearchTree(request).expansions;
       }
     }
   }
-  ReportExpansionCounters(state, engine->workerPool, expansions, probeNodesBefore);
+  ReportExpansionCounters(state, engine->Workers(), expansions, probeNodesBefore);
 }
 
 // The worker-scaling runs: 1 to 8 workers at probe depths 1 and 3, once each,

@@ -25,7 +25,7 @@ struct Snapshot {
   bool shredder;
 };
 
-void Take(const Position& b, Snapshot& s) {
+void Take(const CPosition& b, Snapshot& s) {
   std::memcpy(s.cells, b.Cells(), sizeof s.cells);
   std::memcpy(s.counts, b.ListCounts(), sizeof s.counts);
   s.side = b.SideToMove();
@@ -56,7 +56,7 @@ bool CastlingFieldNamesItsNotation(const char* fen) {
   return false;
 }
 
-Position board, reread;
+CPosition board, reread;
 
 }  // namespace
 
@@ -75,13 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char moveText[8];
     board.MoveToText(list.moves[i], moveText);
     for (bool chess960 : {false, true}) {
-      SetChess960MoveText(chess960);
+      board.UseChess960Text(chess960);
       char text[8];
       board.MoveToText(list.moves[i], text);
       const Move named = board.LegalMoveOfText(text);
       if (named != kNoMove && named != list.moves[i]) std::abort();  // the text names another move
     }
-    SetChess960MoveText(false);
+    board.UseChess960Text(false);
     UndoInfo undo;
     board.MakeMove(list.moves[i], undo);
     if (board.LastMoveWasLegal()) {

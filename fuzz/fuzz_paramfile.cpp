@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  EvalWeights weights;
+  CEvalWeights weights;
   weights.LoadFile(path);
   return 0;
 }

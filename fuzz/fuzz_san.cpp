@@ -22,7 +22,7 @@ constexpr int kPositionCount = sizeof kPositions / sizeof kPositions[0];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static Position board;
+  static CPosition board;
   board.SetupFromFen(kPositions[data[0] % kPositionCount]);
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   Move move = board.ParseSan(text.c_str());

@@ -89,12 +89,12 @@ std::string Tame(const std::string& rawLine, bool defaultDriver) {
 // history, the position and its refusal, and the files the debug commands write.
 void ResetEngineState(CUci& uci) {
   CEngine& engine = uci.engine;
-  engine.workerPool.Start(1);
-  engine.workerPool.probeDepth = ProbeDepth::FromOption(1);
-  engine.mctsAb = true;
-  engine.nodePool.ForgetTree();
-  engine.gameHistory.Clear();
-  engine.weights = EvalWeights();
+  engine.Workers().Start(1);
+  engine.Workers().probeDepth = ProbeDepth::FromOption(1);
+  engine.SetTreeDriver(true);
+  engine.NodePool().ForgetTree();
+  engine.History().Clear();
+  engine.Weights() = CEvalWeights();
   uci.frontEndBoard.SetupFromFen(kStartPositionFen);
   uci.positionRefused = false;
   for (const char* file : {"tree.txt", "tree.dot", "tree.svg", "testepd.txt", "si.txt", "no.txt"}) std::remove(file);
@@ -118,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (begin <= script.size()) {
     size_t end = script.find('\n', begin);
     if (end == std::string::npos) end = script.size();
-    const std::string line = Tame(script.substr(begin, end - begin), uci->engine.mctsAb);
+    const std::string line = Tame(script.substr(begin, end - begin), uci->engine.SelectedDriver() == TreeDriverKind::kDefault);
     if (!line.empty()) uci->ProcessLine(line);
     begin = end + 1;
   }
-  uci->engine.workerPool.Stop();  // no threads are left running between inputs
+  uci->engine.Workers().Stop();  // no threads are left running between inputs
   return 0;
 }

@@ -1,5 +1,5 @@
 // The board updates of make/unmake, inline so that a loop over moves (perft)
-// can take them into itself; Position::MakeMove and UnmakeMove are these
+// can take them into itself; CPosition::MakeMove and UnmakeMove are these
 // same functions for every other caller. Cells, list slots, piece lists,
 // square sets, the position key and both piece-square totals are all kept
 // exact incrementally.
@@ -11,7 +11,7 @@
 #include "board/piece_index.h"
 #include "board/position.h"
 
-// A struct of static functions rather than a namespace, so that Position can
+// A struct of static functions rather than a namespace, so that CPosition can
 // name it a friend: these are the board's own writes. Callers write
 // board_update::MakeMove(...) as they would for a namespace.
 struct board_update {
@@ -27,7 +27,7 @@ struct board_update {
   // What a move does to the position key and to the two piece-square totals,
   // summed while its pieces move and written to the board once.
   struct KeyAndTotals {
-    explicit KeyAndTotals(const Position& b) : table(b.pieceSquareTable_->values) {}
+    explicit KeyAndTotals(const CPosition& b) : table(b.pieceSquareTable_->values) {}
     const int32_t (*table)[64][2];
     uint64_t key = 0;
     int32_t mg = 0;
@@ -54,7 +54,7 @@ struct board_update {
       mg += values[toSquare][0] - values[fromSquare][0];
       eg += values[toSquare][1] - values[fromSquare][1];
     }
-    void ApplyTo(Position& b) const {
+    void ApplyTo(CPosition& b) const {
       b.positionKey_ ^= key;
       b.mgTotal_ += mg;
       b.egTotal_ += eg;
@@ -62,7 +62,7 @@ struct board_update {
   };
 
   // The square sets follow every piece that moves, leaves or arrives.
-  static void ToggleSquares(Position& b, int code, SquareSet squares) {
+  static void ToggleSquares(CPosition& b, int code, SquareSet squares) {
     b.occupiedSquares_ ^= squares;
     b.colourSquares_[code & 1] ^= squares;
     if (KindOf(code) == kPawn) b.pawnSquares_[code & 1] ^= squares;
@@ -70,7 +70,7 @@ struct board_update {
 
   // The board part of moving a piece (cells, slots, list entry, sets); the
   // piece keeps its list slot.
-  static void ShiftOnBoard(Position& b, Cell fromCell, Cell toCell, Square fromSquare, Square toSquare, int code) {
+  static void ShiftOnBoard(CPosition& b, Cell fromCell, Cell toCell, Square fromSquare, Square toSquare, int code) {
     ToggleSquares(b, code, SquareBit(fromSquare) | SquareBit(toSquare));
     const int slot = b.listSlots_[fromCell];
     b.cells_[fromCell] = kEmpty;
@@ -83,7 +83,7 @@ struct board_update {
 
   // The board part of taking a piece off: the gap in its list is closed so the
   // others keep their order.
-  static void LiftPiece(Position& b, Cell cell, int code, Square square) {
+  static void LiftPiece(CPosition& b, Cell cell, int code, Square square) {
     ToggleSquares(b, code, SquareBit(square));
     const int slot = b.listSlots_[cell];
     b.cells_[cell] = kEmpty;
@@ -99,7 +99,7 @@ struct board_update {
   }
 
   // The board part of putting a piece on: it goes to the end of its list.
-  static void DropPiece(Position& b, Cell cell, int code, Square square) {
+  static void DropPiece(CPosition& b, Cell cell, int code, Square square) {
     ToggleSquares(b, code, SquareBit(square));
     b.cells_[cell] = code;
     int32_t& count = b.listCounts_[kPieceIndex.countIndex[code]];
@@ -112,16 +112,16 @@ struct board_update {
   // shortest, a capture its own; castling, en passant and promotions (a pawn
   // arriving on its last row, whatever the move says) the general one. All
   // leave the same position and the same record.
-  static bool IsPlainMove(const Position& b, Move move) {
+  static bool IsPlainMove(const CPosition& b, Move move) {
     const Cell from = kCellOfSquare[FromSquare(move)], to = kCellOfSquare[ToSquare(move)];
     return (move & kMoveClassMask) == 0 && !(KindOf(b.cells_[from]) == kPawn && RowOfCell(to) == kLastRow[b.sideToMove_]);
   }
-  static bool IsQuietMove(const Position& b, Move move) {
+  static bool IsQuietMove(const CPosition& b, Move move) {
     return IsPlainMove(b, move) && b.cells_[kCellOfSquare[ToSquare(move)]] == kEmpty;
   }
   // The side, the rights and the en-passant cell go to the record; the side
   // turns and the rights lose what the move's two cells take.
-  static void PassTheTurn(Position& b, Cell from, Cell to, UndoInfo& undo) {
+  static void PassTheTurn(CPosition& b, Cell from, Cell to, UndoInfo& undo) {
     undo.sideToMove = b.sideToMove_;
     undo.castlingRights = b.castlingRights_;
     undo.enPassantCell = b.enPassantCell_;
@@ -148,7 +148,7 @@ struct board_update {
   };
 
   // The short way of MakeMove for a quiet move.
-  static QuietMoveMade MakeQuietMoveKept(Position& b, Move move, UndoInfo& undo) {
+  static QuietMoveMade MakeQuietMoveKept(CPosition& b, Move move, UndoInfo& undo) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     const int piece = b.cells_[from];
@@ -180,11 +180,11 @@ struct board_update {
     return {squares, from, to, piece, listEntry, slot};
   }
 
-  static void MakeQuietMove(Position& b, Move move, UndoInfo& undo) { MakeQuietMoveKept(b, move, undo); }
+  static void MakeQuietMove(CPosition& b, Move move, UndoInfo& undo) { MakeQuietMoveKept(b, move, undo); }
 
   // The short way of MakeMove for a plain capture: the taken man leaves its
   // list first, as in the general way.
-  static void MakeCaptureMove(Position& b, Move move, UndoInfo& undo) {
+  static void MakeCaptureMove(CPosition& b, Move move, UndoInfo& undo) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     const int piece = b.cells_[from], captured = b.cells_[to];
@@ -202,7 +202,7 @@ struct board_update {
     QUILLMARE_ASSERT_CONSISTENT(b);
   }
 
-  static void MakeMove(Position& b, Move move, UndoInfo& undo) {
+  static void MakeMove(CPosition& b, Move move, UndoInfo& undo) {
     if (!IsPlainMove(b, move))
       b.MakeAnyMove(move, undo);
     else if (b.cells_[kCellOfSquare[ToSquare(move)]] == kEmpty)
@@ -218,7 +218,7 @@ struct board_update {
   // so the lists may come out in another order), while the key and the totals take
   // back the change recorded by MakeMove: XOR and addition undo exactly what the
   // move did, even when a search replaced a key of 0 by a side key in between.
-  static void RestoreFromRecord(Position& b, const UndoInfo& undo) {
+  static void RestoreFromRecord(CPosition& b, const UndoInfo& undo) {
     b.positionKey_ ^= undo.keyChange;
     b.mgTotal_ -= undo.mgChange;
     b.egTotal_ -= undo.egChange;
@@ -228,7 +228,7 @@ struct board_update {
   }
 
   // The short way back for a move MakeQuietMove made.
-  static void UnmakeQuietMove(Position& b, Move move, const UndoInfo& undo) {
+  static void UnmakeQuietMove(CPosition& b, Move move, const UndoInfo& undo) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells_[to]);
@@ -240,7 +240,7 @@ struct board_update {
   // of the reads. Only for the position exactly as that make left it: a search
   // in between can leave the lists in another order (a man taken and put back
   // goes to the end of its list), and the kept list entry would be stale.
-  static void UnmakeQuietMove(Position& b, const QuietMoveMade& made, const UndoInfo& undo) {
+  static void UnmakeQuietMove(CPosition& b, const QuietMoveMade& made, const UndoInfo& undo) {
     ToggleSquares(b, made.piece, made.squares);
     b.cells_[made.to] = kEmpty;
     b.listSlots_[made.to] = -1;
@@ -252,7 +252,7 @@ struct board_update {
   }
 
   // The short way back for a plain capture (its man stood on the destination).
-  static void UnmakeCaptureMove(Position& b, Move move, const UndoInfo& undo) {
+  static void UnmakeCaptureMove(CPosition& b, Move move, const UndoInfo& undo) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     ShiftOnBoard(b, to, from, toSquare, fromSquare, b.cells_[to]);
@@ -263,7 +263,7 @@ struct board_update {
 
   // Which way the move was made is told by the move and the record: without
   // castling, en passant or promotion, by whether it took a man.
-  static void UnmakeMove(Position& b, Move move, const UndoInfo& undo) {
+  static void UnmakeMove(CPosition& b, Move move, const UndoInfo& undo) {
     if ((move & kMoveClassMask) != 0 || undo.promoted)
       b.UnmakeAnyMove(move, undo);
     else if (undo.captured)
@@ -274,7 +274,7 @@ struct board_update {
 
   // King and castling rook leave their cells and take their new ones together
   // (makemove.cpp, for the general make and unmake).
-  static void MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell kingTo, Cell rookFrom, Cell rookTo,
+  static void MoveKingAndRook(CPosition& b, Colour side, Cell kingFrom, Cell kingTo, Cell rookFrom, Cell rookTo,
                               KeyAndTotals* change);
 
   // Before making a move of a side in check: true when the move certainly
@@ -284,7 +284,7 @@ struct board_update {
   // are then left as making and unmaking the move would have left them: a
   // taken man goes back to the end of its list, and so does a promoting pawn.
   // False (and the position untouched) when only making the move can tell.
-  static bool RuleOutFailedEvasion(Position& b, Move move, const CheckState& check) {
+  static bool RuleOutFailedEvasion(CPosition& b, Move move, const CheckState& check) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     const int mover = b.cells_[from];
@@ -308,7 +308,7 @@ struct board_update {
 
   // What a ruled-out move leaves behind: its taken man at the end of its list,
   // then its pawn too when it promotes, as making and unmaking it would.
-  static void RelistRuledOutMove(Position& b, Move move) {
+  static void RelistRuledOutMove(CPosition& b, Move move) {
     const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
     const Cell from = kCellOfSquare[fromSquare], to = kCellOfSquare[toSquare];
     const int mover = b.cells_[from];

@@ -34,7 +34,7 @@ struct CaptureWriter {
 // order of its step list: its reach holds at most one occupied square per
 // line, the end of the ray.
 template <int... Directions, bool Scored>
-inline void SliderCaptures(const Position& board, CaptureWriter<Scored>& out, int listKind, const SquareSet* reach,
+inline void SliderCaptures(const CPosition& board, CaptureWriter<Scored>& out, int listKind, const SquareSet* reach,
                            SquareSet enemy) {
   const Colour side = board.SideToMove();
   const int32_t* p = board.PieceList(side, listKind);
@@ -65,7 +65,7 @@ inline void StepperCaptures(CaptureWriter<Scored>& out, Cell cell, SquareSet att
 }
 
 template <bool Scored>
-void WriteCaptures(const Position& board, const SliderReach& reach, MoveList& list) {
+void WriteCaptures(const CPosition& board, const SliderReach& reach, MoveList& list) {
   list.count = 0;
   CaptureWriter<Scored> out{list, board.Cells()};
   const Colour side = board.SideToMove(), enemy = Opponent(side);
@@ -101,12 +101,12 @@ void WriteCaptures(const Position& board, const SliderReach& reach, MoveList& li
 
 }  // namespace
 
-void GenerateCaptures(const Position& board, MoveList& list) { GenerateCaptures(board, SliderReach(board), list); }
+void GenerateCaptures(const CPosition& board, MoveList& list) { GenerateCaptures(board, SliderReach(board), list); }
 
-void GenerateCaptures(const Position& board, const SliderReach& reach, MoveList& list) {
+void GenerateCaptures(const CPosition& board, const SliderReach& reach, MoveList& list) {
   WriteCaptures<false>(board, reach, list);
 }
 
-void GenerateScoredCaptures(const Position& board, const SliderReach& reach, MoveList& list) {
+void GenerateScoredCaptures(const CPosition& board, const SliderReach& reach, MoveList& list) {
   WriteCaptures<true>(board, reach, list);
 }

@@ -40,8 +40,8 @@ inline int CaptureOrderValue(int victim, int mover) {
 // The captures of the side to move, in the generator's piece order: knights,
 // bishops, rooks, queens, king, pawns (capture-promotions as four moves), en
 // passant. Quiet promotions are not captures and are left out.
-void GenerateCaptures(const Position& board, MoveList& list);
+void GenerateCaptures(const CPosition& board, MoveList& list);
 // The same, reading the sliders' attack sets already found for the position.
-void GenerateCaptures(const Position& board, const SliderReach& reach, MoveList& list);
+void GenerateCaptures(const CPosition& board, const SliderReach& reach, MoveList& list);
 // The same captures with the ordering values ScoreCaptures would give them.
-void GenerateScoredCaptures(const Position& board, const SliderReach& reach, MoveList& list);
+void GenerateScoredCaptures(const CPosition& board, const SliderReach& reach, MoveList& list);

@@ -1,6 +1,7 @@
 // Reading and writing FEN text, and the board diagram.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/position.h"
 #include "board/keys.h"
@@ -61,7 +62,7 @@ struct FenText {
   // Puts one piece read from the placement on the board, with its key (unless
   // mirrored) and piece-square values. False when the square is off the board
   // or already taken; the board is then left untouched.
-  static bool PlaceFenPiece(Position& board, int code, long long square, bool mirrored) {
+  static bool PlaceFenPiece(CPosition& board, int code, long long square, bool mirrored) {
     if (square < 0 || square > 63) return false;
     const Square s = static_cast<Square>(mirrored ? square ^ kMirrorRanks : square);
     if (mirrored) code = KindOf(code) | Opponent(ColourOf(code));
@@ -81,7 +82,7 @@ struct FenText {
   // An en-passant cell is kept only where the opponent's last move could have
   // been a double step across it: the cell and the pawn's home cell are empty
   // and the pawn stands just beyond the cell.
-  static bool EnPassantCellIsPlausible(const Position& board, int cell) {
+  static bool EnPassantCellIsPlausible(const CPosition& board, int cell) {
     if (board.sideToMove_ == kWhite) {
       return RowOfCell(cell) == 5 && board.cells_[cell] == kEmpty && board.cells_[cell + 16] == kEmpty &&
              board.cells_[cell - 16] == kBlackPawn;
@@ -94,7 +95,7 @@ struct FenText {
   }
 
   // The column of `side`'s king on its back row, or -1 when it stands elsewhere.
-  static int BackRowKingColumn(const Position& board, Colour side) {
+  static int BackRowKingColumn(const CPosition& board, Colour side) {
     for (int column = 0; column < 8; ++column)
       if (board.cells_[CellAt(BackRow(side), column)] == (kKing | side)) return column;
     return -1;
@@ -102,7 +103,7 @@ struct FenText {
 
   // The outermost rook of `side` on its back row beyond the king towards one
   // wing, or that wing's corner when there is none.
-  static int OutermostRookColumn(const Position& board, Colour side, bool kingSide, int kingColumn) {
+  static int OutermostRookColumn(const CPosition& board, Colour side, bool kingSide, int kingColumn) {
     const int rook = kRook | side;
     if (kingSide) {
       for (int column = 7; column > kingColumn; --column)
@@ -118,7 +119,7 @@ struct FenText {
   // (X-FEN), a rook's file letter (Shredder-FEN, and X-FEN where KQkq would be
   // ambiguous), upper case for White; anything else is ignored. Sets the rights,
   // the castling geometry and the notation to write the field back in.
-  static void ReadCastlingField(Position& board, const char* begin, const char* end, bool mirrored) {
+  static void ReadCastlingField(CPosition& board, const char* begin, const char* end, bool mirrored) {
     int rookColumns[kCastlingRights];
     for (int right = 0; right < kCastlingRights; ++right) rookColumns[right] = kCastlingRookStartColumn[right];
     const int kingColumns[2] = {BackRowKingColumn(board, kBlack), BackRowKingColumn(board, kWhite)};
@@ -165,7 +166,7 @@ struct FenText {
   // Reads side, castling and en passant; stops quietly wherever the text ends.
   // The castling field is handed back as [begin, end) for reading once the
   // placement stands.
-  static void ReadFenFields(Position& board, const char* p, bool mirrored, const char*& castlingBegin,
+  static void ReadFenFields(CPosition& board, const char* p, bool mirrored, const char*& castlingBegin,
                             const char*& castlingEnd) {
     if (*p != ' ') return;
     ++p;
@@ -188,7 +189,7 @@ struct FenText {
     board.enPassantCell_ = ReadEnPassantCell(p, mirrored);
   }
 
-  static bool ReadFen(Position& board, const char* text, bool mirrored) {
+  static bool ReadFen(CPosition& board, const char* text, bool mirrored) {
     board.ClearBoard();
     board.enPassantCell_ = 0;
     board.castlingRights_ = 0;
@@ -219,7 +220,7 @@ struct FenText {
   // The castling field's letter of one right: its rook's file, or in X-FEN
   // K, Q, k, q where reading that letter back finds this same rook (the
   // outermost one on its side of the king).
-  static char CastlingLetter(const Position& board, int right) {
+  static char CastlingLetter(const CPosition& board, int right) {
     const Colour side = ColourOfRight(right);
     const bool kingSide = IsKingSideRight(right);
     const int column = ColumnOfCell(board.castlingRookCell_[right]);
@@ -235,11 +236,11 @@ struct FenText {
   }
 };
 
-bool Position::SetupFromFen(const char* fen) { return FenText::ReadFen(*this, fen, false); }
+bool CPosition::SetupFromFen(const char* fen) { return FenText::ReadFen(*this, fen, false); }
 
-bool Position::SetupMirroredFromFen(const char* fen) { return FenText::ReadFen(*this, fen, true); }
+bool CPosition::SetupMirroredFromFen(const char* fen) { return FenText::ReadFen(*this, fen, true); }
 
-void Position::WriteFen(char* buffer) const {
+void CPosition::WriteFen(char* buffer) const {
   char text[kFenBufferSize];
   int n = 0;
   for (int row = 7; row >= 0; --row) {
@@ -275,25 +276,29 @@ void Position::WriteFen(char* buffer) const {
   std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
 }
 
-void Position::Display(FILE* stream) const {
+std::string CPosition::Diagram() const {
   static constexpr char kSeparator[] = "       +---+---+---+---+---+---+---+---+\n";
-  std::fprintf(stream, "\n%s", kSeparator);
+  std::string text = std::string("\n") + kSeparator;
   for (int row = 7; row >= 0; --row) {
-    std::fprintf(stream, "   %2d  ", row + 1);
+    char rank[8];
+    std::snprintf(rank, sizeof rank, "   %2d  ", row + 1);
+    text += rank;
     for (int column = 0; column < 8; ++column) {
       const int code = cells_[CellAt(row, column)];
-      char square[4] = {' ', '.', ' ', '\0'};
+      char square[5] = {'|', ' ', '.', ' ', '\0'};
       if (code != kEmpty) {
         const char letter = FenLetterOfCode(KindOf(code) | kWhite);
         const bool white = ColourOf(code) == kWhite;
-        square[0] = white ? '<' : '-';
-        square[1] = letter;
-        square[2] = white ? '>' : '-';
+        square[1] = white ? '<' : '-';
+        square[2] = letter;
+        square[3] = white ? '>' : '-';
       }
-      std::fprintf(stream, "|%s", square);
+      text += square;
     }
-    std::fprintf(stream, "|\n%s", kSeparator);
+    text += "|\n";
+    text += kSeparator;
   }
-  std::fprintf(stream, "         a   b   c   d   e   f   g   h\n\n");
-  std::fprintf(stream, "%s to move.\n", sideToMove_ == kWhite ? "White" : "Black");
+  text += "         a   b   c   d   e   f   g   h\n\n";
+  text += sideToMove_ == kWhite ? "White to move.\n" : "Black to move.\n";
+  return text;
 }

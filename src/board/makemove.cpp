@@ -2,7 +2,7 @@
 // board_update.h for quiet moves, and the general make/unmake for the rest.
 #include "board/board_update.h"
 
-void Position::RemovePiece(Cell cell) {
+void CPosition::RemovePiece(Cell cell) {
   const int code = cells_[cell];
   const Square square = SquareOfCell(cell);
   board_update::LiftPiece(*this, cell, code, square);
@@ -11,7 +11,7 @@ void Position::RemovePiece(Cell cell) {
   change.ApplyTo(*this);
 }
 
-void Position::PlacePiece(Cell cell, int code) {
+void CPosition::PlacePiece(Cell cell, int code) {
   const Square square = SquareOfCell(cell);
   board_update::DropPiece(*this, cell, code, square);
   board_update::KeyAndTotals change(*this);
@@ -19,7 +19,7 @@ void Position::PlacePiece(Cell cell, int code) {
   change.ApplyTo(*this);
 }
 
-void Position::MovePiece(Cell fromCell, Cell toCell, int code) {
+void CPosition::MovePiece(Cell fromCell, Cell toCell, int code) {
   const Square fromSquare = SquareOfCell(fromCell), toSquare = SquareOfCell(toCell);
   board_update::ShiftOnBoard(*this, fromCell, toCell, fromSquare, toSquare, code);
   board_update::KeyAndTotals change(*this);
@@ -27,16 +27,16 @@ void Position::MovePiece(Cell fromCell, Cell toCell, int code) {
   change.ApplyTo(*this);
 }
 
-void Position::MakeMove(Move move, UndoInfo& undo) { board_update::MakeMove(*this, move, undo); }
+void CPosition::MakeMove(Move move, UndoInfo& undo) { board_update::MakeMove(*this, move, undo); }
 
-void Position::UnmakeMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(*this, move, undo); }
+void CPosition::UnmakeMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(*this, move, undo); }
 
 // Any move: castling, en passant and promotion as well as the plain moves.
 
 // King and castling rook leave their cells and take their new ones together:
 // in Chess960 either may land where the other stood, or not move at all. The
 // rook keeps its list slot.
-void board_update::MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell kingTo, Cell rookFrom,
+void board_update::MoveKingAndRook(CPosition& b, Colour side, Cell kingFrom, Cell kingTo, Cell rookFrom,
                                    Cell rookTo, KeyAndTotals* change) {
   const int king = kKing | side, rook = kRook | side;
   const Square kingFromSquare = SquareOfCell(kingFrom), kingToSquare = SquareOfCell(kingTo);
@@ -60,7 +60,7 @@ void board_update::MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell
   }
 }
 
-[[gnu::noinline]] void Position::MakeAnyMove(Move move, UndoInfo& undo) {
+[[gnu::noinline]] void CPosition::MakeAnyMove(Move move, UndoInfo& undo) {
   const Colour mover = sideToMove_;
   if (IsCastling(move)) {
     undo.captured = 0;
@@ -127,7 +127,7 @@ void board_update::MoveKingAndRook(Position& b, Colour side, Cell kingFrom, Cell
   QUILLMARE_ASSERT_CONSISTENT(*this);
 }
 
-[[gnu::noinline]] void Position::UnmakeAnyMove(Move move, const UndoInfo& undo) {
+[[gnu::noinline]] void CPosition::UnmakeAnyMove(Move move, const UndoInfo& undo) {
   const Square fromSquare = FromSquare(move), toSquare = ToSquare(move);
   const Cell from = CellOfSquare(fromSquare), to = CellOfSquare(toSquare);
   if (IsCastling(move)) {

@@ -17,12 +17,12 @@ constexpr const std::array<uint8_t, kCellCount>& kSquareOfCell = kSquareOfCellTa
 // Appends to a move list through a local count, written back when done; with
 // `Scored` false the scores are left unwritten (perft reads none).
 template <bool Scored>
-class MoveWriter {
+class CMoveWriter {
  public:
-  explicit MoveWriter(MoveList& list) : list_(list), count_(list.count) {}
-  ~MoveWriter() { list_.count = count_; }
-  MoveWriter(const MoveWriter&) = delete;
-  MoveWriter& operator=(const MoveWriter&) = delete;
+  explicit CMoveWriter(MoveList& list) : list_(list), count_(list.count) {}
+  ~CMoveWriter() { list_.count = count_; }
+  CMoveWriter(const CMoveWriter&) = delete;
+  CMoveWriter& operator=(const CMoveWriter&) = delete;
 
   // `origin` is the origin square already shifted into place (see OriginBits).
   void Add(int origin, int toCell, int kind) { AddToSquare(origin, kSquareOfCell[toCell], kind); }
@@ -62,7 +62,7 @@ inline int OriginBits(int cell) { return kSquareOfCell[cell] << 6; }
 // Pawn pushes, double steps and captures, promotions included, pawn by pawn
 // in list order: captures to the left, to the right, then the pushes.
 template <bool Scored>
-inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
+inline void GeneratePawnMoves(const CPosition& b, CMoveWriter<Scored>& out) {
   const Colour side = b.SideToMove();
   const Colour enemy = Opponent(side);
   const int32_t* lists = b.ListBlock(side);
@@ -86,7 +86,7 @@ inline void GeneratePawnMoves(const Position& b, MoveWriter<Scored>& out) {
 // pushes, double steps and the two captures, each set then split into the
 // moves that promote (four each, queen, knight, rook, bishop) and the rest.
 template <bool Scored>
-inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) {
+inline void GeneratePawnMovesBySets(const CPosition& b, CMoveWriter<Scored>& out) {
   constexpr SquareSet kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
   constexpr SquareSet kRow3 = 0xFFULL << 16, kRow6 = 0xFFULL << 40, kLastRows = 0xFF000000000000FFULL;
   const bool white = b.SideToMove() == kWhite;
@@ -137,7 +137,7 @@ inline void GeneratePawnMovesBySets(const Position& b, MoveWriter<Scored>& out) 
 // One direction of a slider's moves, nearest first: its targets along that
 // ray are the empty squares and, farthest, the enemy man that ends it.
 template <int Direction, bool Scored>
-inline void AddRayMoves(MoveWriter<Scored>& out, int origin, int square, SquareSet targets) {
+inline void AddRayMoves(CMoveWriter<Scored>& out, int origin, int square, SquareSet targets) {
   SquareSet ray = targets & kRays.beyond[Direction][square];
   if constexpr (Direction < kRaySouthWest) {
     out.AddToEach(origin, ray);
@@ -148,14 +148,14 @@ inline void AddRayMoves(MoveWriter<Scored>& out, int origin, int square, SquareS
 
 // A slider on `cell` to its targets, direction by direction in the given order.
 template <int... Directions, bool Scored>
-inline void AddSliderMoves(MoveWriter<Scored>& out, int cell, SquareSet targets) {
+inline void AddSliderMoves(CMoveWriter<Scored>& out, int cell, SquareSet targets) {
   const int origin = OriginBits(cell), square = kSquareOfCell[cell];
   (AddRayMoves<Directions>(out, origin, square, targets), ...);
 }
 
 }  // namespace
 
-bool Position::IsAttacked(Cell cell, Colour side) const {
+bool CPosition::IsAttacked(Cell cell, Colour side) const {
   if (side == kWhite) {
     if (cells_[cell - 17] == kWhitePawn || cells_[cell - 15] == kWhitePawn) return true;
   } else {
@@ -188,7 +188,7 @@ bool Position::IsAttacked(Cell cell, Colour side) const {
 
 // The enemy pawns, king and knights that give check to the side to move's
 // king on `cell`, counted into `state`.
-void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
+void CPosition::AddLeaperChecks(Cell cell, CheckState& state) const {
   const Colour enemy = Opponent(sideToMove_);
   if (enemy == kWhite) {
     if (cells_[cell - 17] == kWhitePawn) state.Add(cell - 17);
@@ -207,7 +207,7 @@ void Position::AddLeaperChecks(Cell cell, CheckState& state) const {
 
 // A slider checks when it stands on the king's reach along its own lines
 // (a line is clear from either end), so two lookups from the king serve all.
-CheckState Position::Checks() const {
+CheckState CPosition::Checks() const {
   CheckState state;
   const Cell cell = KingCell(sideToMove_);
   AddLeaperChecks(cell, state);
@@ -226,7 +226,7 @@ CheckState Position::Checks() const {
   return state;
 }
 
-CheckState Position::Checks(const SliderReach& reach) const {
+CheckState CPosition::Checks(const SliderReach& reach) const {
   CheckState state;
   const Cell cell = KingCell(sideToMove_);
   AddLeaperChecks(cell, state);
@@ -249,7 +249,7 @@ namespace {
 // one with nothing between checks (`onChecker(slider)`), and the man between,
 // when it is the only one and the king's own, is pinned. Returns the pinned.
 template <typename OnChecker>
-SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
+SquareSet ScanKingLines(const CPosition& b, Cell cell, OnChecker&& onChecker) {
   const int square = kSquareOfCell[cell];
   const SquareSet own = b.ColourSquares(b.SideToMove()), occupied = b.Occupied();
   SquareSet pinned = 0;
@@ -266,7 +266,7 @@ SquareSet ScanKingLines(const Position& b, Cell cell, OnChecker&& onChecker) {
 
 }  // namespace
 
-PinnedCheckState Position::ChecksAndPins() const {
+PinnedCheckState CPosition::ChecksAndPins() const {
   PinnedCheckState state;
   const Cell cell = KingCell(sideToMove_);
   if (cell == 0) {
@@ -279,13 +279,13 @@ PinnedCheckState Position::ChecksAndPins() const {
   return state;
 }
 
-SquareSet Position::PinnedMen() const {
+SquareSet CPosition::PinnedMen() const {
   const Cell cell = KingCell(sideToMove_);
   if (cell == 0) return 0;
   return ScanKingLines(*this, cell, [](int) {});
 }
 
-bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
+bool CPosition::LastMoveWasLegal(Move move, const CheckState& before) const {
   const Colour mover = Opponent(sideToMove_);
   const Cell king = KingCell(mover);
   const int from = FromCell(move), to = ToCell(move);
@@ -318,12 +318,12 @@ bool Position::LastMoveWasLegal(Move move, const CheckState& before) const {
   return LastMoveWasLegal();
 }
 
-void Position::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
-  MoveWriter<true>(list).AddPawn(OriginBits(fromCell), toCell);
+void CPosition::AddPawnMove(MoveList& list, Cell fromCell, Cell toCell) const {
+  CMoveWriter<true>(list).AddPawn(OriginBits(fromCell), toCell);
 }
 
-void Position::GenerateMoves(MoveList& list) const {
-  MoveWriter<true> out(list);
+void CPosition::GenerateMoves(MoveList& list) const {
+  CMoveWriter<true> out(list);
   const Colour side = sideToMove_;
   const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts_[(side & 1) * kListKinds];
@@ -349,10 +349,10 @@ void Position::GenerateMoves(MoveList& list) const {
   GeneratePawnMoves(*this, out);
 }
 
-void Position::GenerateEnPassant(MoveList& list) const {
+void CPosition::GenerateEnPassant(MoveList& list) const {
   const int target = enPassantCell_;
   if (target == 0) return;
-  MoveWriter<true> out(list);
+  CMoveWriter<true> out(list);
   if (sideToMove_ == kWhite) {
     if (cells_[target - 17] == kWhitePawn) out.Add(OriginBits(target - 17), target, kMoveEnPassant);
     if (cells_[target - 15] == kWhitePawn) out.Add(OriginBits(target - 15), target, kMoveEnPassant);
@@ -362,7 +362,7 @@ void Position::GenerateEnPassant(MoveList& list) const {
   }
 }
 
-void Position::GenerateCastling(MoveList& list) const {
+void CPosition::GenerateCastling(MoveList& list) const {
   const Colour side = sideToMove_;
   const int first = CastlingRightIndex(side, true);  // the king side; the queen side is next
   const int rights = (castlingRights_ >> first) & 3;
@@ -386,7 +386,7 @@ void Position::GenerateCastling(MoveList& list) const {
       if (IsAttacked(CellOfSquare(AsSquare(__builtin_ctzll(crossed))), enemy)) return false;
     return true;
   };
-  MoveWriter<true> out(list);
+  CMoveWriter<true> out(list);
   const int row = BackRow(side);
   if (shortPath && crossesUnattacked(first))
     out.Add(OriginBits(kingCell), CellAt(row, kKingSideKingColumn), kMoveCastle);
@@ -394,14 +394,14 @@ void Position::GenerateCastling(MoveList& list) const {
     out.Add(OriginBits(kingCell), CellAt(row, kQueenSideKingColumn), kMoveCastle);
 }
 
-void Position::GenerateAllMoves(MoveList& list) const {
+void CPosition::GenerateAllMoves(MoveList& list) const {
   list.count = 0;
   GenerateMoves(list);
   GenerateEnPassant(list);
   GenerateCastling(list);
 }
 
-void Position::GenerateAllMovesUnscored(MoveList& list) const {
+void CPosition::GenerateAllMovesUnscored(MoveList& list) const {
   const Colour side = sideToMove_;
   const int32_t* lists = ListBlock(side);
   const int32_t* counts = &listCounts_[(side & 1) * kListKinds];
@@ -411,7 +411,7 @@ void Position::GenerateAllMovesUnscored(MoveList& list) const {
   }
   list.count = 0;
   {
-    MoveWriter<false> out(list);
+    CMoveWriter<false> out(list);
     const SquareSet open = ~colourSquares_[side & 1], occupied = occupiedSquares_;
     auto squareOf = [](int cell) { return static_cast<int>(kSquareOfCell[cell]); };
     for (const int32_t *p = lists + kListOffset[kListKnight], *end = p + counts[kListKnight]; p != end; ++p)

@@ -152,7 +152,7 @@ int CastlingWingOfText(const char* text) {
   return 0;
 }
 
-bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
+bool MatchesRequest(const CPosition& board, Move move, const SanRequest& r) {
   if (ToCell(move) != r.toCell || board.Cells()[FromCell(move)] != r.piece) return false;
   if (r.promotionKind != 0) return PromotionKind(move) == r.promotionKind;
   if (r.originFile != 0) return ColumnOfCell(FromCell(move)) == r.originFile - 1;
@@ -164,11 +164,9 @@ bool MatchesRequest(const Position& board, Move move, const SanRequest& r) {
 
 namespace {
 
-std::atomic<bool> chess960MoveText{false};
-
 // The castling move as the king taking its own rook (e1h1), the way Chess960
 // sends it, or as the king's own two steps (e1g1).
-Square CastlingTextTarget(const Position& board, Move move, bool kingTakesRook) {
+Square CastlingTextTarget(const CPosition& board, Move move, bool kingTakesRook) {
   if (!kingTakesRook) return ToSquare(move);
   return SquareOfCell(board.CastlingRookOf(ToCell(move)).from);
 }
@@ -181,7 +179,7 @@ bool CastlingAsKingTakesRook(Move move, bool chess960) {
   return chess960 || (kingStep != 2 && kingStep != -2);
 }
 
-void WriteMoveText(const Position& board, Move move, Square to, char* buffer) {
+void WriteMoveText(const CPosition& board, Move move, Square to, char* buffer) {
   const Square from = FromSquare(move);
   buffer[0] = static_cast<char>('a' + (from & 7));
   buffer[1] = static_cast<char>('1' + (from >> 3));
@@ -198,17 +196,13 @@ void WriteMoveText(const Position& board, Move move, Square to, char* buffer) {
 
 }  // namespace
 
-void SetChess960MoveText(bool on) { chess960MoveText.store(on, std::memory_order_relaxed); }
-
-bool Chess960MoveText() { return chess960MoveText.load(std::memory_order_relaxed); }
-
-void Position::MoveToText(Move move, char* buffer) const {
+void CPosition::MoveToText(Move move, char* buffer) const {
   Square to = ToSquare(move);
-  if (IsCastling(move)) to = CastlingTextTarget(*this, move, CastlingAsKingTakesRook(move, Chess960MoveText()));
+  if (IsCastling(move)) to = CastlingTextTarget(*this, move, CastlingAsKingTakesRook(move, chess960Text_));
   WriteMoveText(*this, move, to, buffer);
 }
 
-Move Position::LegalMoveOfText(const char* text) {
+Move CPosition::LegalMoveOfText(const char* text) {
   if (text == nullptr) return kNoMove;
   // A promotion letter may come in upper case (e7e8Q), as some GUIs send it.
   char wanted[kMoveTextSize];
@@ -234,7 +228,7 @@ Move Position::LegalMoveOfText(const char* text) {
     MoveToText(move, moveText);
     if (std::strcmp(moveText, wanted) != 0) {
       if (IsCastling(move) && otherCastling == kNoMove) {
-        const bool kingTakesRook = !CastlingAsKingTakesRook(move, Chess960MoveText());
+        const bool kingTakesRook = !CastlingAsKingTakesRook(move, chess960Text_);
         WriteMoveText(*this, move, CastlingTextTarget(*this, move, kingTakesRook), moveText);
         if (std::strcmp(moveText, wanted) == 0) otherCastling = move;
       }
@@ -245,7 +239,7 @@ Move Position::LegalMoveOfText(const char* text) {
   return otherCastling != kNoMove && IsLegalMove(*this, otherCastling) ? otherCastling : kNoMove;
 }
 
-bool Position::ApplyMoveText(const char* text) {
+bool CPosition::ApplyMoveText(const char* text) {
   const Move move = LegalMoveOfText(text);
   if (move == kNoMove) return false;
   UndoInfo undo;
@@ -253,7 +247,7 @@ bool Position::ApplyMoveText(const char* text) {
   return true;
 }
 
-Move Position::ParseSan(const char* text) {
+Move CPosition::ParseSan(const char* text) {
   if (text == nullptr) return kNoMove;
   MoveList list;
   GenerateAllMoves(list);

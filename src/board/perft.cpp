@@ -5,7 +5,7 @@
 // The pinned men are found once per node, so each move's legality test is a
 // lookup unless the mover is in check, steps its king or takes en passant;
 // make and unmake are the board's own, taken inline into the loops.
-int64_t Position::Perft(int depth) {
+int64_t CPosition::Perft(int depth) {
   if (depth <= 0) return 0;
   MoveList list;
   GenerateAllMovesUnscored(list);
@@ -28,7 +28,7 @@ int64_t Position::Perft(int depth) {
 // king wherever no enemy attacks (no slider can reach his target through his
 // own cell, or it would give check now). In check, en passant, castling, and
 // a side without both kings are made, tested and unmade as before.
-int64_t Position::LegalLeaves(const MoveList& list, const PinnedCheckState& before) {
+int64_t CPosition::LegalLeaves(const MoveList& list, const PinnedCheckState& before) {
   const Cell king = KingCell(sideToMove_);
   if (before.checkers != 0 || king == 0 || KingCell(Opponent(sideToMove_)) == 0) return MadeLeaves(list, before);
   const Colour enemy = Opponent(sideToMove_);
@@ -55,7 +55,7 @@ int64_t Position::LegalLeaves(const MoveList& list, const PinnedCheckState& befo
 }
 
 // Each leaf made, tested and unmade, as the plies above are.
-int64_t Position::MadeLeaves(const MoveList& list, const PinnedCheckState& before) {
+int64_t CPosition::MadeLeaves(const MoveList& list, const PinnedCheckState& before) {
   int64_t leaves = 0;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];

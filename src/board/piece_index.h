@@ -9,10 +9,10 @@
 constexpr int kPieceCodeLimit = 256;
 
 struct PieceIndexTables {
-  // Where the piece's list starts in Position::PieceLists(): its colour's block
+  // Where the piece's list starts in CPosition::PieceLists(): its colour's block
   // (colour & 1) x kListBlockSize plus its kind's offset in the block.
   std::array<int8_t, kPieceCodeLimit> listStart{};
-  // Index of the piece's count inside Position::ListCounts().
+  // Index of the piece's count inside CPosition::ListCounts().
   std::array<int8_t, kPieceCodeLimit> countIndex{};
   // Capacity of the piece's list (0 for kings and non-pieces).
   std::array<int8_t, kPieceCodeLimit> capacity{};

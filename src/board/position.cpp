@@ -1,4 +1,4 @@
-// Position construction, emptying the board and rebuilding the piece lists.
+// CPosition construction, emptying the board and rebuilding the piece lists.
 #include "board/position.h"
 
 #include <cstdlib>
@@ -12,7 +12,7 @@ namespace {
 constexpr int kAllRights = 15;
 }  // namespace
 
-Position::Position() {
+CPosition::CPosition() {
   // The castling of standard chess until a set-up says otherwise.
   SetCastling(kCastlingRookStartColumn, kStandardKingCells);
   // No position yet, but every position field holds a defined value.
@@ -31,7 +31,7 @@ SquareSet RowSpan(int row, int columnA, int columnB) {
 
 }  // namespace
 
-void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]) {
+void CPosition::SetCastling(const int rookColumns[kCastlingRights], const Cell kingCells[2]) {
   for (int& mask : castleMask_) mask = kAllRights;
   castlingKingCell_[0] = kingCells[0];
   castlingKingCell_[1] = kingCells[1];
@@ -67,14 +67,14 @@ void Position::SetCastling(const int rookColumns[kCastlingRights], const Cell ki
   }
 }
 
-CastlingRookJourney Position::CastlingRookOf(Cell kingTo) const {
+CastlingRookJourney CPosition::CastlingRookOf(Cell kingTo) const {
   const int row = RowOfCell(kingTo);
   const bool kingSide = ColumnOfCell(kingTo) == kKingSideKingColumn;
   const int right = CastlingRightIndex(row == 0 ? kWhite : kBlack, kingSide);
   return {AsCell(castlingRookCell_[right]), CellAt(row, kingSide ? kKingSideRookColumn : kQueenSideRookColumn)};
 }
 
-void Position::ClearBoard() {
+void CPosition::ClearBoard() {
   for (int& cell : cells_) cell = kOffBoard;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) cells_[CellOfSquare(s)] = kEmpty;
   for (int& slot : listSlots_) slot = -1;
@@ -89,7 +89,7 @@ void Position::ClearBoard() {
   pawnSquares_[0] = pawnSquares_[1] = 0;
 }
 
-void Position::SeedKeyOfNothing() {
+void CPosition::SeedKeyOfNothing() {
   positionKey_ = KeyTable[kEmptyPositionKeyBase + sideToMove_];
   keyBias_ ^= positionKey_;
 }
@@ -98,7 +98,7 @@ namespace {
 
 // Every man on the lists stands on a cell holding it, at its slot, with the
 // list entries past the count cleared.
-bool ListedMenStandOnTheirCells(const Position& p) {
+bool ListedMenStandOnTheirCells(const CPosition& p) {
   constexpr int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
   for (Colour colour : {kWhite, kBlack}) {
     for (int kind = kListPawn; kind <= kListQueen; ++kind) {
@@ -117,7 +117,7 @@ bool ListedMenStandOnTheirCells(const Position& p) {
 
 }  // namespace
 
-bool Position::IsConsistent() const {
+bool CPosition::IsConsistent() const {
   if (!ListedMenStandOnTheirCells(*this)) return false;
   uint64_t key = 0;
   int32_t mg = 0, eg = 0;
@@ -154,7 +154,7 @@ bool Position::IsConsistent() const {
   return true;
 }
 
-void Position::UsePieceSquareTable(const PieceSquareTable& table) {
+void CPosition::UsePieceSquareTable(const PieceSquareTable& table) {
   pieceSquareTable_ = &table;
   mgTotal_ = egTotal_ = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
@@ -166,14 +166,14 @@ void Position::UsePieceSquareTable(const PieceSquareTable& table) {
 }
 
 #ifdef QUILLMARE_CHECK_INVARIANTS
-void AbortOnInconsistency(const Position& position) {
+void AbortOnInconsistency(const CPosition& position) {
   if (!position.IsConsistent()) std::abort();
 }
 #endif
 
 // Lists come out in square order, a1 first; a piece beyond its list's capacity
 // is left off the lists (such a position is not searchable).
-void Position::RebuildPieceLists() {
+void CPosition::RebuildPieceLists() {
   const OccupancySets sets = ReadOccupancy(cells_);
   occupiedSquares_ = sets.occupied;
   colourSquares_[kWhite & 1] = sets.white;

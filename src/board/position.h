@@ -1,10 +1,10 @@
-// Position: a chess position and the operations on it: set-up and FEN, the
+// CPosition: a chess position and the operations on it: set-up and FEN, the
 // diagram, move generation, make/unmake, notation and perft. It holds nothing
 // of the evaluation or the searches; those keep their own state beside it.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "board/geometry.h"
 #include "board/keys.h"
@@ -27,9 +27,9 @@ struct NullMoveUndo {
   int32_t enPassantCell;
 };
 
-class Position {
+class CPosition {
  public:
-  Position();
+  CPosition();
 
   // --- what the position holds, for reading --------------------------------
   Colour SideToMove() const { return sideToMove_; }
@@ -113,7 +113,8 @@ class Position {
   bool SetupMirroredFromFen(const char* fen);
   void RebuildPieceLists();
   void WriteFen(char* buffer) const;  // buffer of at least 83 characters
-  void Display(FILE* stream) const;
+  // The board as a diagram of ranks and files, then the side to move.
+  std::string Diagram() const;
 
   // --- board/movegen.cpp ---------------------------------------------------
   bool IsAttacked(Cell cell, Colour side) const;
@@ -208,6 +209,11 @@ class Position {
   }
 
   // --- board/notation.cpp --------------------------------------------------
+  // How castling is written and read as coordinate text on this board: the
+  // king taking its own rook (e1h1) when on, as Chess960 GUIs speak; the
+  // king's two steps (e1g1) when off, as in standard chess. Set-up keeps it.
+  void UseChess960Text(bool on) { chess960Text_ = on; }
+  bool Chess960Text() const { return chess960Text_; }
   void MoveToText(Move move, char* buffer) const;  // buffer of at least 6 characters
   // The legal move named by coordinate text (a promotion letter in either
   // case), or kNoMove for text that names none; the board is left as it was.
@@ -284,14 +290,17 @@ class Position {
   uint64_t castlingKeys_[kCastlingRightSets];
   // The castling field is written as the rooks' files (HAha) instead of KQkq.
   bool shredderCastling_ = false;
+  // Castling is written and preferred as the king taking its own rook; a
+  // setting of the board that set-up keeps and copies carry.
+  bool chess960Text_ = false;
 };
 
-inline bool Position::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
+inline bool CPosition::LastMoveWasLegal(Move move, const PinnedCheckState& before) const {
   if (before.checkers != 0 || IsEnPassant(move)) return LastMoveWasLegal(move, static_cast<const CheckState&>(before));
   return LastMoveWasLegalOutOfCheck(move, before.pinned, cells_[ToCell(move)]);
 }
 
-inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {
+inline bool CPosition::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, int moved) const {
   const Square fromSquare = FromSquare(move);
   if ((pinned & SquareBit(fromSquare)) == 0) {
     // Only the king's own step needs the attack test; a king is never pinned.
@@ -300,16 +309,10 @@ inline bool Position::LastMoveWasLegalOutOfCheck(Move move, SquareSet pinned, in
   return PinnedManStaysOnItsLine(move);
 }
 
-// How castling is sent and read as coordinate text: the king taking its own
-// rook (e1h1) when on, as Chess960 GUIs speak; the king's two steps (e1g1)
-// when off, as in standard chess. One setting for the whole process.
-void SetChess960MoveText(bool on);
-bool Chess960MoveText();
-
 // Checked builds (sanitizers, fuzzing) stop at the first inconsistent
 // position; elsewhere the check costs nothing.
 #ifdef QUILLMARE_CHECK_INVARIANTS
-void AbortOnInconsistency(const Position& position);
+void AbortOnInconsistency(const CPosition& position);
 #define QUILLMARE_ASSERT_CONSISTENT(position) AbortOnInconsistency(position)
 #else
 #define QUILLMARE_ASSERT_CONSISTENT(position) ((void)0)
@@ -317,7 +320,7 @@ void AbortOnInconsistency(const Position& position);
 
 // True when the pseudo-legal `move` leaves the mover's king safe: made,
 // tested and unmade, so the position is unchanged afterwards.
-inline bool IsLegalMove(Position& position, Move move) {
+inline bool IsLegalMove(CPosition& position, Move move) {
   UndoInfo undo;
   position.MakeMove(move, undo);
   const bool legal = position.LastMoveWasLegal();
@@ -329,7 +332,7 @@ inline bool IsLegalMove(Position& position, Move move) {
 // made, handed to `visit` on the position after it when it is legal, and
 // unmade again, so the position is unchanged afterwards.
 template <typename Visit>
-void ForEachLegalMove(Position& position, Visit&& visit) {
+void ForEachLegalMove(CPosition& position, Visit&& visit) {
   MoveList list;
   position.GenerateAllMoves(list);
   const CheckState check = position.Checks();
@@ -343,7 +346,7 @@ void ForEachLegalMove(Position& position, Visit&& visit) {
 }
 
 // True when the side to move has a legal move.
-inline bool HasLegalMove(Position& position) {
+inline bool HasLegalMove(CPosition& position) {
   MoveList list;
   position.GenerateAllMoves(list);
   for (int i = 0; i < list.count; ++i) {

@@ -20,7 +20,7 @@ char PieceLetter(int kind) {
 // How much of the origin square a piece move needs: other legal moves of the
 // same piece kind to the same square decide it. Returns the characters to
 // write (0, 1 or 2) into `text`.
-int Disambiguation(Position& board, const MoveList& list, Move move, char* text) {
+int Disambiguation(CPosition& board, const MoveList& list, Move move, char* text) {
   const int from = FromCell(move);
   bool rival = false, rivalOnFile = false, rivalOnRank = false;
   for (int i = 0; i < list.count; ++i) {
@@ -49,7 +49,7 @@ int Disambiguation(Position& board, const MoveList& list, Move move, char* text)
 
 }  // namespace
 
-bool MoveToSan(Position& board, Move move, char* buffer) {
+bool MoveToSan(CPosition& board, Move move, char* buffer) {
   MoveList list;
   board.GenerateAllMoves(list);
   bool generated = false;

@@ -12,4 +12,4 @@ constexpr int kSanBufferSize = 8;
 // characters) and returns true, or returns false and writes nothing when the
 // move is not a legal move of the board's position. The board holds the same
 // position afterwards.
-bool MoveToSan(Position& board, Move move, char* buffer);
+bool MoveToSan(CPosition& board, Move move, char* buffer);

@@ -18,7 +18,7 @@ constexpr std::array<uint8_t, kCellCount> BuildSquareOfCellTable() {
 inline constexpr std::array<uint8_t, kCellCount> kSquareOfCellTable = BuildSquareOfCellTable();
 
 struct SliderReach {
-  // Laid out as Position::PieceLists(): the set of the slider listed at
+  // Laid out as CPosition::PieceLists(): the set of the slider listed at
   // PieceLists()[i] is sets[i]. Only the listed bishops, rooks and queens are
   // written.
   SquareSet sets[2 * kListBlockSize];
@@ -26,7 +26,7 @@ struct SliderReach {
   // Every square some slider of a colour reaches, by block ([0] Black).
   SquareSet reachedBy[2];
 
-  explicit SliderReach(const Position& position) {
+  explicit SliderReach(const CPosition& position) {
     const SquareSet occupied = position.Occupied();
     for (int block = 0; block < 2; ++block) {
       const int32_t* lists = &position.PieceLists()[block * kListBlockSize];
@@ -43,7 +43,7 @@ struct SliderReach {
     }
   }
 
-  // The sets of one colour's list of a kind, parallel to Position::PieceList.
+  // The sets of one colour's list of a kind, parallel to CPosition::PieceList.
   const SquareSet* Of(Colour colour, int listKind) const {
     return &sets[(colour & 1) * kListBlockSize + kListOffset[listKind]];
   }

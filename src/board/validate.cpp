@@ -33,7 +33,7 @@ bool CensusIsPlayable(const SideCensus& census, int colour) {
 // Screens the text as set up with `presetSide` on the board before: a text
 // without a side letter keeps whatever side the board had.
 bool IsSearchableWithSide(const char* fen, Colour presetSide) {
-  Position scratch;
+  CPosition scratch;
   // A new board has White to move; a pass hands the move to Black.
   NullMoveUndo pass;
   if (scratch.SideToMove() != presetSide) scratch.MakeNullMove(pass);

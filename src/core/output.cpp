@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "core/score.h"
 
@@ -21,6 +22,26 @@ namespace {
 // The command reader answers `isready` while the search prints its lines: one
 // line at a time reaches the output, whole.
 std::mutex outputLock;
+// Set while the lines go to a sink instead; guarded by outputLock.
+OutputSink outputSink = nullptr;
+void* outputSinkContext = nullptr;
+// A line formatted for the sink; longer lines are formatted a second time on the heap.
+constexpr int kSinkLineSize = 4096;
+
+void SendToSink(const char* format, va_list arguments) {
+  char line[kSinkLineSize];
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  if (length >= 0 && length < kSinkLineSize) {
+    outputSink(outputSinkContext, line, length);
+  } else if (length > 0) {
+    std::string longLine(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(longLine.data(), longLine.size(), format, again);
+    outputSink(outputSinkContext, longLine.data(), length);
+  }
+  va_end(again);
+}
 
 }  // namespace
 
@@ -28,8 +49,23 @@ void LogMessage(const char* format, ...) {
   std::lock_guard<std::mutex> guard(outputLock);
   va_list arguments;
   va_start(arguments, format);
-  std::vprintf(format, arguments);
+  if (outputSink != nullptr) {
+    SendToSink(format, arguments);
+  } else {
+    std::vprintf(format, arguments);
+    std::fflush(stdout);
+  }
   va_end(arguments);
+}
+
+void SetOutputSink(OutputSink sink, void* context) {
+  std::lock_guard<std::mutex> guard(outputLock);
+  outputSink = sink;
+  outputSinkContext = context;
+}
+
+void FlushOutput() {
+  std::lock_guard<std::mutex> guard(outputLock);
   std::fflush(stdout);
 }
 

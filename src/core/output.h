@@ -7,6 +7,17 @@
 // Formats a protocol line to standard output and flushes it at once.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Where the lines LogMessage formats go instead of standard output: `sink`
+// gets each whole line (with its newline) and `context`, one call at a time,
+// in the order they were printed. A null sink restores standard output. The
+// UCI loop sets none; the live view reads the engine's lines through one.
+using OutputSink = void (*)(void* context, const char* text, int length);
+void SetOutputSink(OutputSink sink, void* context);
+
+// Sends on whatever standard output still holds: the command loop calls it
+// after every command line, so that no answer waits for the next input.
+void FlushOutput();
+
 // Ends the process with status 0 at once, after what was printed has left;
 // threads still running are not waited for.
 [[noreturn]] void ExitAtOnce();

@@ -25,6 +25,19 @@ constexpr int32_t kStrongMovesToGoAgainstBareKing = 8;
 
 }  // namespace
 
+int32_t ClockLimit(const TimeControl& control, int32_t moveOverhead) {
+  if (!control.timed) return kNoClockLimit;
+  const int64_t clock = control.moveTime > 0 ? control.moveTime : control.time;
+  // A clock below its range (a negative one saturated) stays below zero.
+  return static_cast<int32_t>(std::max<int64_t>(clock - std::max(moveOverhead, 0), INT32_MIN));
+}
+
+bool NoBudgetLeft(const TimeControl& control, int32_t moveOverhead) {
+  return control.timed && ClockLimit(control, moveOverhead) < kSmallestSearchMillis;
+}
+
+int32_t SearchShareOfLimit(int32_t clockLimit) { return clockLimit - std::min(clockLimit / 2, kOutputReserve); }
+
 int32_t TreeClockBudget(const TimeControl& control) {
   if (control.moveTime > 0) return control.moveTime;
   const int movesToGo =
@@ -48,11 +61,12 @@ int32_t TreeDriverBudget(const TimeControl& control) {
   return budget > kSmallestTimedBudget ? budget : kSmallestTimedBudget;
 }
 
-int32_t TreeStartBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead) {
+int32_t TreeStartBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead, int32_t clockLimit) {
   if (depthLimit != 0 || timeBudget == 0) return kDefaultTimeBudget;
   const int32_t reserve = kOutputReserve + moveOverhead;
-  if (timeBudget > reserve) return timeBudget - reserve;
-  return timeBudget;
+  const int32_t budget = timeBudget > reserve ? timeBudget - reserve : timeBudget;
+  if (clockLimit == kNoClockLimit) return budget;
+  return std::max(std::min(budget, SearchShareOfLimit(clockLimit)), kSmallestTimedBudget);
 }
 
 StrongClock StrongClockBudget(const TimeControl& control, bool infinite, bool countLimited, bool fewMovesLeft,
@@ -73,7 +87,8 @@ StrongClock StrongClockBudget(const TimeControl& control, bool infinite, bool co
     return clock;
   }
   const int32_t increment = std::max(control.increment, 0);
-  const int32_t left = std::max(control.time - kept, 1);
+  // In 64 bits: a clock saturated at the bottom of the range less what is kept.
+  const int32_t left = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(control.time) - kept, 1));
   const int movesToGo = control.movesToGo >= 1 && control.movesToGo <= kStrongMaxMovesToGo ? control.movesToGo
                         : fewMovesLeft                                                    ? kStrongMovesToGoAgainstBareKing
                                                                                           : kStrongMovesToGo;

@@ -3,6 +3,7 @@
 // said of the clocks) and knows nothing of the protocol or of the searches.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // Milliseconds kept back from every clock budget for the GUI's and the
@@ -23,6 +24,28 @@ struct TimeControl {
   // the search is timed even when the budget comes out at nothing.
   bool timed = false;
 };
+
+// --- both families ----------------------------------------------------------
+
+// The most a move may take on a timed control: `movetime` when given,
+// otherwise what is left on the clock, less Move Overhead (`moveOverhead`).
+int32_t ClockLimit(const TimeControl& control, int32_t moveOverhead);
+// The limit of a control that is not timed: none.
+constexpr int32_t kNoClockLimit = INT32_MAX;
+
+// What the shortest search and its answer need. Move Overhead's one rule, the
+// same for both families: a `go` on a clock (no depth, no `infinite`, no
+// `ponder`) whose ClockLimit is below this leaves no budget, and the engine
+// answers at once with its quickest legal choice.
+constexpr int32_t kSmallestSearchMillis = 2;
+bool NoBudgetLeft(const TimeControl& control, int32_t moveOverhead);
+
+// What of a clock's limit the search itself may take: all but kOutputReserve,
+// or half on a limit of under twice that. The rest holds what the last piece
+// of work can overrun (a probe looks at the clock every few thousand
+// positions, the clock ticks in whole milliseconds), the quick values of the
+// root's moves left unvalued and the answer.
+int32_t SearchShareOfLimit(int32_t clockLimit);
 
 // --- the tree (Mode exact) ------------------------------------------------
 
@@ -49,8 +72,11 @@ int32_t TreeDriverBudget(const TimeControl& control);
 
 // The budget a tree search actually uses: a depth limit or no budget at all
 // give kDefaultTimeBudget; a budget above the reserve (kOutputReserve and the
-// `moveOverhead` milliseconds) loses it; anything else is kept as it is.
-int32_t TreeStartBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead = kDefaultMoveOverhead);
+// `moveOverhead` milliseconds) loses it; anything else is kept as it is. A
+// given budget never reaches past SearchShareOfLimit of the clock's limit
+// (`clockLimit`, from ClockLimit), and is at least 1.
+int32_t TreeStartBudget(int32_t timeBudget, int32_t depthLimit, int32_t moveOverhead = kDefaultMoveOverhead,
+                        int32_t clockLimit = kNoClockLimit);
 
 // --- the full-width search (Mode strong) -----------------------------------
 

@@ -36,7 +36,7 @@ int MaterialOfFen(const char* fen) {
   return material;
 }
 
-CWdl WdlFromScore(int centipawns, int material) {
+Wdl WdlFromScore(int centipawns, int material) {
   const double t = static_cast<double>(std::clamp(material, 0, kFullMaterial)) / kFullMaterial;
   const double a = kA[0] + (kA[1] + kA[2] * t) * t;
   const double b = kB[0] + (kB[1] + kB[2] * t) * t;
@@ -49,10 +49,10 @@ CWdl WdlFromScore(int centipawns, int material) {
   return {win, draw, 1000 - win - draw};
 }
 
-CWdl WdlWin() { return {1000, 0, 0}; }
-CWdl WdlLoss() { return {0, 0, 1000}; }
-CWdl WdlDraw() { return {0, 1000, 0}; }
+Wdl WdlWin() { return {1000, 0, 0}; }
+Wdl WdlLoss() { return {0, 0, 1000}; }
+Wdl WdlDraw() { return {0, 1000, 0}; }
 
-void WdlText(const CWdl& wdl, char* buffer, int size) {
+void WdlText(const Wdl& wdl, char* buffer, int size) {
   std::snprintf(buffer, static_cast<size_t>(size), " wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
 }

@@ -2,7 +2,7 @@
 // permille, as the option UCI_ShowWDL shows them after the score.
 #pragma once
 
-struct CWdl {
+struct Wdl {
   int win;
   int draw;
   int loss;
@@ -16,13 +16,13 @@ int MaterialOfFen(const char* fen);
 // to the engine's own games (see the README): the three numbers are whole
 // permille that sum to 1000; the win share never falls and the loss share
 // never rises as the score rises.
-CWdl WdlFromScore(int centipawns, int material);
+Wdl WdlFromScore(int centipawns, int material);
 
 // A known result: 1000 0 0 for the side that mates, 0 0 1000 for the side
 // mated, 0 1000 0 for a stalemate.
-CWdl WdlWin();
-CWdl WdlLoss();
-CWdl WdlDraw();
+Wdl WdlWin();
+Wdl WdlLoss();
+Wdl WdlDraw();
 
 // " wdl W D L" into `buffer` (at least 24 characters).
-void WdlText(const CWdl& wdl, char* buffer, int size);
+void WdlText(const Wdl& wdl, char* buffer, int size);

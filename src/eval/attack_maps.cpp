@@ -69,7 +69,7 @@ inline uint64_t Bit(int index) { return uint64_t{1} << index; }
 
 }  // namespace
 
-void Evaluator::BuildAttackMaps(const Position& position) {
+void CEvaluator::BuildAttackMaps(const CPosition& position) {
   std::memset(AttackMaps, 0, sizeof AttackMaps);
   for (Colour colour : {kWhite, kBlack}) {
     const bool white = colour == kWhite;

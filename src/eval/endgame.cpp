@@ -31,7 +31,7 @@ struct Material {
   bool CanMate() const { return pawns > 0 || queens > 0 || rooks > 0 || bishops >= 2 || (bishops >= 1 && knights >= 1); }
 };
 
-Material MaterialOf(const Position& position, Colour side) {
+Material MaterialOf(const CPosition& position, Colour side) {
   return {position.ListCount(side, kListPawn), position.ListCount(side, kListKnight),
           position.ListCount(side, kListBishop), position.ListCount(side, kListRook),
           position.ListCount(side, kListQueen)};
@@ -39,7 +39,7 @@ Material MaterialOf(const Position& position, Colour side) {
 
 // The bonus that drives a bare king to the edge (to the bishop's corner with
 // bishop and knight) and brings the stronger king to it.
-int MatingBonus(const Position& position, Colour strong, const Material& material) {
+int MatingBonus(const CPosition& position, Colour strong, const Material& material) {
   const int loser = position.KingCell(Opponent(strong)), winner = position.KingCell(strong);
   int edge = 20 * CentreDistance(loser);
   if (material.bishops == 1 && material.knights >= 1 && material.rooks + material.queens == 0) {
@@ -63,7 +63,7 @@ int MatingBonus(const Position& position, Colour strong, const Material& materia
 
 // Knowledge the evaluation lacks, applied to its White-minus-Black score:
 // too little material to win, and the bare-king mates.
-int AdjustForEndgame(const Position& position, int score) {
+int AdjustForEndgame(const CPosition& position, int score) {
   const Material white = MaterialOf(position, kWhite), black = MaterialOf(position, kBlack);
   if (white.pawns + black.pawns == 0) {
     if (!white.CanMate() && !black.CanMate()) {
@@ -83,8 +83,8 @@ int AdjustForEndgame(const Position& position, int score) {
   return score;
 }
 
-bool IsBareKing(const Position& position, Colour side) {
+bool IsBareKing(const CPosition& position, Colour side) {
   return PieceCount(position, side) + position.ListCount(side, kListPawn) == 0;
 }
 
-bool BareKingOnBoard(const Position& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }
+bool BareKingOnBoard(const CPosition& position) { return IsBareKing(position, kWhite) || IsBareKing(position, kBlack); }

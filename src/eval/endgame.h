@@ -5,7 +5,7 @@
 #include "board/position.h"
 
 // Knights, bishops, rooks and queens of `side`.
-inline int PieceCount(const Position& board, Colour side) {
+inline int PieceCount(const CPosition& board, Colour side) {
   return board.ListCount(side, kListKnight) + board.ListCount(side, kListBishop) +
          board.ListCount(side, kListRook) + board.ListCount(side, kListQueen);
 }
@@ -15,8 +15,8 @@ inline int PieceCount(const Position& board, Colour side) {
 // pawns, gets a fraction of it; against a bare king a mating force gets the
 // drive to the edge (to the bishop's corner with bishop and knight) and the
 // approach of its own king in place of the evaluation's placement terms.
-int AdjustForEndgame(const Position& position, int score);
+int AdjustForEndgame(const CPosition& position, int score);
 
 // True when `side` has its king alone, and when either side has.
-bool IsBareKing(const Position& position, Colour side);
-bool BareKingOnBoard(const Position& position);
+bool IsBareKing(const CPosition& position, Colour side);
+bool BareKingOnBoard(const CPosition& position);

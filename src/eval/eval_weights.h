@@ -1,4 +1,4 @@
-// EvalWeights: the evaluation's settings in one object. It owns the named
+// CEvalWeights: the evaluation's settings in one object. It owns the named
 // weights, every table derived from them (material values, passed-pawn bonus,
 // piece-square table) and the evaluation level; the engine owns one, and every
 // evaluator and position it searches with reads that one. Nothing here is
@@ -17,15 +17,15 @@
 constexpr int kFixedEvalLevel = 0;
 constexpr int kStartEvalLevel = 2;
 
-class EvalWeights {
+class CEvalWeights {
  public:
   // The built-in weights at level 2, with the tables built from them.
-  EvalWeights();
-  EvalWeights(const EvalWeights&) = default;
+  CEvalWeights();
+  CEvalWeights(const CEvalWeights&) = default;
   // Takes every weight, table and the level of `other`; the count of changes
   // goes on from this object's own, so that what the evaluators reading this
   // object have cached is seen to be stale.
-  EvalWeights& operator=(const EvalWeights& other);
+  CEvalWeights& operator=(const CEvalWeights& other);
 
   // --- the weights ---------------------------------------------------------
   int32_t Value(int index) const { return values_[index]; }
@@ -77,4 +77,4 @@ class EvalWeights {
 
 // The built-in weights at level 2, never changed: what an evaluator reads
 // until it is given the engine's weights.
-const EvalWeights& BuiltInEvalWeights();
+const CEvalWeights& BuiltInEvalWeights();

@@ -22,36 +22,36 @@ constexpr int kOpenPawnLimit = 6;
 constexpr Cell CellOn(int column, int row) { return CellAt(row, column); }
 constexpr int kFileD = 3, kFileE = 4;
 
-inline int Pieces(const Position& b, Colour colour) {
+inline int Pieces(const CPosition& b, Colour colour) {
   return b.ListCount(colour, kListKnight) + b.ListCount(colour, kListBishop) + b.ListCount(colour, kListRook) +
          b.ListCount(colour, kListQueen);
 }
 
-inline int CountDifference(const Position& b, int listKind) {
+inline int CountDifference(const CPosition& b, int listKind) {
   return b.ListCount(kWhite, listKind) - b.ListCount(kBlack, listKind);
 }
 
-inline bool IsEndGame(const Position& b) {
+inline bool IsEndGame(const CPosition& b) {
   return Pieces(b, kWhite) <= kEndGamePieces || Pieces(b, kBlack) <= kEndGamePieces;
 }
 
 // White pawns on d- and e-file cells of ranks 2-7 blocked by a black pawn.
-int LockedCentrePawns(const Position& b) {
+int LockedCentrePawns(const CPosition& b) {
   constexpr SquareSet kCentreFilesRanks2To7 = 0x0018181818181800ULL;
   return CountSquares(b.PawnSquares(kWhite) & (b.PawnSquares(kBlack) >> 8) & kCentreFilesRanks2To7);
 }
 
 // Cells a bishop passes over: the empty part of its diagonal reach.
-inline int BishopMobility(const Position& b, SquareSet reach) { return CountSquares(reach & ~b.Occupied()); }
+inline int BishopMobility(const CPosition& b, SquareSet reach) { return CountSquares(reach & ~b.Occupied()); }
 
 // Reachable cells of a rook or queen: the empty run of each line plus the
 // cell at its end when an enemy piece stands there.
-inline int SliderMobility(const Position& b, SquareSet reach, Colour enemy) {
+inline int SliderMobility(const CPosition& b, SquareSet reach, Colour enemy) {
   return CountSquares(reach & (~b.Occupied() | b.ColourSquares(enemy)));
 }
 
 // A side's development score: negative for pieces still to bring out.
-int DevelopmentScore(const Position& b, Colour colour) {
+int DevelopmentScore(const CPosition& b, Colour colour) {
   const bool white = colour == kWhite;
   const int back = white ? 0 : 7, second = white ? 1 : 6, third = white ? 2 : 5;
   const int pawn = kPawn | colour, knight = kKnight | colour, bishop = kBishop | colour;
@@ -111,7 +111,7 @@ inline constexpr std::array<std::array<ShieldSquares, 64>, 2> kShieldSquares = B
 
 // The shelter deficit of a king (never positive): pawn points in front of it
 // against a full shield of 10, or -10 when the king has left its home rows.
-int ShieldDeficit(const Position& b, Colour colour) {
+int ShieldDeficit(const CPosition& b, Colour colour) {
   constexpr int kFullShield = 10;
   const Cell king = b.KingCell(colour);
   const int row = RowOfCell(king);
@@ -134,8 +134,8 @@ struct SideRooks {
 // One body for both colours; the colour is a template argument so that its
 // cells and flags are constants in the code as they were written out by hand.
 template <Colour colour>
-SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t (&flags)[3][8],
-                     const EvalWeights& w) {
+SideRooks ScoreRooks(const CPosition& b, const SliderReach& reach, const int32_t (&flags)[3][8],
+                     const CEvalWeights& w) {
   constexpr bool white = colour == kWhite;
   constexpr int back = white ? 0 : 7, seventh = white ? 6 : 1;
   constexpr int halfOpenFlag = white ? kBlackOnlyFlag : kWhiteOnlyFlag;
@@ -170,7 +170,7 @@ SideRooks ScoreRooks(const Position& b, const SliderReach& reach, const int32_t 
 // 1 when `colour`'s king stands on a file without a pawn of its own while the
 // opponent still has a queen or a rook, else 0.
 template <Colour colour>
-int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
+int KingFileExposed(const CPosition& b, const int32_t (&flags)[3][8]) {
   const int file = ColumnOfCell(b.KingCell(colour));
   constexpr int enemyOnlyFlag = colour == kWhite ? kBlackOnlyFlag : kWhiteOnlyFlag;
   constexpr Colour enemy = Opponent(colour);
@@ -180,7 +180,7 @@ int KingFileExposed(const Position& b, const int32_t (&flags)[3][8]) {
 
 // The running totals are part of the score only when they were summed from
 // these weights' table; the checked builds stop at any other.
-inline void CheckTotalsTable(const Position& position, const EvalWeights& weights) {
+inline void CheckTotalsTable(const CPosition& position, const CEvalWeights& weights) {
 #ifdef QUILLMARE_CHECK_INVARIANTS
   if (position.PieceSquareValues() != &weights.PieceSquare()) std::abort();
 #else
@@ -195,24 +195,24 @@ constexpr ScorePair kUncomputedTerm = {INT32_MIN, INT32_MIN};
 
 }  // namespace
 
-void Evaluator::UseWeights(const EvalWeights& weights) {
+void CEvaluator::UseWeights(const CEvalWeights& weights) {
   weights_ = &weights;
   // The cached pawn terms were scored under the other weights' count.
   lastPawnGeneration = 0;
   pawnCache.Forget();
 }
 
-int Evaluator::Evaluate(const Position& position) {
+int CEvaluator::Evaluate(const CPosition& position) {
   if (!weights_->Tapered()) return EvaluateLevel0(position);
   return EvaluateTapered(position, SliderReach(position));
 }
 
-int Evaluator::Evaluate(const Position& position, const SliderReach& reach) {
+int CEvaluator::Evaluate(const CPosition& position, const SliderReach& reach) {
   if (!weights_->Tapered()) return EvaluateLevel0(position);
   return EvaluateTapered(position, reach);
 }
 
-int Evaluator::EvaluateLevel0(const Position& position) {
+int CEvaluator::EvaluateLevel0(const CPosition& position) {
   CheckTotalsTable(position, *weights_);
   endGame = IsEndGame(position);
   int score = endGame ? position.EgTotal() : position.MgTotal();
@@ -220,9 +220,9 @@ int Evaluator::EvaluateLevel0(const Position& position) {
   return score;
 }
 
-int Evaluator::EvaluateTapered(const Position& position) { return EvaluateTapered(position, SliderReach(position)); }
+int CEvaluator::EvaluateTapered(const CPosition& position) { return EvaluateTapered(position, SliderReach(position)); }
 
-int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reach) {
+int CEvaluator::EvaluateTapered(const CPosition& position, const SliderReach& reach) {
   CheckTotalsTable(position, *weights_);
 #ifdef QUILLMARE_CHECK_INVARIANTS
   for (ScorePair& term : terms) term = kUncomputedTerm;
@@ -246,7 +246,7 @@ int Evaluator::EvaluateTapered(const Position& position, const SliderReach& reac
   return (mg * phase + eg * (kFullPhase - phase)) / kFullPhase;
 }
 
-void Evaluator::EvalMaterial(const Position& position) {
+void CEvaluator::EvalMaterial(const CPosition& position) {
   endGame = IsEndGame(position);
 
   const int queens = position.ListCount(kWhite, kListQueen) + position.ListCount(kBlack, kListQueen);
@@ -291,7 +291,7 @@ void Evaluator::EvalMaterial(const Position& position) {
   terms[kMaterialTerm] = {mg, eg};
 }
 
-void Evaluator::EvalDevelopment(const Position& position) {
+void CEvaluator::EvalDevelopment(const CPosition& position) {
   ScorePair& development = terms[kDevelopmentTerm];
   development = {0, 0};
   if (endGame) return;
@@ -309,9 +309,9 @@ void Evaluator::EvalDevelopment(const Position& position) {
   development.eg = egFactor > 0 ? difference * egFactor : 0;
 }
 
-void Evaluator::EvalBishopMobility(const Position& position) { EvalBishopMobility(position, SliderReach(position)); }
+void CEvaluator::EvalBishopMobility(const CPosition& position) { EvalBishopMobility(position, SliderReach(position)); }
 
-void Evaluator::EvalBishopMobility(const Position& position, const SliderReach& reach) {
+void CEvaluator::EvalBishopMobility(const CPosition& position, const SliderReach& reach) {
   ScorePair& bishopMobility = terms[kBishopMobilityTerm];
   bishopMobility = {0, 0};
   const int whiteCount = position.ListCount(kWhite, kListBishop), blackCount = position.ListCount(kBlack, kListBishop);
@@ -328,9 +328,9 @@ void Evaluator::EvalBishopMobility(const Position& position, const SliderReach& 
   bishopMobility = {Weight(kParamBishopMobility) * difference, Weight(kParamBishopMobilityEG) * difference};
 }
 
-void Evaluator::EvalRooks(const Position& position) { EvalRooks(position, SliderReach(position)); }
+void CEvaluator::EvalRooks(const CPosition& position) { EvalRooks(position, SliderReach(position)); }
 
-void Evaluator::EvalRooks(const Position& position, const SliderReach& reach) {
+void CEvaluator::EvalRooks(const CPosition& position, const SliderReach& reach) {
   ScorePair& rooks = terms[kRookTerm];
   rooks = {0, 0};
   if (position.ListCount(kWhite, kListRook) == 0 && position.ListCount(kBlack, kListRook) == 0) return;
@@ -341,9 +341,9 @@ void Evaluator::EvalRooks(const Position& position, const SliderReach& reach) {
            white.eg - black.eg + Weight(kParamRookMobEG) * mobility};
 }
 
-void Evaluator::EvalQueenMobility(const Position& position) { EvalQueenMobility(position, SliderReach(position)); }
+void CEvaluator::EvalQueenMobility(const CPosition& position) { EvalQueenMobility(position, SliderReach(position)); }
 
-void Evaluator::EvalQueenMobility(const Position& position, const SliderReach& reach) {
+void CEvaluator::EvalQueenMobility(const CPosition& position, const SliderReach& reach) {
   int mobility = 0;
   const SquareSet* white = reach.Of(kWhite, kListQueen);
   for (int i = 0, n = position.ListCount(kWhite, kListQueen); i < n; ++i)
@@ -354,7 +354,7 @@ void Evaluator::EvalQueenMobility(const Position& position, const SliderReach& r
   terms[kQueenMobilityTerm] = {Weight(kParamQueenMob) * mobility, Weight(kParamQueenMobEG) * mobility};
 }
 
-void Evaluator::EvalKingSafety(const Position& position) {
+void CEvaluator::EvalKingSafety(const CPosition& position) {
   ScorePair& kingSafety = terms[kKingSafetyTerm];
   kingSafety = {0, 0};
   if (endGame) return;

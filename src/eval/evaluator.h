@@ -1,5 +1,5 @@
-// Evaluator: the static evaluation of a position, read through a
-// `const Position&`, with the weights it reads (the engine's, or the built-in
+// CEvaluator: the static evaluation of a position, read through a
+// `const CPosition&`, with the weights it reads (the engine's, or the built-in
 // ones until it is given those) and the scratch the terms share: the phase,
 // the end-game flag, one (middle game, end game) pair per term, the file-pawn
 // flags the pawn term leaves for the rook and king terms, and the attack maps
@@ -23,7 +23,7 @@ struct ScorePair {
 // The terms of the tapered evaluation, in the order they are computed (the
 // material term sets the phase and the end-game flag the later ones read, the
 // pawn term the file flags of the rook and king terms). The score sums every
-// entry of Evaluator::terms, so a term is counted once it has its index here.
+// entry of CEvaluator::terms, so a term is counted once it has its index here.
 enum EvalTerm : int {
   kMaterialTerm,
   kPawnTerm,
@@ -35,17 +35,17 @@ enum EvalTerm : int {
   kEvalTermCount
 };
 
-// Indices of Evaluator::filePawnFlags.
+// Indices of CEvaluator::filePawnFlags.
 constexpr int kNoPawnFlag = 0, kWhiteOnlyFlag = 1, kBlackOnlyFlag = 2;
 
-class Evaluator {
+class CEvaluator {
  public:
-  Evaluator() = default;
-  explicit Evaluator(const EvalWeights& weights) : weights_(&weights) {}
+  CEvaluator() = default;
+  explicit CEvaluator(const CEvalWeights& weights) : weights_(&weights) {}
 
   // Reads `weights` from now on; what the caches hold is forgotten.
-  void UseWeights(const EvalWeights& weights);
-  const EvalWeights& Weights() const { return *weights_; }
+  void UseWeights(const CEvalWeights& weights);
+  const CEvalWeights& Weights() const { return *weights_; }
   int32_t Weight(int index) const { return weights_->Value(index); }
 
   int32_t phase = 0;
@@ -66,43 +66,43 @@ class Evaluator {
   ScorePair lastPawnTerm{};
 
   // --- eval/evaluate.cpp, eval/pawns.cpp -----------------------------------
-  int Evaluate(const Position& position);  // the weights' level
+  int Evaluate(const CPosition& position);  // the weights' level
   // The same, reading the sliders' attack sets already found for the position.
-  int Evaluate(const Position& position, const SliderReach& reach);
-  int EvaluateLevel0(const Position& position);
+  int Evaluate(const CPosition& position, const SliderReach& reach);
+  int EvaluateLevel0(const CPosition& position);
   // The score of levels 1 and 2: every term, blended by the phase.
-  int EvaluateTapered(const Position& position);
-  int EvaluateTapered(const Position& position, const SliderReach& reach);
-  void EvalMaterial(const Position& position);
-  void EvalPawns(const Position& position);          // through the pawn cache
-  void EvalPawnsUncached(const Position& position);  // the same result, always computed
+  int EvaluateTapered(const CPosition& position);
+  int EvaluateTapered(const CPosition& position, const SliderReach& reach);
+  void EvalMaterial(const CPosition& position);
+  void EvalPawns(const CPosition& position);          // through the pawn cache
+  void EvalPawnsUncached(const CPosition& position);  // the same result, always computed
   // EvalPawns for a structure other than the last: from the cache or computed.
-  void ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation);
-  void EvalDevelopment(const Position& position);
-  void EvalBishopMobility(const Position& position);
-  void EvalRooks(const Position& position);
-  void EvalQueenMobility(const Position& position);
+  void ScoreStructure(const CPosition& position, uint64_t white, uint64_t black, uint32_t generation);
+  void EvalDevelopment(const CPosition& position);
+  void EvalBishopMobility(const CPosition& position);
+  void EvalRooks(const CPosition& position);
+  void EvalQueenMobility(const CPosition& position);
   // The three terms from the sliders' attack sets already found.
-  void EvalBishopMobility(const Position& position, const SliderReach& reach);
-  void EvalRooks(const Position& position, const SliderReach& reach);
-  void EvalQueenMobility(const Position& position, const SliderReach& reach);
-  void EvalKingSafety(const Position& position);
+  void EvalBishopMobility(const CPosition& position, const SliderReach& reach);
+  void EvalRooks(const CPosition& position, const SliderReach& reach);
+  void EvalQueenMobility(const CPosition& position, const SliderReach& reach);
+  void EvalKingSafety(const CPosition& position);
 
   // --- eval/attack_maps.cpp, eval/exchange.cpp -----------------------------
-  void BuildAttackMaps(const Position& position);
+  void BuildAttackMaps(const CPosition& position);
   // Both from the side to move's point of view, over the maps last built.
-  int BestCaptureGain(const Position& position) const;
-  int ThreatPenalty(const Position& position) const;
+  int BestCaptureGain(const CPosition& position) const;
+  int ThreatPenalty(const CPosition& position) const;
   // The quiet evaluation of a side not in check, from the side to move's
   // point of view: the evaluation plus what it wins by capturing now, minus
   // what it stands to lose.
-  int QuietScore(const Position& position);
+  int QuietScore(const CPosition& position);
 
  private:
-  const EvalWeights* weights_ = &BuiltInEvalWeights();
+  const CEvalWeights* weights_ = &BuiltInEvalWeights();
 };
 
 // A score seen from the side to move, from an evaluation that reads White minus Black.
-inline int FromSideToMove(const Position& board, int whiteScore) {
+inline int FromSideToMove(const CPosition& board, int whiteScore) {
   return board.SideToMove() == kBlack ? -whiteScore : whiteScore;
 }

@@ -58,7 +58,7 @@ int ExchangeGain(uint64_t attackers, uint64_t defenders, int target) {
   return best;
 }
 
-int Evaluator::BestCaptureGain(const Position& position) const {
+int CEvaluator::BestCaptureGain(const CPosition& position) const {
   const uint64_t* mine = AttackMaps[MapIndex(position.SideToMove())];
   const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.SideToMove()))];
   int best = 0;
@@ -74,7 +74,7 @@ int Evaluator::BestCaptureGain(const Position& position) const {
   return best;
 }
 
-int Evaluator::ThreatPenalty(const Position& position) const {
+int CEvaluator::ThreatPenalty(const CPosition& position) const {
   const uint64_t* mine = AttackMaps[MapIndex(position.SideToMove())];
   const uint64_t* theirs = AttackMaps[MapIndex(Opponent(position.SideToMove()))];
   int worstThreat = 0;
@@ -92,7 +92,7 @@ int Evaluator::ThreatPenalty(const Position& position) const {
   return undefended + worstThreat / kThreatDivisor;
 }
 
-int Evaluator::QuietScore(const Position& position) {
+int CEvaluator::QuietScore(const CPosition& position) {
   const int score = Evaluate(position);
   BuildAttackMaps(position);
   const int fromSideToMove = position.SideToMove() == kBlack ? -score : score;

@@ -11,17 +11,17 @@
 #include "core/regular_file.h"
 #include "eval/eval_weights.h"
 
-void EvalWeights::Set(int index, int16_t value) {
+void CEvalWeights::Set(int index, int16_t value) {
   values_[index] = value;
   NoteChange();
 }
 
-void EvalWeights::SetAll(const std::array<int16_t, kParamCount>& values) {
+void CEvalWeights::SetAll(const std::array<int16_t, kParamCount>& values) {
   values_ = values;
   SelectLevel(level_);
 }
 
-EvalWeights& EvalWeights::operator=(const EvalWeights& other) {
+CEvalWeights& CEvalWeights::operator=(const CEvalWeights& other) {
   const uint32_t generation = generation_;
   values_ = other.values_;
   std::memcpy(material_, other.material_, sizeof material_);
@@ -34,7 +34,7 @@ EvalWeights& EvalWeights::operator=(const EvalWeights& other) {
 }
 
 // Count 0 is never used: it marks a cache that has not been filled yet.
-void EvalWeights::NoteChange() {
+void CEvalWeights::NoteChange() {
   if (++generation_ == 0) ++generation_;
 }
 
@@ -78,7 +78,7 @@ bool ReadParamLine(const char* line, std::array<int16_t, kParamCount>& values) {
 
 }  // namespace
 
-void EvalWeights::LoadFile(const char* path) {
+void CEvalWeights::LoadFile(const char* path) {
   // Only a regular file: a directory, a FIFO or a device such as /dev/zero
   // would read as nothing or never end.
   FILE* file = OpenRegularFile(path);

@@ -34,7 +34,7 @@ void CollectFiles(const int32_t* pawns, int count, FileFacts& facts) {
 
 // Scores one colour's pawns from White's point of view (Black's count negative).
 template <bool White>
-void ScorePawns(const Position& b, const EvalWeights& w, const FileFacts& own, const FileFacts& enemy, bool backwardTest,
+void ScorePawns(const CPosition& b, const CEvalWeights& w, const FileFacts& own, const FileFacts& enemy, bool backwardTest,
                 int& mg, int& eg) {
   constexpr int sign = White ? 1 : -1;
   constexpr Colour colour = White ? kWhite : kBlack;
@@ -102,7 +102,7 @@ inline void SpreadFileBits(int bits, int32_t (&flags)[kFiles]) {
 // For the checked builds: the pawn term and the file flags in place are the
 // ones the structure gives when computed afresh; a term kept from another
 // structure or from other weights would differ.
-bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
+bool PawnTermIsFresh(CEvaluator& evaluator, const CPosition& position) {
   const ScorePair kept = evaluator.terms[kPawnTerm];
   int32_t keptFlags[3][kFiles];
   std::memcpy(keptFlags, evaluator.filePawnFlags, sizeof keptFlags);
@@ -118,7 +118,7 @@ bool PawnTermIsFresh(Evaluator& evaluator, const Position& position) {
 
 // The term and the flags depend only on the two pawn sets (and the weights),
 // so a structure met before is copied from the cache.
-void Evaluator::EvalPawns(const Position& position) {
+void CEvaluator::EvalPawns(const CPosition& position) {
   const uint64_t white = position.PawnSquares(kWhite), black = position.PawnSquares(kBlack);
   const uint32_t generation = weights_->Generation();
   // Most evaluations follow one of the same structure (a piece took a
@@ -135,8 +135,8 @@ void Evaluator::EvalPawns(const Position& position) {
   lastPawnTerm = terms[kPawnTerm];
 }
 
-void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_t black, uint32_t generation) {
-  CPawnCacheEntry& entry = pawnCache.Slot(white, black, generation);
+void CEvaluator::ScoreStructure(const CPosition& position, uint64_t white, uint64_t black, uint32_t generation) {
+  PawnCacheEntry& entry = pawnCache.Slot(white, black, generation);
   if (CPawnCache::Holds(entry, white, black)) {
     terms[kPawnTerm] = {entry.mg, entry.eg};
     for (int flag = kNoPawnFlag; flag <= kBlackOnlyFlag; ++flag) SpreadFileBits(entry.fileFlags[flag], filePawnFlags[flag]);
@@ -155,7 +155,7 @@ void Evaluator::ScoreStructure(const Position& position, uint64_t white, uint64_
   }
 }
 
-void Evaluator::EvalPawnsUncached(const Position& position) {
+void CEvaluator::EvalPawnsUncached(const CPosition& position) {
   lastPawnGeneration = 0;  // the flags are this position's now, whatever the last structure was
   const int whiteCount = position.ListCount(kWhite, kListPawn), blackCount = position.ListCount(kBlack, kListPawn);
   FileFacts white, black;

@@ -21,7 +21,7 @@ bool LineIsOpen(Cell from, Cell to, SquareSet occupied) {
 
 // The cell of the cheapest man of `side` among `occupied` that attacks `target`,
 // or 0 when none does; its kind goes to `kind`.
-int CheapestAttacker(const Position& position, Cell target, Colour side, SquareSet occupied, int& kind) {
+int CheapestAttacker(const CPosition& position, Cell target, Colour side, SquareSet occupied, int& kind) {
   const int pawn = kPawn | side;
   for (const int step : {kPawnCaptureLeft[side], kPawnCaptureRight[side]}) {
     const Cell from = target - step;
@@ -65,7 +65,7 @@ int ExchangeValue(int kind) {
   }
 }
 
-bool ExchangeAtLeast(const Position& position, Move move, int threshold) {
+bool ExchangeAtLeast(const CPosition& position, Move move, int threshold) {
   if (IsCastling(move)) return threshold <= 0;
   if (IsPromotion(move) || IsEnPassant(move)) return threshold <= ExchangeValue(kPawn);
   const Cell from = FromCell(move), to = ToCell(move);

@@ -11,5 +11,5 @@ int ExchangeValue(int kind);
 // centipawns once the exchange on its arrival square has run its course.
 // Castling counts as winning nothing; promotions and en passant count the
 // pawn's worth only. Pins are not looked at.
-bool ExchangeAtLeast(const Position& position, Move move, int threshold);
+bool ExchangeAtLeast(const CPosition& position, Move move, int threshold);
 

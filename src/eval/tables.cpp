@@ -1,4 +1,4 @@
-// The tables EvalWeights builds from its weights (material values, passed-pawn
+// The tables CEvalWeights builds from its weights (material values, passed-pawn
 // bonus, piece-square table), the fixed level-0 tables, and the level selection.
 #include "board/position.h"
 #include "eval/eval_weights.h"
@@ -106,14 +106,14 @@ void MirrorBlackEntries(PieceSquareTable& table) {
 
 }  // namespace
 
-EvalWeights::EvalWeights() { BuildParamTables(); }
+CEvalWeights::CEvalWeights() { BuildParamTables(); }
 
-const EvalWeights& BuiltInEvalWeights() {
-  static const EvalWeights builtIn;
+const CEvalWeights& BuiltInEvalWeights() {
+  static const CEvalWeights builtIn;
   return builtIn;
 }
 
-void EvalWeights::BuildParamTables() {
+void CEvalWeights::BuildParamTables() {
   for (int i = 0; i < 10; ++i) material_[i] = Value(kParamPawn + i);
   for (int r = 0; r < 8; ++r) {
     passedBonus_[kMiddle][r] = Value(kParamPassed) * kPassedRowFactor[r];
@@ -144,7 +144,7 @@ void EvalWeights::BuildParamTables() {
   MirrorBlackEntries(pieceSquare_);
 }
 
-void EvalWeights::BuildFixedTables() {
+void CEvalWeights::BuildFixedTables() {
   const FixedTable* const kTables[kKindKing] = {&kFixedPawn, &kFixedKnight, &kFixedBishop, &kFixedRook, &kFixedQueen};
   for (int kind = 0; kind < kKindKing; ++kind)
     for (int square = 0; square < 64; ++square)
@@ -157,7 +157,7 @@ void EvalWeights::BuildFixedTables() {
   MirrorBlackEntries(pieceSquare_);
 }
 
-void EvalWeights::SelectLevel(int level) {
+void CEvalWeights::SelectLevel(int level) {
   level_ = level == 1 || level == 2 ? level : kFixedEvalLevel;
   if (Tapered())
     BuildParamTables();

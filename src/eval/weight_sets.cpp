@@ -35,7 +35,7 @@ constexpr ChangedWeight kStrongChanges[] = {
 
 }  // namespace
 
-void EvalWeights::LoadSet(WeightSet set) {
+void CEvalWeights::LoadSet(WeightSet set) {
   std::array<int16_t, kParamCount> values = kBuiltInParamValues;
   if (set == WeightSet::kStrong)
     for (const ChangedWeight& weight : kStrongChanges) values[weight.index] = weight.value;

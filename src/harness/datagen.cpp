@@ -56,7 +56,7 @@ struct SplitMix64 {
 };
 
 // The legal moves of the side to move, in generation order.
-int LegalMoves(Position& board, Move* legal) {
+int LegalMoves(CPosition& board, Move* legal) {
   MoveList list;
   board.GenerateAllMoves(list);
   int count = 0;
@@ -70,14 +70,14 @@ int LegalMoves(Position& board, Move* legal) {
 }
 
 // A capture or a pawn move: the fifty-move count starts again.
-bool ResetsFiftyMoveCount(const Position& board, Move move) {
+bool ResetsFiftyMoveCount(const CPosition& board, Move move) {
   // A castling move may end on its own king's or rook's cell: it takes nothing.
   return (board.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move) ||
          KindOf(board.Cells()[FromCell(move)]) == kPawn;
 }
 
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
-bool InsufficientMaterial(const Position& board) {
+bool InsufficientMaterial(const CPosition& board) {
   int minors = 0;
   for (const Colour colour : {kWhite, kBlack}) {
     if (board.ListCount(colour, kListPawn) + board.ListCount(colour, kListRook) + board.ListCount(colour, kListQueen) > 0)
@@ -89,7 +89,7 @@ bool InsufficientMaterial(const Position& board) {
 
 // Quiet for the tuner: not in check and no capture that wins material, so the
 // quiet evaluation is the static evaluation less the threats.
-bool IsQuietSample(const Position& board, Evaluator& evaluator) {
+bool IsQuietSample(const CPosition& board, CEvaluator& evaluator) {
   if (board.InCheck()) return false;
   evaluator.BuildAttackMaps(board);
   return evaluator.BestCaptureGain(board) == 0;
@@ -102,7 +102,7 @@ struct GameState {
 
 // Plays `move` on the board and records the new position in the game history
 // as the command loop does for the moves of `position`.
-void PlayMove(Position& board, Move move, GameState& state, GameHistory& history) {
+void PlayMove(CPosition& board, Move move, GameState& state, CGameHistory& history) {
   const bool irreversible = ResetsFiftyMoveCount(board, move);
   state.fiftyMoveCount = irreversible ? 0 : state.fiftyMoveCount + 1;
   UndoInfo undo;
@@ -115,7 +115,7 @@ void PlayMove(Position& board, Move move, GameState& state, GameHistory& history
 
 // Random legal moves from the start position. An opening that runs into mate
 // or stalemate is thrown away and drawn again.
-void PlayRandomOpening(Position& board, SplitMix64& random, int plies, GameState& state, GameHistory& history) {
+void PlayRandomOpening(CPosition& board, SplitMix64& random, int plies, GameState& state, CGameHistory& history) {
   Move legal[kMoveListCapacity];
   for (int attempt = 0; attempt < kOpeningAttempts; ++attempt) {
     board.SetupFromFen(kStartFen);
@@ -193,10 +193,10 @@ const char* ResultText(GameResult result) {
 SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, int32_t gameIndex) {
   SelfPlayGame game;
   SplitMix64 random{options.seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(gameIndex) * 0x9E3779B97F4A7C15ull};
-  auto board = std::make_unique<Position>();
-  auto evaluator = std::make_unique<Evaluator>(engine.weights);
-  GameHistory& history = engine.gameHistory;
-  engine.nodePool.ForgetTree();
+  auto board = std::make_unique<CPosition>();
+  auto evaluator = std::make_unique<CEvaluator>(engine.Weights());
+  CGameHistory& history = engine.History();
+  engine.NodePool().ForgetTree();
   GameState state;
   PlayRandomOpening(*board, random, options.randomPlies + static_cast<int>(gameIndex & 1), state, history);
 
@@ -218,11 +218,11 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
 
     // A fixed expansion budget and no clock, so that the game does not
     // depend on the machine's speed.
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.limits.expansionLimit = options.expansions;
     request.limits.timed = false;
-    const CSearchResult searched = engine.Go(request);
+    const SearchResult searched = engine.SearchTree(request);
     const int score = searched.bestRootChild != nullptr ? searched.bestRootChild->value : 0;
     if (!IsTreeMateValue(score) && IsQuietSample(*board, *evaluator)) game.positions.emplace_back(fen);
 
@@ -244,7 +244,7 @@ SelfPlayGame PlaySelfPlayGame(CEngine& engine, const DatagenOptions& options, in
     }
   }
   game.plies = state.plies;
-  engine.nodePool.ForgetTree();
+  engine.NodePool().ForgetTree();
   history.Clear();
   return game;
 }
@@ -295,7 +295,7 @@ std::string PartPath(const std::string& outPath, int process) { return outPath +
   FILE* part = std::fopen(PartPath(options.outPath, process).c_str(), "w");
   if (part == nullptr) _exit(2);
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   for (int32_t game = process; game < options.games; game += processes) {
     const SelfPlayGame played = PlaySelfPlayGame(*engine, options, game);
     const char* result = ResultText(played.result);

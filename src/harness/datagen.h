@@ -52,7 +52,7 @@ struct SelfPlayGame {
   int32_t plies = 0;
 };
 
-struct CEngine;
+class CEngine;
 
 // Plays game `gameIndex` on `engine` (its tree and game history are emptied
 // before and after). Standard output is the caller's: the driver prints its

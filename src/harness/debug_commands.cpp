@@ -3,6 +3,7 @@
 #include "harness/debug_commands.h"
 
 #include <cstdio>
+#include <string>
 
 #include "board/validate.h"
 #include "core/output.h"
@@ -14,15 +15,16 @@
 #include "search/search_context.h"
 #include "tree/dump.h"
 #include "tree/node.h"
+#include "tree/snapshot.h"
 
 namespace {
 
-// Position files are read in pieces of at most 149 characters (and the terminator).
+// CPosition files are read in pieces of at most 149 characters (and the terminator).
 constexpr int kPieceSize = 150;
 constexpr int kBatchPerftDepth = 3;
 constexpr long kBatchPerftMaxLines = 100001;
 // A perft that finishes within the clock's resolution is timed as one second.
-constexpr long kZeroElapsedMillis = 1000;
+constexpr int64_t kZeroElapsedMillis = 1000;
 // The deepest perft accepted: already far beyond what finishes in a session;
 // a deeper request (up to a saturated 32-bit number) would run forever.
 constexpr int kMaxPerftDepth = 12;
@@ -40,15 +42,15 @@ void RunEpdFile(CEpd& epd, const char* path, int value) {
 }
 
 // A one-ply probe of a copy of `position`.
-void PrintProbe(const Position& position, const EvalWeights& weights) {
-  SearchContext context(weights);
+void PrintProbe(const CPosition& position, const CEvalWeights& weights) {
+  CSearchContext context(weights);
   context.SetPosition(position);
-  const int score = context.ProbeSearch(ProbeSetting(1));
-  std::printf("Score %d Nodes %d\n", score, context.nodes);
+  const int score = context.ProbeSearch(CProbeSetting(1));
+  LogMessage("Score %d Nodes %lld\n", score, static_cast<long long>(context.nodes));
 }
 
 // The quiet evaluation of `position`, searched on a copy.
-int QuietEvalOf(SearchContext& context, const Position& position) {
+int QuietEvalOf(CSearchContext& context, const CPosition& position) {
   context.SetPosition(position);
   return context.QuietEval();
 }
@@ -59,7 +61,7 @@ constexpr int kUnbrokenPerftDepth = 3;
 
 // Perft that looks at the stop between subtrees of kUnbrokenPerftDepth
 // plies; `stopped` is set once it has ended early (the count is then short).
-int64_t StoppablePerft(Position& board, int depth, const CSearchControl& control, bool& stopped) {
+int64_t StoppablePerft(CPosition& board, int depth, const CSearchControl& control, bool& stopped) {
   if (depth <= kUnbrokenPerftDepth) return board.Perft(depth);
   int64_t leaves = 0;
   ForEachLegalMove(board, [&](Move) {
@@ -72,7 +74,7 @@ int64_t StoppablePerft(Position& board, int depth, const CSearchControl& control
 
 }  // namespace
 
-void DebugPerft(Position& board, const char* depthToken, const CSearchControl& control) {
+void DebugPerft(CPosition& board, const char* depthToken, const CSearchControl& control) {
   if (depthToken == nullptr) {
     LogMessage("info string Sintax: debug perft depth\n");
     return;
@@ -84,17 +86,18 @@ void DebugPerft(Position& board, const char* depthToken, const CSearchControl& c
   }
   const int64_t start = CpuMillis();
   bool stopped = false;
-  const long leaves = static_cast<long>(StoppablePerft(board, depth, control, stopped));
+  const int64_t leaves = StoppablePerft(board, depth, control, stopped);
   if (stopped) {
-    LogMessage("info string perft %d stopped after %ld leaves\n", depth, leaves);
+    LogMessage("info string perft %d stopped after %lld leaves\n", depth, static_cast<long long>(leaves));
     return;
   }
-  long elapsed = static_cast<long>(CpuMillis() - start);
+  int64_t elapsed = CpuMillis() - start;
   if (elapsed == 0) elapsed = kZeroElapsedMillis;
-  std::printf("Total Jugadas %ld en %ld nps=%ld\n", leaves, elapsed, leaves / elapsed);
+  LogMessage("Total Jugadas %lld en %lld nps=%lld\n", static_cast<long long>(leaves), static_cast<long long>(elapsed),
+             static_cast<long long>(leaves / elapsed));
 }
 
-void DebugTestPerft(Position& board, const CSearchControl& control) {
+void DebugTestPerft(CPosition& board, const CSearchControl& control) {
   const int64_t start = CpuMillis();
   long lines = 0;
   if (FILE* file = OpenRegularFile(kBatchPerftFile)) {
@@ -107,14 +110,14 @@ void DebugTestPerft(Position& board, const CSearchControl& control) {
     }
     std::fclose(file);
   }
-  std::printf("tiempo %d perft = %ld\n", static_cast<int>(lines), static_cast<long>(CpuMillis() - start));
+  LogMessage("tiempo %d perft = %lld\n", static_cast<int>(lines), static_cast<long long>(CpuMillis() - start));
 }
 
-void DebugSimetry(Position& board, const char* path, const EvalWeights& weights) {
+void DebugSimetry(CPosition& board, const char* path, const CEvalWeights& weights) {
   if (path == nullptr) return;
   FILE* file = OpenRegularFile(path);
   if (file == nullptr) return;
-  SearchContext context(weights);
+  CSearchContext context(weights);
   char piece[kPieceSize];
   while (ReadLinePiece(file, piece, kPieceSize) >= 0) {
     if (!IsSearchablePosition(piece)) continue;
@@ -126,14 +129,46 @@ void DebugSimetry(Position& board, const char* path, const EvalWeights& weights)
     board.SetupMirroredFromFen(piece);
     const int mirrored = QuietEvalOf(context, board);
     if (original == mirrored) continue;
-    std::printf("No Simetrical evaluation for position\n%s\n", piece);
     board.SetupFromFen(piece);
-    board.Display(stdout);
+    const std::string diagram = board.Diagram();
     board.SetupMirroredFromFen(piece);
-    board.Display(stdout);
+    LogMessage("No Simetrical evaluation for position\n%s\n%s%s", piece, diagram.c_str(), board.Diagram().c_str());
   }
   std::fclose(file);
-  std::printf("end of test\n");
+  LogMessage("end of test\n");
+}
+
+void DebugSaveTree(CEngine& engine, const char* path, const char* rootFen) {
+  if (path == nullptr || path[0] == '\0') {
+    LogMessage("info string savetree needs a file name\n");
+    return;
+  }
+  std::string json;
+  if (engine.Mode() != PlayMode::kExact) {
+    json = StrongProgressJson(engine.LastStrongProgress(), rootFen);
+  } else {
+    if (engine.NodePool().currentRoot == nullptr) {
+      LogMessage("info string no search tree\n");
+      return;
+    }
+    const CTreeDriver& driver = engine.TreeGrownBy() == TreeDriverKind::kBound
+                                    ? static_cast<CTreeDriver&>(engine.BoundDriver())
+                                    : static_cast<CTreeDriver&>(engine.DefaultDriver());
+    TreeSnapshot snapshot;
+    TakeEngineSnapshot(engine, driver, SnapshotRequest{}, false, engine.Now(), snapshot);
+    json = TreeSnapshotJson(snapshot);
+  }
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) {
+    LogMessage("info string cannot open %s\n", path);
+    return;
+  }
+  const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size() && std::fputc('\n', file) != EOF;
+  if (std::fclose(file) != 0 || !written) {
+    LogMessage("info string cannot write %s\n", path);
+    return;
+  }
+  LogMessage("info string tree saved to %s\n", path);
 }
 
 void DebugDumpTree(const CNodePool& pool) {
@@ -149,9 +184,9 @@ void DebugDumpTree(const CNodePool& pool) {
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   {
-    Position scratch;
+    CPosition scratch;
     scratch.SetupFromFen(pool.RootText());
-    scratch.Display(file);
+    std::fputs(scratch.Diagram().c_str(), file);
   }
   std::fprintf(file, "Root %.*s\n", kNodePositionSize, pool.RootText());
   std::fprintf(file, "\nSelected move %.*s\n", kNodeMoveTextSize, BestChild(root)->moveText);
@@ -164,9 +199,9 @@ void DebugDumpTree(const CNodePool& pool) {
   std::fclose(file);
 }
 
-void DebugSel(const Position& board, const EvalWeights& weights) { PrintProbe(board, weights); }
+void DebugSel(const CPosition& board, const CEvalWeights& weights) { PrintProbe(board, weights); }
 
-void DebugOpt(Position& board, const EvalWeights& weights) {
+void DebugOpt(CPosition& board, const CEvalWeights& weights) {
   // What the other side would obtain if it were to move; the en-passant cell
   // belongs to the real side to move, so it is dropped for good.
   NullMoveUndo pass;
@@ -176,24 +211,24 @@ void DebugOpt(Position& board, const EvalWeights& weights) {
   board.MakeNullMove(pass);
 }
 
-void DebugEval(const Position& board, const EvalWeights& weights) {
+void DebugEval(const CPosition& board, const CEvalWeights& weights) {
   // The totals of the weights' own table, whatever the game position was summed from.
-  Position position = board;
+  CPosition position = board;
   position.UsePieceSquareTable(weights.PieceSquare());
   // The term pairs of the full evaluation, whatever level is current.
-  Evaluator evaluator(weights);
+  CEvaluator evaluator(weights);
   evaluator.EvaluateTapered(position);
   const int phase = evaluator.phase;
   const int endGame = evaluator.endGame;
   const char* const names[kEvalTermCount] = {"material", "pawns",         "development", "bishopmobility",
                                              "rooks",    "queenmobility", "kingsafety"};
   const int score = evaluator.Evaluate(position);
-  std::printf("phase %d endgame %d\n", phase, endGame);
-  std::printf("psq %d %d\n", position.MgTotal(), position.EgTotal());
+  LogMessage("phase %d endgame %d\n", phase, endGame);
+  LogMessage("psq %d %d\n", position.MgTotal(), position.EgTotal());
   for (int term = 0; term < kEvalTermCount; ++term) {
-    std::printf("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
+    LogMessage("%s %d %d\n", names[term], evaluator.terms[term].mg, evaluator.terms[term].eg);
   }
-  std::printf("score %d\n", score);
+  LogMessage("score %d\n", score);
 }
 
 void DebugTestEpd(CEngine& engine, const char* valueToken, const char* path) {
@@ -219,12 +254,12 @@ void DebugSts(CEngine& engine, const char* valueToken) {
   }
   const int value = ParseDecimal(valueToken);
   int total = 0;
-  for (int k = 1; k <= kStsFiles && !engine.searchControl.StopRequested(); ++k) {
+  for (int k = 1; k <= kStsFiles && !engine.Control().StopRequested(); ++k) {
     char path[16];
     std::snprintf(path, sizeof path, "sts%d.epd", k);
     CEpd epd(engine);
     RunEpdFile(epd, path, value);
     total += epd.solvedResult;
   }
-  std::printf("Aciertos Totales %d\n", total);
+  LogMessage("Aciertos Totales %d\n", total);
 }

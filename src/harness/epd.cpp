@@ -83,7 +83,7 @@ void CEpd::RunTest() {
           ++failed;
         }
         // Stopped: the position under way has its answer, the run ends here.
-        if (engine.searchControl.StopRequested()) break;
+        if (engine.Control().StopRequested()) break;
       }
       line[0] = '\0';
     }
@@ -126,6 +126,7 @@ bool CEpd::ParseLine() {
 }
 
 void CEpd::ReadExpectedMoves() {
+  positionBoard.UseChess960Text(engine.Chess960());
   positionBoard.SetupFromFen(line);
   const char* scan = moveField;
   for (auto& expected : expectedMoves) {
@@ -135,7 +136,7 @@ void CEpd::ReadExpectedMoves() {
     const char* begin = scan;
     while (*scan != '\0' && !SeparatesMoves(*scan)) ++scan;
     CopyCut(expected, kEpdMoveFieldSize, begin, scan);
-    if (Chess960MoveText()) RestoreCastlingHyphens(expected, kEpdMoveFieldSize);
+    if (engine.Chess960()) RestoreCastlingHyphens(expected, kEpdMoveFieldSize);
     const Move move = positionBoard.ParseSan(expected);
     if (move != kNoMove) positionBoard.MoveToText(move, expected);
   }
@@ -182,7 +183,7 @@ void CEpd::WriteSummary() {
   if (endTime == startTime) endTime += 1;
   const long long rate = static_cast<long long>(nodesTotal / (endTime - startTime));
   if (report != nullptr) std::fprintf(report, "\nNodes %lld nps %lld\n", static_cast<long long>(nodesTotal), rate);
-  std::printf("\nNodes %lld nps %lld \n", static_cast<long long>(nodesTotal), rate);
+  LogMessage("\nNodes %lld nps %lld \n", static_cast<long long>(nodesTotal), rate);
   solvedResult = solved;
   nodesResult = nodesTotal;
   CloseIfOpen(yesFile);
@@ -200,21 +201,21 @@ constexpr int32_t kEpdDefaultDriverProbeDepth = 1;
 bool CEpd::TestPosition() {
   // A value up to kEpdLargestDepth is a depth, above it milliseconds.
   const bool byDepth = value <= kEpdLargestDepth;
-  CSearchRequest request;
+  SearchRequest request;
   request.rootFen = fenText;
   request.driver = driver;
   request.depthLimit = byDepth ? value : 0;
   request.timeBudget = byDepth ? 0 : value;
-  CSearchResult searched;
+  SearchResult searched;
   if (driver == TreeDriverKind::kDefault) {
     // The runner's default driver keeps its one-ply probes whatever
     // `probedepth` says; only the bound-based driver follows the option.
-    const ProbeDepth optionDepth = engine.workerPool.probeDepth;
-    engine.workerPool.probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
-    searched = engine.Go(request);
-    engine.workerPool.probeDepth = optionDepth;
+    const ProbeDepth optionDepth = engine.Workers().probeDepth;
+    engine.Workers().probeDepth = ProbeDepth::FromOption(kEpdDefaultDriverProbeDepth);
+    searched = engine.SearchTree(request);
+    engine.Workers().probeDepth = optionDepth;
   } else {
-    searched = engine.Go(request);
+    searched = engine.SearchTree(request);
   }
   nodesTotal += searched.expansions;
   return JudgeAnswer(searched.bestMoveText);

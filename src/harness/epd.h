@@ -23,7 +23,7 @@ class CEpd {
   CEngine& engine;
   int32_t solvedResult = 0;  // copied by WriteSummary, read by the sts command
   int64_t nodesResult = 0;
-  Position positionBoard;  // converts the expected moves of each line
+  CPosition positionBoard;  // converts the expected moves of each line
   int32_t value = 0;
   const char* filePath = nullptr;  // no test runs without a file
   TreeDriverKind driver = TreeDriverKind::kDefault;

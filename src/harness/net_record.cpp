@@ -26,7 +26,7 @@ uint64_t GetLittleEndian(const uint8_t* bytes, int size) {
 
 }  // namespace
 
-bool PackNetRecord(const Position& position, int halfmoves, int fullmove, int score, uint8_t result,
+bool PackNetRecord(const CPosition& position, int halfmoves, int fullmove, int score, uint8_t result,
                    NetRecord& record) {
   record = NetRecord{};
   int index = 0;

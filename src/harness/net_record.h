@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-class Position;
+class CPosition;
 
 constexpr size_t kNetRecordSize = 32;
 constexpr int kNetRecordMaxMen = 32;
@@ -59,7 +59,7 @@ void ForEachNetMan(const NetRecord& record, Visit&& visit) {
 
 // The record of `position` with its game counters and labels. False when the
 // position cannot be stored (more than 32 men).
-bool PackNetRecord(const Position& position, int halfmoves, int fullmove, int score, uint8_t result,
+bool PackNetRecord(const CPosition& position, int halfmoves, int fullmove, int score, uint8_t result,
                    NetRecord& record);
 
 // The 32 bytes of a record and back. Decoding fails (false) on bytes that are
@@ -69,7 +69,7 @@ void EncodeNetRecord(const NetRecord& record, uint8_t bytes[kNetRecordSize]);
 bool DecodeNetRecord(const uint8_t bytes[kNetRecordSize], NetRecord& record);
 
 // The position as a full FEN text with both move counters
-// ("rnbqkbnr/... w KQkq - 0 1"); Position::SetupFromFen reads it back.
+// ("rnbqkbnr/... w KQkq - 0 1"); CPosition::SetupFromFen reads it back.
 std::string NetRecordFen(const NetRecord& record);
 
 // One line of the text export: "<FEN> | <score> | <result>", the score in

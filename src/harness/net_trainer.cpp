@@ -15,8 +15,9 @@
 
 // The forward and backward passes take the processor's widest vectors where
 // it has them (chosen once by the loader); the portable build's passes give
-// the same numbers, since neither reorders a sum.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the same numbers, since neither reorders a sum. ThreadSanitizer's runtime
+// is not yet up when the loader picks the clone, so its build takes none.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QUILLMARE_TRAINER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QUILLMARE_TRAINER_CLONES

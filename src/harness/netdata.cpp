@@ -55,22 +55,22 @@ SplitMix64 GameRandom(uint64_t seed, int64_t gameIndex) {
   return SplitMix64{mix.Next()};
 }
 
-int LegalMoves(Position& position, Move* legal) {
+int LegalMoves(CPosition& position, Move* legal) {
   int count = 0;
   ForEachLegalMove(position, [&](Move move) { legal[count++] = move; });
   return count;
 }
 
-bool IsCapture(const Position& position, Move move) {
+bool IsCapture(const CPosition& position, Move move) {
   return IsEnPassant(move) || (!IsCastling(move) && position.Cells()[ToCell(move)] != kEmpty);
 }
 
-bool ResetsFiftyMoveCount(const Position& position, Move move) {
+bool ResetsFiftyMoveCount(const CPosition& position, Move move) {
   return IsCapture(position, move) || KindOf(position.Cells()[FromCell(move)]) == kPawn;
 }
 
 // No pawn, rook or queen and at most one minor piece: neither side can mate.
-bool InsufficientMaterial(const Position& position) {
+bool InsufficientMaterial(const CPosition& position) {
   int minors = 0;
   for (const Colour colour : {kWhite, kBlack}) {
     if (position.ListCount(colour, kListPawn) + position.ListCount(colour, kListRook) +
@@ -92,7 +92,7 @@ bool WithinSoftBudget(void* context, const StrongIteration&, int64_t nodes) {
 // The game as it is played: the board, the counters, and the keys of the
 // positions since the last capture or pawn move (the current one last).
 struct GameBoard {
-  Position position;
+  CPosition position;
   int32_t plies = 0;
   int32_t fullmove = 1;
   int32_t fiftyMoveCount = 0;
@@ -144,8 +144,8 @@ static bool UseNetwork(CStrongSearch& search, const std::string& path, std::stri
 namespace {
 
 // The strong search's weight set, as `bench strong` and Mode strong load it.
-EvalWeights StrongWeights() {
-  EvalWeights weights;
+CEvalWeights StrongWeights() {
+  CEvalWeights weights;
   weights.LoadSet(WeightSet::kStrong);
   return weights;
 }
@@ -153,16 +153,18 @@ EvalWeights StrongWeights() {
 }  // namespace
 
 struct CNetGamePlayer::State {
-  explicit State(const NetdataOptions& given) : options(given), weights(StrongWeights()), search(weights) {}
+  explicit State(const NetdataOptions& given) : options(given), weights(StrongWeights()), search(table, weights) {}
   NetdataOptions options;
-  EvalWeights weights;
+  CEvalWeights weights;
+  // Each game's search has a table of its own.
+  CStrongTable table;
   CStrongSearch search;
   GameBoard board;
   std::string error;
 };
 
 CNetGamePlayer::CNetGamePlayer(const NetdataOptions& options) : state_(std::make_unique<State>(options)) {
-  state_->search.table.Resize(options.hashMegabytes);
+  state_->table.Resize(options.hashMegabytes);
   if (!options.netPath.empty()) UseNetwork(state_->search, options.netPath, state_->error);
 }
 
@@ -222,7 +224,7 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
       game.records.clear();
       return game;
     }
-    Position& position = board.position;
+    CPosition& position = board.position;
     if (LegalMoves(position, legal) == 0) {
       const bool mated = position.InCheck();
       game.end = mated ? NetGameEnd::kMate : NetGameEnd::kStalemate;
@@ -248,6 +250,8 @@ NetGame CNetGamePlayer::Play(int64_t gameIndex, const std::vector<std::string>& 
 
     search.gameKeys.assign(board.keys.begin(), board.keys.end() - 1);
     search.rootHalfmoves = board.fiftyMoveCount;
+    // Every move's search is a new one for the table's ages, as in a game.
+    search.Table().NewSearch();
     const StrongIteration found =
         search.Run(position, limits, WithinSoftBudget, &softNodes);
     const Move best = found.pv[0];
@@ -342,7 +346,7 @@ bool ReadBook(const std::string& path, std::vector<std::string>& book) {
     current.pop_back();
     // An EPD line's operations follow its four fields; a FEN's counters are
     // read or ignored by the set-up.
-    Position check;
+    CPosition check;
     if (!current.empty() && current[0] != '#' && check.SetupFromFen(current.c_str()) && HasLegalMove(check))
       book.push_back(current);
     current.clear();

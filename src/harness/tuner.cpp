@@ -41,7 +41,7 @@ double Logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // The development factor is floored at 0 and the better side's clamped score
 // is never positive, so raising `DevelopAdvance` can only switch the term off:
 // these two are measured downwards, where the term stays linear.
-int MeasureStep(const EvalWeights& weights, int weight) {
+int MeasureStep(const CEvalWeights& weights, int weight) {
   if (weight == kParamDevelopAdvance || weight == kParamDevelopAdvanceEG) return -kMeasureStep;
   return weights.Value(weight) > INT16_MAX - kMeasureStep ? -kMeasureStep : kMeasureStep;
 }
@@ -66,20 +66,20 @@ void ParallelFor(int threads, size_t count, const std::function<void(size_t, siz
 
 // One search context per thread: each score needs a position and the
 // evaluator's scratch, and they are too large to make per score.
-std::vector<std::unique_ptr<SearchContext>> MakeBoards(const EvalWeights& weights, int threads) {
-  std::vector<std::unique_ptr<SearchContext>> boards;
-  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<SearchContext>(weights));
+std::vector<std::unique_ptr<CSearchContext>> MakeBoards(const CEvalWeights& weights, int threads) {
+  std::vector<std::unique_ptr<CSearchContext>> boards;
+  for (int t = 0; t < std::max(1, threads); ++t) boards.push_back(std::make_unique<CSearchContext>(weights));
   return boards;
 }
 
-int QuietScoreForWhite(SearchContext& context, const char* fen) {
+int QuietScoreForWhite(CSearchContext& context, const char* fen) {
   context.position.SetupFromFen(fen);
   const int score = context.QuietEval();
   return context.position.SideToMove() == kWhite ? score : -score;
 }
 
 // Scores of every sample with the weights in force.
-void ScoreAll(const EvalWeights& weights, const std::vector<TuneSample>& samples, std::vector<int32_t>& scores,
+void ScoreAll(const CEvalWeights& weights, const std::vector<TuneSample>& samples, std::vector<int32_t>& scores,
               int threads) {
   scores.assign(samples.size(), 0);
   auto boards = MakeBoards(weights, threads);
@@ -137,7 +137,7 @@ struct LinearModel {
 
 int16_t ClampToInt16(int value) { return static_cast<int16_t>(std::clamp(value, int{INT16_MIN}, int{INT16_MAX})); }
 
-LinearModel Linearise(EvalWeights& weights, const std::vector<TuneSample>& samples,
+LinearModel Linearise(CEvalWeights& weights, const std::vector<TuneSample>& samples,
                       const std::vector<int32_t>& baseScores, int threads, const std::vector<int>& frozen) {
   LinearModel model;
   model.origin = weights.Values();
@@ -153,7 +153,7 @@ LinearModel Linearise(EvalWeights& weights, const std::vector<TuneSample>& sampl
     weights.Set(weight, static_cast<int16_t>(model.origin[static_cast<size_t>(weight)] + step));
     weights.SelectLevel(kStartEvalLevel);
     ParallelFor(threads, count, [&](size_t begin, size_t end, int thread) {
-      SearchContext& board = *boards[static_cast<size_t>(thread)];
+      CSearchContext& board = *boards[static_cast<size_t>(thread)];
       for (size_t i = begin; i < end; ++i)
         all[i * kParamCount + static_cast<size_t>(weight)] =
             ClampToInt16(QuietScoreForWhite(board, samples[i].fen.c_str()) - baseScores[i]);
@@ -247,7 +247,7 @@ float ParseResultToken(const std::string& token) {
 bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int64_t& skipped) {
   std::ifstream file(path);
   if (!file) return false;
-  auto board = std::make_unique<Position>();
+  auto board = std::make_unique<CPosition>();
   std::string line;
   while (std::getline(file, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -268,24 +268,24 @@ bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int
   return true;
 }
 
-void ApplyWeights(EvalWeights& weights, const WeightVector& values) {
+void ApplyWeights(CEvalWeights& weights, const WeightVector& values) {
   weights.SetAll(values);
   weights.SelectLevel(kStartEvalLevel);
 }
 
-int QuietScoreForWhite(const EvalWeights& weights, const char* fen) {
-  auto board = std::make_unique<SearchContext>(weights);
+int QuietScoreForWhite(const CEvalWeights& weights, const char* fen) {
+  auto board = std::make_unique<CSearchContext>(weights);
   return QuietScoreForWhite(*board, fen);
 }
 
-double EvaluationError(const EvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end, double scale,
+double EvaluationError(const CEvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end, double scale,
                        int32_t threads) {
   std::vector<int32_t> scores;
   ScoreAll(weights, samples, scores, threads);
   return ErrorOfScores(samples, scores, begin, end, scale);
 }
 
-TuneReport TuneWeights(EvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings) {
+TuneReport TuneWeights(CEvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings) {
   TuneReport report;
   const auto start = std::chrono::steady_clock::now();
   const WeightVector startWeights = weights.Values();
@@ -454,7 +454,7 @@ int TuneCommand(const std::vector<std::string>& arguments) {
     return 1;
   }
   // The built-in weights at level 2 are where the fit starts.
-  EvalWeights weights;
+  CEvalWeights weights;
   const WeightVector before = weights.Values();
   const TuneReport report = TuneWeights(weights, samples, options.settings);
   for (int i = 0; i < kParamCount; ++i) {

@@ -75,19 +75,19 @@ bool ReadTuneData(const std::string& path, std::vector<TuneSample>& samples, int
 float ParseResultToken(const std::string& token);
 
 // Puts `values` in force in `weights` and rebuilds the derived tables (level 2).
-void ApplyWeights(EvalWeights& weights, const WeightVector& values);
+void ApplyWeights(CEvalWeights& weights, const WeightVector& values);
 
 // The quiet evaluation of a position from White's side, with `weights`.
-int QuietScoreForWhite(const EvalWeights& weights, const char* fen);
+int QuietScoreForWhite(const CEvalWeights& weights, const char* fen);
 
 // Mean squared error of the real evaluation with `weights` over samples
 // [begin, end), at scale K.
-double EvaluationError(const EvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end,
+double EvaluationError(const CEvalWeights& weights, const std::vector<TuneSample>& samples, size_t begin, size_t end,
                        double scale, int32_t threads);
 
 // Fits K, then the weights, starting from `weights` as they are; leaves them
 // as they were (at level 2) and returns the fitted ones in the report.
-TuneReport TuneWeights(EvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings);
+TuneReport TuneWeights(CEvalWeights& weights, const std::vector<TuneSample>& samples, const TuneSettings& settings);
 
 // Writes every weight as a Param(name,value) line, after `header` lines given
 // as comments. False when the file cannot be written.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/board_update.h"
+#include "core/invariant.h"
 #include "search/search_context.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
@@ -23,7 +24,7 @@ constexpr int kFullPhase = 64;
 constexpr int kReductionMinPieces = 1;
 
 // Material and piece-square totals only, tapered by phase: the futility test's quick evaluation.
-int QuickEvaluation(const Position& board, Evaluator& evaluator) {
+int QuickEvaluation(const CPosition& board, CEvaluator& evaluator) {
   evaluator.EvalMaterial(board);
   const ScorePair& material = evaluator.terms[kMaterialTerm];
   const int mg = board.MgTotal() + material.mg, eg = board.EgTotal() + material.eg;
@@ -37,7 +38,9 @@ inline void StoreResult(CTransTable& table, uint64_t key, int depth, uint32_t bo
 
 }  // namespace
 
-int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
+int CSearchContext::Search(int depth, int alpha, int beta, int allowNull) {
+  QUILLMARE_ASSERT(alpha < beta);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kKeyHistorySize);
   const int alphaIn = alpha, betaIn = beta;
   ++nodes;
   // A cut search unwinds at once and stores nothing on its way out.
@@ -192,7 +195,8 @@ int SearchContext::Search(int depth, int alpha, int beta, int allowNull) {
   search::LeaveNode(*this);
   const uint32_t bound = beta - result < 2 ? CTransTable::kUpperBound : CTransTable::kExactBound;
   StoreResult(table, key, effectiveDepth, bound, result, bestMove);
+  QUILLMARE_ASSERT(search::WithinScoreBounds(result, alphaIn, betaIn));
   return result;
 }
 
-int SearchContext::RootSearch(int depth) { return Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0); }
+int CSearchContext::RootSearch(int depth) { return Search(depth, -search::kProbeInfinity, search::kProbeInfinity, 0); }

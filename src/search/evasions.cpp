@@ -28,9 +28,9 @@ namespace {
 
 constexpr const std::array<uint8_t, kCellCount>& kSquareOf = kSquareOfCellTable;
 
-class EvasionPlanner {
+class CEvasionPlanner {
  public:
-  EvasionPlanner(const Position& board, const CheckState& check, SquareSet answers, search::EvasionPlan& plan)
+  CEvasionPlanner(const CPosition& board, const CheckState& check, SquareSet answers, search::EvasionPlan& plan)
       : board_(board), check_(check), answers_(answers), plan_(plan) {
     scored_.count = 0;
   }
@@ -100,7 +100,7 @@ class EvasionPlanner {
   void PawnMoves();
   void PawnMove(int from, int toCell, bool capture);
 
-  const Position& board_;
+  const CPosition& board_;
   const CheckState& check_;
   const SquareSet answers_;  // squares where a man other than the king may answer the check
   search::EvasionPlan& plan_;
@@ -115,7 +115,7 @@ class EvasionPlanner {
   int16_t tape_[kMoveListCapacity];
 };
 
-void EvasionPlanner::StepperMoves(int from, SquareSet targets, bool king) {
+void CEvasionPlanner::StepperMoves(int from, SquareSet targets, bool king) {
   if (!king && (targets & special_) == 0) {
     unscored_ += CountSquares(targets);
     return;
@@ -132,7 +132,7 @@ void EvasionPlanner::StepperMoves(int from, SquareSet targets, bool king) {
 }
 
 // As the generator: captures to the left, to the right, then the pushes, pawn by pawn.
-void EvasionPlanner::PawnMove(int from, int toCell, bool capture) {
+void CEvasionPlanner::PawnMove(int from, int toCell, bool capture) {
   const int to = kSquareOf[toCell];
   const int row = RowOfCell(AsCell(toCell));
   if (row != 0 && row != 7) {
@@ -153,7 +153,7 @@ void EvasionPlanner::PawnMove(int from, int toCell, bool capture) {
   }
 }
 
-void EvasionPlanner::PawnMoves() {
+void CEvasionPlanner::PawnMoves() {
   const Colour side = board_.SideToMove(), enemy = Opponent(side);
   const int32_t* cells = board_.Cells();
   const int left = kPawnCaptureLeft[side], right = kPawnCaptureRight[side], push = kPawnPush[side];
@@ -170,7 +170,7 @@ void EvasionPlanner::PawnMoves() {
   }
 }
 
-void EvasionPlanner::WalkMoves(const SliderReach& reach) {
+void CEvasionPlanner::WalkMoves(const SliderReach& reach) {
   const Colour side = board_.SideToMove();
   enemy_ = board_.ColourSquares(Opponent(side));
   special_ = enemy_ | answers_;
@@ -209,7 +209,7 @@ void EvasionPlanner::WalkMoves(const SliderReach& reach) {
   // A king in check cannot castle: no castling move is generated.
 }
 
-void EvasionPlanner::Finish() {
+void CEvasionPlanner::Finish() {
   const int32_t* cells = board_.Cells();
   auto tried = [&](Move move) {
     return KindOf(cells[FromCell(move)]) == kKing || IsEnPassant(move) ||
@@ -220,7 +220,7 @@ void EvasionPlanner::Finish() {
     plan_.tried[plan_.count++] = tried(move);
   };
   plan_.count = 0;
-  if (scored_.count > 1) SearchContext::SortMoves(scored_);
+  if (scored_.count > 1) CSearchContext::SortMoves(scored_);
   for (int i = 0; i < scored_.count; ++i) add(scored_.moves[i]);
 
   // Final tape places of the kept unscored moves, then those moves in that order.
@@ -238,7 +238,7 @@ void EvasionPlanner::Finish() {
 
 // True when the side to move attacks the enemy king on `cell`: its sliders
 // by their attack sets, its pawns, knights and king by their steps.
-bool AttacksEnemyKing(const Position& board, const SliderReach& reach, Cell cell) {
+bool AttacksEnemyKing(const CPosition& board, const SliderReach& reach, Cell cell) {
   const Colour side = board.SideToMove();
   const int square = kSquareOf[cell];
   if ((reach.reachedBy[side & 1] & SquareBit(AsSquare(square))) != 0) return true;
@@ -254,7 +254,7 @@ bool AttacksEnemyKing(const Position& board, const SliderReach& reach, Cell cell
 
 }  // namespace
 
-bool search::PlanEvasions(const Position& board, const SliderReach& reach, const CheckState& check,
+bool search::PlanEvasions(const CPosition& board, const SliderReach& reach, const CheckState& check,
                           EvasionPlan& plan) {
   const Colour side = board.SideToMove(), enemy = Opponent(board.SideToMove());
   const Cell king = board.KingCell(side);
@@ -278,7 +278,7 @@ bool search::PlanEvasions(const Position& board, const SliderReach& reach, const
       answers |= SquaresBetween(kSquareOfCellTable[king], checkerSquare, direction);
     }
   }
-  EvasionPlanner planner(board, check, answers, plan);
+  CEvasionPlanner planner(board, check, answers, plan);
   planner.WalkMoves(reach);
   planner.Finish();
   return true;

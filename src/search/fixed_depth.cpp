@@ -4,7 +4,7 @@
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 
-int SearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
+int CSearchContext::FixedDepthSearch(int depth, int alpha, int beta) {
   if (ply >= search::kFixedDepthMaxPly) return Quiesce(alpha, beta);
   ++nodes;
   if (stop->MustStop(nodes)) return 0;  // cut: the caller drops the result

@@ -8,7 +8,7 @@ constexpr bool IsQueenPromotion(Move m) { return IsPromotion(m) && PromotionBits
 
 }  // namespace
 
-void SearchContext::ScoreCaptures(MoveList& list) const {
+void CSearchContext::ScoreCaptures(MoveList& list) const {
   const int32_t* cells = position.Cells();
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
@@ -41,7 +41,7 @@ inline T Choose(T mask, T chosen, T other) {
 // exchanges cost no branches; they are the exchanges of the plain loops
 // (gather each positive move to the front in order, then for each place
 // swap in every later move that scores strictly higher).
-void SearchContext::SortMoves(MoveList& list) {
+void CSearchContext::SortMoves(MoveList& list) {
   const int n = list.count;
   Move* moves = list.moves;
   int32_t* scores = list.scores;

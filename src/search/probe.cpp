@@ -14,12 +14,12 @@ constexpr int kFewRepliesBonus = 2600, kManyRepliesBonus = 2000;
 constexpr int kFewReplies = 2;
 }  // namespace
 
-void SearchContext::ClearKeyHistory() {
+void CSearchContext::ClearKeyHistory() {
   ply = 0;
   std::memset(keyHistory, 0, sizeof keyHistory);
 }
 
-int SearchContext::IterativeDeepening(int maxDepth) {
+int CSearchContext::IterativeDeepening(int maxDepth) {
   nodes = 0;
   if (transTable == nullptr) transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   ClearKeyHistory();
@@ -34,7 +34,7 @@ int SearchContext::IterativeDeepening(int maxDepth) {
   return -score;
 }
 
-int SearchContext::ProbeSearch(ProbeSetting setting) {
+int CSearchContext::ProbeSearch(CProbeSetting setting) {
   ClearKeyHistory();
   if (setting.UsesTable()) return IterativeDeepening(setting.Code());
   if (setting.IsQuietEvaluation()) return -QuietEval();
@@ -42,7 +42,7 @@ int SearchContext::ProbeSearch(ProbeSetting setting) {
   return -FixedDepthSearch(setting.Code(), -search::kProbeInfinity, search::kProbeInfinity);
 }
 
-int SearchContext::InCheckEstimate() {
+int CSearchContext::InCheckEstimate() {
   int legal = 0;
   ForEachLegalMove(position, [&](Move) { ++legal; });
   if (legal == 0) return kMateScore;

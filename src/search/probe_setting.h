@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-class ProbeSetting {
+class CProbeSetting {
  public:
   // The probe by its number: -1 the quiet evaluation, 0 quiescence, 1 to
   // kDeepestTableless plies of fixed-depth search, deeper ones iterative
   // deepening to that depth. Any other number is a fixed-depth search of
   // that many plies, as it always was.
-  constexpr explicit ProbeSetting(int32_t code) : code_(code) {}
+  constexpr explicit CProbeSetting(int32_t code) : code_(code) {}
 
-  static constexpr ProbeSetting QuietEvaluation() { return ProbeSetting(kQuietEvaluationCode); }
-  static constexpr ProbeSetting Quiescence() { return ProbeSetting(kQuiescenceCode); }
+  static constexpr CProbeSetting QuietEvaluation() { return CProbeSetting(kQuietEvaluationCode); }
+  static constexpr CProbeSetting Quiescence() { return CProbeSetting(kQuiescenceCode); }
 
   constexpr int32_t Code() const { return code_; }
   constexpr bool IsQuietEvaluation() const { return code_ == kQuietEvaluationCode; }
@@ -22,7 +22,7 @@ class ProbeSetting {
   // Iterative deepening, which needs a transposition table.
   constexpr bool UsesTable() const { return code_ > kDeepestTableless; }
 
-  friend constexpr bool operator==(ProbeSetting, ProbeSetting) = default;
+  friend constexpr bool operator==(CProbeSetting, CProbeSetting) = default;
 
   // The deepest fixed-depth probe; deeper ones deepen iteratively.
   static constexpr int32_t kDeepestTableless = 3;

@@ -4,10 +4,12 @@
 #include "board/geometry.h"
 #include "board/slider_reach.h"
 #include "board/square_sets.h"
+#include "core/invariant.h"
 #include "search/search_internal.h"
 #include "search/search_stop.h"
 
-int SearchContext::Quiesce(int alpha, int beta) {
+int CSearchContext::Quiesce(int alpha, int beta) {
+  QUILLMARE_ASSERT(ply >= 0 && ply <= search::kQuiesceMaxPly);
   if (beta <= alpha) return alpha;
   ++nodes;
   if (stop->MustStop(nodes)) return 0;  // cut: the caller drops the result
@@ -84,5 +86,6 @@ int SearchContext::Quiesce(int alpha, int beta) {
   search::LeaveNode(*this);
   // Mated `ply` plies below the probe's root: the nearer the mate, the lower the score.
   if (inCheck && legal == 0) return ply - kMateScore;
+  QUILLMARE_ASSERT(search::WithinScoreBounds(best, alpha, beta));
   return best;
 }

@@ -2,7 +2,7 @@
 // capturing now, minus what it stands to lose. A side in check searches instead.
 #include "search/search_internal.h"
 
-int SearchContext::QuietEval() {
+int CSearchContext::QuietEval() {
   if (position.InCheck()) {
     ClearKeyHistory();
     return FixedDepthSearch(1, -search::kProbeInfinity, search::kProbeInfinity);

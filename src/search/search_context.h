@@ -1,4 +1,4 @@
-// SearchContext: what one worker searches with. It owns the position it
+// CSearchContext: what one worker searches with. It owns the position it
 // searches, the evaluator's scratch, the line from the probe's root (ply and
 // the keys met on it), its transposition table with the killers, and the node
 // counter; the probe searches are its members. Its evaluator and position read
@@ -18,28 +18,28 @@
 // Number of keys the searches can record on their current line.
 constexpr int kKeyHistorySize = 256;
 
-class SearchContext {
+class CSearchContext {
  public:
-  SearchContext() { position.UsePieceSquareTable(evaluator.Weights().PieceSquare()); }
-  explicit SearchContext(const EvalWeights& weights) { UseWeights(weights); }
-  void UseWeights(const EvalWeights& weights) {
+  CSearchContext() { position.UsePieceSquareTable(evaluator.Weights().PieceSquare()); }
+  explicit CSearchContext(const CEvalWeights& weights) { UseWeights(weights); }
+  void UseWeights(const CEvalWeights& weights) {
     evaluator.UseWeights(weights);
     position.UsePieceSquareTable(weights.PieceSquare());
   }
   // Copies `root` in and keeps its totals from this context's weights,
   // whatever table the copy was summed from.
-  void SetPosition(const Position& root) {
+  void SetPosition(const CPosition& root) {
     position = root;
     position.UsePieceSquareTable(evaluator.Weights().PieceSquare());
   }
 
-  Position position;
-  Evaluator evaluator;
+  CPosition position;
+  CEvaluator evaluator;
   // What ends the probes early: the engine's stop for the workers' contexts,
   // a stop that is never raised for every other.
   CSearchStop* stop = &NeverStop();
   // Nodes searched since the caller last set it to 0.
-  int32_t nodes = 0;
+  int64_t nodes = 0;
   int32_t ply = 0;
   uint64_t keyHistory[kKeyHistorySize] = {};
   int32_t iterationDepth = 0;
@@ -48,7 +48,7 @@ class SearchContext {
 
   // The probe `setting` of the position: the score of the side that moved
   // into it (minus the side to move's).
-  int ProbeSearch(ProbeSetting setting);
+  int ProbeSearch(CProbeSetting setting);
   // Optimistic score of a side in check, from the side to move's point of view.
   int InCheckEstimate();
   int IterativeDeepening(int maxDepth);
@@ -82,7 +82,7 @@ class SearchContext {
 // says (the first iteration of a search that must have a move to play).
 class CUncutProbes {
  public:
-  explicit CUncutProbes(SearchContext& context) : context_(context), saved_(context.stop) {
+  explicit CUncutProbes(CSearchContext& context) : context_(context), saved_(context.stop) {
     context.stop = &NeverStop();
   }
   ~CUncutProbes() { context_.stop = saved_; }
@@ -90,6 +90,6 @@ class CUncutProbes {
   CUncutProbes& operator=(const CUncutProbes&) = delete;
 
  private:
-  SearchContext& context_;
+  CSearchContext& context_;
   CSearchStop* saved_;
 };

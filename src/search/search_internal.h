@@ -2,7 +2,9 @@
 // depth limits that keep every line inside it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "board/board_update.h"
 #include "board/keys.h"
@@ -14,10 +16,10 @@
 #include "search/search_context.h"
 
 // The probe searches' moves take the board's short ways for plain moves.
-inline void SearchContext::DoMove(Move move, UndoInfo& undo) { board_update::MakeMove(position, move, undo); }
-inline void SearchContext::UndoMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(position, move, undo); }
-inline void SearchContext::DoNullMove(NullMoveUndo& undo) { position.MakeNullMove(undo); }
-inline void SearchContext::UndoNullMove(const NullMoveUndo& undo) { position.UnmakeNullMove(undo); }
+inline void CSearchContext::DoMove(Move move, UndoInfo& undo) { board_update::MakeMove(position, move, undo); }
+inline void CSearchContext::UndoMove(Move move, const UndoInfo& undo) { board_update::UnmakeMove(position, move, undo); }
+inline void CSearchContext::DoNullMove(NullMoveUndo& undo) { position.MakeNullMove(undo); }
+inline void CSearchContext::UndoNullMove(const NullMoveUndo& undo) { position.UnmakeNullMove(undo); }
 
 namespace search {
 
@@ -35,23 +37,31 @@ static_assert(kQuiesceMaxPly <= kKeyHistorySize && kSearchMaxPly < kQuiesceMaxPl
 // Windows of the probes and the root of the main search.
 constexpr int kProbeInfinity = kMateScore + 1;
 
+// What a probe search may return for the window (alpha, beta): a score or a
+// mate, or a bound of the window itself (the callers' windows may be wider
+// than any score).
+inline bool WithinScoreBounds(int score, int alpha, int beta) {
+  const int widest = std::max({kMateScore, std::abs(alpha), std::abs(beta)});
+  return score >= -widest && score <= widest;
+}
+
 // True when `key` is one of the keys recorded on the current line.
-inline bool IsRepeated(const SearchContext& context, uint64_t key) {
+inline bool IsRepeated(const CSearchContext& context, uint64_t key) {
   for (int i = 0; i < context.ply; ++i)
     if (context.keyHistory[i] == key) return true;
   return false;
 }
 
 // Entering a node records its key; leaving it takes the key off again.
-inline void EnterNode(SearchContext& context, uint64_t key) { context.keyHistory[context.ply++] = key; }
-inline void LeaveNode(SearchContext& context) {
+inline void EnterNode(CSearchContext& context, uint64_t key) { context.keyHistory[context.ply++] = key; }
+inline void LeaveNode(CSearchContext& context) {
   if (context.ply > 0) --context.ply;
 }
 
 // True when the destination of `move` holds the enemy king: the previous move
 // left it en prise. A Chess960 castling move whose king keeps its cell ends on
 // the mover's own king, and takes nothing.
-inline bool CapturesKing(const Position& board, Move move) {
+inline bool CapturesKing(const CPosition& board, Move move) {
   return board.Cells()[ToCell(move)] == (kKing | Opponent(board.SideToMove()));
 }
 
@@ -67,6 +77,6 @@ struct EvasionPlan {
 // Fills `plan` for the side to move, in check as `check` says. False, and the
 // plan unwritten, where only the full list can tell: no check, a king beside
 // the king, or an enemy king that can be taken.
-bool PlanEvasions(const Position& board, const SliderReach& reach, const CheckState& check, EvasionPlan& plan);
+bool PlanEvasions(const CPosition& board, const SliderReach& reach, const CheckState& check, EvasionPlan& plan);
 
 }  // namespace search

@@ -14,6 +14,8 @@ namespace search {
 
 // No deadline: only a stop request ends the probes early.
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+// A deadline long past: the first look at the clock raises the stop.
+constexpr int64_t kPassedDeadline = 0;
 // Probe nodes between two looks at the clock (a power of two).
 constexpr int32_t kStopPollNodes = 2048;
 static_assert((kStopPollNodes & (kStopPollNodes - 1)) == 0, "the node test is a mask");
@@ -28,7 +30,7 @@ class CSearchStop {
   bool Stopped() const { return raised_.load(std::memory_order_relaxed); }
   // The test the probe searches make at every node they count: true when the
   // search must end now. `nodes` is the context's node counter.
-  bool MustStop(int32_t nodes) {
+  bool MustStop(int64_t nodes) {
     return Stopped() || ((nodes & (search::kStopPollNodes - 1)) == 0 && PollDeadline());
   }
   // Reads the clock and raises the stop once the deadline has passed. Returns Stopped().

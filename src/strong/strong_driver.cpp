@@ -9,6 +9,7 @@
 
 #include "core/output.h"
 #include "core/wdl.h"
+#include "search/quick_choice.h"
 #include "search/search_context.h"
 #include "search/search_stop.h"
 #include "core/time_manager.h"
@@ -20,7 +21,7 @@ struct StrongRun {
   CSearchControl* control;
   const StrongRequest* request;
   int64_t (*now)();
-  const Position* root;
+  const CPosition* root;
   int64_t start;
   Move lastBest = kNoMove;
   int stableIterations = 0;
@@ -28,6 +29,8 @@ struct StrongRun {
   int lastDepth = 0;
   // The table whose use the lines report; null for the yardstick, which reports none.
   const CStrongTable* table = nullptr;
+  // The search whose lines an iteration's report shows; null for the yardstick.
+  const CStrongSearch* search = nullptr;
   int64_t lastLine = 0;  // when the last progress line was printed
 };
 
@@ -49,7 +52,7 @@ void ScoreText(int score, char* buffer, size_t size) {
 void ChancesText(const StrongRun& run, int score, char* buffer, int size) {
   buffer[0] = '\0';
   if (!run.request->showWdl) return;
-  CWdl chances{};
+  Wdl chances{};
   if (score >= kStrongMateBound) {
     chances = WdlWin();
   } else if (score <= -kStrongMateBound) {
@@ -63,8 +66,8 @@ void ChancesText(const StrongRun& run, int score, char* buffer, int size) {
 }
 
 // The moves of the line as coordinate text, each made on a copy of the root.
-std::string LineText(const Position& root, const StrongIteration& iteration, int count) {
-  Position position = root;
+std::string LineText(const CPosition& root, const StrongIteration& iteration, int count) {
+  CPosition position = root;
   std::string text;
   char move[8];
   for (int i = 0; i < count; ++i) {
@@ -77,25 +80,44 @@ std::string LineText(const Position& root, const StrongIteration& iteration, int
   return text;
 }
 
-void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t nodes) {
-  const int64_t elapsed = std::max<int64_t>(run.now() - run.start, 0);
+// One line of the report at `now`; a `rank` above 0 puts "multipv <rank>"
+// before the score.
+void PrintIteration(StrongRun& run, const StrongIteration& iteration, int64_t nodes, int64_t now, int rank = 0) {
+  const int64_t elapsed = std::max<int64_t>(now - run.start, 0);
   char score[32];
   ScoreText(iteration.score, score, sizeof score);
   char chances[32];
   ChancesText(run, iteration.score, chances, sizeof chances);
+  char rankText[24] = "";
+  if (rank > 0) std::snprintf(rankText, sizeof rankText, "multipv %d ", rank);
   const int64_t nps = elapsed > 0 ? nodes * 1000 / elapsed : nodes * 1000;
   const int hashfull = run.table != nullptr ? run.table->Hashfull() : 0;
-  run.lastLine = run.now();
-  LogMessage("info depth %d seldepth %d score %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
-             iteration.depth, iteration.selDepth, score, chances, static_cast<long long>(nodes),
-             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed),
-             LineText(*run.root, iteration, iteration.pvLength).c_str());
+  run.lastLine = now;
+  const std::string line = LineText(*run.root, iteration, iteration.pvLength);
+  // The live view follows the best line.
+  if (run.request->progress != nullptr && rank <= 1)
+    *run.request->progress = StrongProgress{iteration.depth, iteration.selDepth, iteration.score, nodes, nps, elapsed, hashfull, line};
+  LogMessage("info depth %d seldepth %d %sscore %s%s nodes %lld nps %lld hashfull %d time %lld pv %s\n",
+             iteration.depth, iteration.selDepth, rankText, score, chances, static_cast<long long>(nodes),
+             static_cast<long long>(nps), hashfull, static_cast<long long>(elapsed), line.c_str());
+}
+
+// The report of a completed iteration: its best line alone, or with option
+// MultiPV above 1 every line, "multipv 1" the best, all at the same time.
+void PrintLines(StrongRun& run, const StrongIteration& best, int64_t nodes) {
+  const int64_t now = run.now();
+  if (run.search == nullptr || run.request->limits.multiPv <= 1) {
+    PrintIteration(run, best, nodes, now);
+    return;
+  }
+  int rank = 0;
+  for (const StrongIteration& line : run.search->Lines()) PrintIteration(run, line, nodes, now, ++rank);
 }
 
 // After each iteration: the progress line, then whether another may start.
 bool AfterIteration(void* context, const StrongIteration& iteration, int64_t nodes) {
   StrongRun& run = *static_cast<StrongRun*>(context);
-  PrintIteration(run, iteration, nodes);
+  PrintLines(run, iteration, nodes);
   run.lastDepth = iteration.depth;
   const Move best = iteration.pv[0];
   if (best == run.lastBest) {
@@ -146,22 +168,65 @@ int64_t LimitedStrengthNodes(int32_t elo) {
   return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
 }
 
-void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)()) {
+namespace {
+
+// No budget: the quickest legal choice, with one line for it. False, having
+// printed nothing, when the root has no move to choose (the search answers that).
+bool AnswerAtOnce(const CStrongSearch& search, CSearchControl& control, const StrongRequest& request,
+                  int64_t (*now)()) {
+  const CPosition& root = *request.root;
+  StrongRun run{&control, &request, now, &root, now()};
+  CSearchContext context(search.Weights());
+  const QuickChoice choice = QuickOnePlyChoice(context, root, request.limits.rootMoves);
+  if (choice.move == kNoMove) return false;
+  StrongIteration line;
+  line.depth = line.selDepth = 1;
+  // The search's mates count plies from the root: the move itself mates.
+  line.score = choice.value >= kMateScore ? kMateScore - 1 : choice.value;
+  line.pvLength = 1;
+  line.pv[0] = choice.move;
+  PrintIteration(run, line, choice.positions, now());
+  control.MarkAnswered();
+  LogMessage("bestmove %s\n", LineText(root, line, 1).c_str());
+  return true;
+}
+
+}  // namespace
+
+void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const StrongRequest& request,
+                     int64_t (*now)()) {
+  CStrongSearch& search = threads.Main();
   search.gameKeys = *request.gameKeys;
   search.rootHalfmoves = request.halfmoves;
   search.stop = &control.Stop();
-  const Position& root = *request.root;
+  const CPosition& root = *request.root;
+  if (request.answerAtOnce && AnswerAtOnce(search, control, request, now)) return;
 
   StrongRun run{&control, &request, now, &root, now()};
   run.lastLine = run.start;
-  run.table = &search.table;
+  run.table = &threads.Table();
+  run.search = &search;
   control.ArmDeadline(request.clock.timed, request.clock.hardMillis, run.start);
+  // On a short clock even the first iteration ends within the clock's limit.
+  CSearchStop clockLimit;
+  if (request.clockLimit != kNoClockLimit) clockLimit.Arm(run.start + SearchShareOfLimit(request.clockLimit));
+  search.firstIterationStop = &clockLimit;
   search.clockHook = WhileSearching;
   search.clockContext = &run;
+  threads.StartHelpers(root, request.limits, *request.gameKeys, request.halfmoves, control.Stop());
   const StrongIteration result = search.Run(root, request.limits, AfterIteration, &run);
+  // The helpers' work ends with the main search's, and the answer is its:
+  // it is printed while they unwind, and the driver returns once they have.
+  threads.TellHelpersToStop();
   search.clockHook = nullptr;
+  search.firstIterationStop = &NeverStop();
   // An analysis search answers only when told to.
-  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, search.Nodes());
+  while (!control.HoldUntilReleasedFor(kQuietestMillis)) WhileSearching(&run, threads.TotalNodes());
+  if (search.FirstIterationCut() && AnswerAtOnce(search, control, request, now)) {
+    threads.WaitForHelpers();
+    control.DisarmDeadline();
+    return;
+  }
   control.MarkAnswered();
   if (result.depth == 0) {
     // No legal move: stalemated or mated.
@@ -170,7 +235,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
     LogMessage("info depth 0 score %s%s\n", result.score == 0 ? "cp 0" : "mate 0", chances);
     LogMessage("bestmove 0000\n");
   } else {
-    PrintIteration(run, result, search.Nodes());
+    PrintLines(run, result, threads.TotalNodes());
     const std::string best = LineText(root, result, 1);
     if (request.ponderMove && result.pvLength >= 2) {
       const std::string line = LineText(root, result, 2);
@@ -179,6 +244,7 @@ void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const Stron
       LogMessage("bestmove %s\n", best.c_str());
     }
   }
+  threads.WaitForHelpers();
   control.DisarmDeadline();
 }
 
@@ -186,8 +252,8 @@ namespace {
 
 // The line the yardstick's table holds from the root: each position's stored
 // move while it is legal there, at most kStrongMaxPly moves, no position twice.
-void TableLine(SearchContext& context, StrongIteration& iteration) {
-  Position saved = context.position;
+void TableLine(CSearchContext& context, StrongIteration& iteration) {
+  CPosition saved = context.position;
   iteration.pvLength = 0;
   uint64_t seen[kStrongMaxPly];
   while (iteration.pvLength < 32) {
@@ -214,9 +280,9 @@ void TableLine(SearchContext& context, StrongIteration& iteration) {
 
 }  // namespace
 
-void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+void RunYardstickSearch(CSearchContext& context, CSearchControl& control, const StrongRequest& request,
                         int64_t (*now)()) {
-  const Position& root = *request.root;
+  const CPosition& root = *request.root;
   context.stop = &control.Stop();
   if (context.transTable == nullptr) context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
   context.SetPosition(root);

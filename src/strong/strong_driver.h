@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/position.h"
@@ -11,15 +12,29 @@
 #include "search/search_context.h"
 #include "search/search_control.h"
 #include "strong/strong_search.h"
+#include "strong/strong_threads.h"
 
 // The strong search's table never takes more than this of Hash.
 constexpr int32_t kStrongTableMaxMegabytes = 1024;
+
+// The last completed iteration of a Mode strong search: what its progress
+// line showed. `depth` 0 before the first.
+struct StrongProgress {
+  int32_t depth = 0;
+  int32_t selDepth = 0;
+  int32_t score = 0;
+  int64_t nodes = 0;
+  int64_t nodesPerSecond = 0;
+  int64_t elapsedMs = 0;
+  int32_t hashfull = 0;
+  std::string line;
+};
 
 // One search request of `Mode strong`: the root, the game before it, the
 // limits and the clock (counted from the ponderhit for a search that
 // pondered), and the options the answer reads.
 struct StrongRequest {
-  const Position* root = nullptr;
+  const CPosition* root = nullptr;
   // The keys of the game's positions before the root since its last capture
   // or pawn move (oldest first), and the root's fifty-move counter in plies.
   const std::vector<uint64_t>* gameKeys = nullptr;
@@ -30,19 +45,30 @@ struct StrongRequest {
   bool ponderMove = false;
   // Option UCI_ShowWDL: every line with a score gives its chances.
   bool showWdl = false;
+  // Where each iteration's line and figures are kept for `debug savetree`; may be null.
+  StrongProgress* progress = nullptr;
+  // Move Overhead leaves the clock no budget (NoBudgetLeft): no search, the
+  // quickest legal choice (search/quick_choice.h) at once.
+  bool answerAtOnce = false;
+  // A `go` on a clock: the most the move may take (ClockLimit); a first
+  // iteration that would run past the search's share of it gives way to the
+  // quickest legal choice. kNoClockLimit otherwise.
+  int32_t clockLimit = kNoClockLimit;
 };
 
-// Searches the request's root with `search` (its table sized by the caller)
-// until the limits, the clock or the control end it; prints a progress line
-// per iteration and the best move. `now` is the clock the lines and the
-// budget read.
-void RunStrongSearch(CStrongSearch& search, CSearchControl& control, const StrongRequest& request, int64_t (*now)());
+// Searches the request's root on every thread of `threads` (their table sized
+// by the caller) until the limits, the clock or the control end it; prints a
+// progress line per iteration of the calling thread's search, with the nodes
+// of all of them, and that search's best move once every helper has stopped.
+// `now` is the clock the lines and the budget read.
+void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const StrongRequest& request,
+                     int64_t (*now)());
 
 // The yardstick the strong search is measured against: the probes' own
 // principal-variation search (the one iterative deepening runs over, with its
 // table) deepened at the root on the same clock, alone. Prints a progress line
 // per completed iteration and the best move the table holds for the root.
-void RunYardstickSearch(SearchContext& context, CSearchControl& control, const StrongRequest& request,
+void RunYardstickSearch(CSearchContext& context, CSearchControl& control, const StrongRequest& request,
                         int64_t (*now)());
 
 // The node budget per move of the strong search at the limited strength `elo`

@@ -10,6 +10,7 @@
 #include "board/captures.h"
 #include "board/geometry.h"
 #include "board/slider_reach.h"
+#include "core/invariant.h"
 #include "eval/endgame.h"
 #include "eval/see.h"
 #include "search/search_stop.h"
@@ -21,6 +22,10 @@ constexpr int kInfinity = kMateScore + 1;
 constexpr int kNoEval = -kMateScore - 100;
 constexpr int kTempo = 10;
 constexpr int kNodesBetweenClockLooks = 1024;
+// The first iteration looks at the clock's own limit more often: it is the
+// one a short clock must not outlast, and its first nodes are slow (the
+// table's pages are met for the first time).
+constexpr int kFirstIterationNodesBetweenLooks = 128;
 
 // Move ordering bands.
 constexpr int kTableMoveScore = 1 << 30;
@@ -78,12 +83,12 @@ uint8_t BoundOf(int bestScore, int alphaIn, int alpha, int beta) {
   return bestScore >= beta ? CStrongTable::kLower : alpha > alphaIn ? CStrongTable::kExact : CStrongTable::kUpper;
 }
 
-bool IsCaptureMove(const Position& position, Move move) {
+bool IsCaptureMove(const CPosition& position, Move move) {
   // A Chess960 king may castle onto its own rook's cell: that takes nothing.
   return (position.Cells()[ToCell(move)] != kEmpty && !IsCastling(move)) || IsEnPassant(move);
 }
 
-int NonPawnMen(const Position& position, Colour side) { return PieceCount(position, side); }
+int NonPawnMen(const CPosition& position, Colour side) { return PieceCount(position, side); }
 
 
 
@@ -92,9 +97,9 @@ int NonPawnMen(const Position& position, Colour side) { return PieceCount(positi
 
 // --- the search -------------------------------------------------------------
 
-CStrongSearch::CStrongSearch(const EvalWeights& weights)
-    : evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
-  Forget();
+CStrongSearch::CStrongSearch(CStrongTable& table, const CEvalWeights& weights)
+    : table_(&table), evaluator_(weights), continuation_(std::make_unique<int16_t[]>(kContinuationSize)) {
+  ForgetHistories();
 }
 
 int16_t* CStrongSearch::ContinuationBlock(int ply, int back) {
@@ -113,7 +118,11 @@ int CStrongSearch::QuietScore(Move move, int16_t* const blocks[2]) {
 }
 
 void CStrongSearch::Forget() {
-  table.Clear();
+  table_->Clear();
+  ForgetHistories();
+}
+
+void CStrongSearch::ForgetHistories() {
   std::memset(history_, 0, sizeof(history_));
   std::memset(counterMoves_, 0, sizeof(counterMoves_));
   std::fill(continuation_.get(), continuation_.get() + kContinuationSize, int16_t{0});
@@ -121,10 +130,20 @@ void CStrongSearch::Forget() {
 
 uint64_t CStrongSearch::Key() const { return position_.FullKey(); }
 
-int CStrongSearch::StaticEval(const Position& position, int halfmoves, const SliderReach* reach) {
-  const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
-  const int white = AdjustForEndgame(position, raw);
-  int score = FromSideToMove(position, white) + kTempo;
+int CStrongSearch::StaticEval(const CPosition& position, int halfmoves, const SliderReach* reach) {
+  int score;
+  if (network_ != nullptr) {
+    // The search's own position by its accumulators; any other by a refresh.
+    // The network scores the side to move, its turn included.
+    const int own = &position == &position_ ? accumulators_.Evaluate(position)
+                                            : nnue::EvaluatePosition(*network_, position);
+    // The checked builds score every position a second time from its men.
+    QUILLMARE_ASSERT(own == nnue::EvaluatePosition(*network_, position));
+    score = FromSideToMove(position, AdjustForEndgame(position, FromSideToMove(position, own)));
+  } else {
+    const int raw = reach != nullptr ? evaluator_.Evaluate(position, *reach) : evaluator_.Evaluate(position);
+    score = FromSideToMove(position, AdjustForEndgame(position, raw)) + kTempo;
+  }
   // The nearer the fifty-move rule, the less any advantage is worth; not
   // against a bare king, where the mate's distance is what the search weighs.
   if (!BareKingOnBoard(position))
@@ -134,14 +153,26 @@ int CStrongSearch::StaticEval(const Position& position, int halfmoves, const Sli
 
 bool CStrongSearch::MustStop() {
   if (stopped_) return true;
-  // The first iteration always completes, so there is always a move to play.
-  if (firstIteration_) return false;
-  if (nodeLimit_ != 0 && nodes_ >= nodeLimit_) return stopped_ = true;
-  if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
-    stop->PollDeadline();
-    if (clockHook != nullptr) clockHook(clockContext, nodes_);
+  // The first iteration completes, so there is a move to play, unless the
+  // clock's own limit passes first.
+  if (firstIteration_) {
+    if ((nodes_ & (kFirstIterationNodesBetweenLooks - 1)) != 0 || !firstIterationStop->PollDeadline()) return false;
+    firstIterationCut_ = true;
+    return stopped_ = true;
   }
-  return stopped_ = stop->Stopped();
+  if (nodeLimit_ != 0 && TotalNodes() >= nodeLimit_) return stopped_ = true;
+  if ((nodes_ & (kNodesBetweenClockLooks - 1)) == 0) {
+    AddNodesToTotal();
+    stop->PollDeadline();
+    if (clockHook != nullptr) clockHook(clockContext, TotalNodes());
+  }
+  return stopped_ = stop->Stopped() || (poolStop != nullptr && poolStop->Stopped());
+}
+
+void CStrongSearch::AddNodesToTotal() {
+  if (nodeTotal == nullptr || nodes_ == nodesAdded_) return;
+  nodeTotal->fetch_add(nodes_ - nodesAdded_, std::memory_order_relaxed);
+  nodesAdded_ = nodes_;
 }
 
 bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
@@ -151,7 +182,7 @@ bool CStrongSearch::IsDraw(int ply, uint64_t key) const {
   for (int back = 4; back <= halfmoves && back <= index; back += 2)
     if (keys_[index - back] == key) return true;
   // Bare kings, or a single minor piece on the board.
-  const Position& p = position_;
+  const CPosition& p = position_;
   const int pawnsAndMajors = p.ListCount(kWhite, kListPawn) + p.ListCount(kBlack, kListPawn) +
                              p.ListCount(kWhite, kListRook) + p.ListCount(kBlack, kListRook) +
                              p.ListCount(kWhite, kListQueen) + p.ListCount(kBlack, kListQueen);
@@ -235,6 +266,8 @@ void CStrongSearch::UpdateQuietStats(Move best, const Move* quiets, int quietCou
 }
 
 int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
+  QUILLMARE_ASSERT(-kInfinity <= alpha && alpha < beta && beta <= kInfinity);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kStrongMaxPly);
   if (MustStop()) return 0;
   ++nodes_;
   pvLength_[ply] = ply;
@@ -244,7 +277,8 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   const bool pvNode = beta - alpha > 1;
   const uint64_t key = Key();
-  const StrongEntry* entry = table.Probe(key);
+  StrongEntry found;
+  const StrongEntry* entry = table_->Probe(key, found) ? &found : nullptr;
   Move ttMove = kNoMove;
   if (entry != nullptr) {
     ttMove = entry->move;
@@ -303,12 +337,15 @@ int CStrongSearch::Quiesce(int alpha, int beta, int ply) {
     }
   }
   if (inCheck && legal == 0) return -kMateScore + ply;
+  QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
-  table.Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
+  table_->Store(key, bestMove, ValueToTable(bestScore, ply), standPat == kNoEval ? 0 : standPat, 0, bound);
   return bestScore;
 }
 
 int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) {
+  QUILLMARE_ASSERT(-kInfinity <= alpha && alpha < beta && beta <= kInfinity);
+  QUILLMARE_ASSERT(ply >= 0 && ply < kStrongMaxPly);
   const bool pvNode = beta - alpha > 1;
   const bool rootNode = ply == 0;
   if (depth <= 0) return Quiesce(alpha, beta, ply);
@@ -329,7 +366,8 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (alpha >= beta) return alpha;
   }
 
-  const StrongEntry* entry = table.Probe(key);
+  StrongEntry found;
+  const StrongEntry* entry = table_->Probe(key, found) ? &found : nullptr;
   Move ttMove = kNoMove;
   int ttValue = 0;
   uint8_t ttBound = CStrongTable::kNoBound;
@@ -397,6 +435,7 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
     if (rootNode && !rootMoves_->empty() &&
         std::find(rootMoves_->begin(), rootMoves_->end(), move) == rootMoves_->end())
       continue;
+    if (rootNode && TakenByLineAbove(move)) continue;
     const bool capture = IsCaptureMove(position_, move);
     const bool quiet = !capture && !IsPromotion(move);
     const int moved = position_.Cells()[FromCell(move)];
@@ -493,24 +532,57 @@ int CStrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
   }
 
   if (searched == 0) return excluded != kNoMove ? alpha : inCheck ? -kMateScore + ply : 0;
-  // A search without the table's move says nothing about the node itself.
-  if (excluded != kNoMove) return bestScore;
+  QUILLMARE_ASSERT(bestScore > -kInfinity && bestScore < kInfinity);
+  // A search without the table's move says nothing about the node itself,
+  // nor does one of the root without the moves of the lines above.
+  if (excluded != kNoMove || (rootNode && linesAboveCount_ > 0)) return bestScore;
   const uint8_t bound = BoundOf(bestScore, alphaIn, alpha, beta);
-  table.Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
+  table_->Store(key, bestMove, ValueToTable(bestScore, ply), frame.staticEval == kNoEval ? 0 : frame.staticEval, depth,
               bound);
   return bestScore;
 }
 
-StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& limits, IterationHook hook,
+int CStrongSearch::SearchRootLine(int depth, int previous) {
+  int window = 18, alpha = -kInfinity, beta = kInfinity;
+  if (depth >= 5) {
+    alpha = std::max(previous - window, -kInfinity);
+    beta = std::min(previous + window, kInfinity);
+  }
+  for (;;) {
+    const int score = Search(alpha, beta, depth, 0, false);
+    if (stopped_) return score;
+    if (score <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - window, -kInfinity);
+    } else if (score >= beta) {
+      beta = std::min(score + window, kInfinity);
+    } else {
+      return score;
+    }
+    window += window / 2;
+  }
+}
+
+int CStrongSearch::SearchableRootMoves() {
+  int count = 0;
+  ForEachLegalMove(position_, [&](Move move) {
+    if (rootMoves_->empty() || std::find(rootMoves_->begin(), rootMoves_->end(), move) != rootMoves_->end()) ++count;
+  });
+  return count;
+}
+
+StrongIteration CStrongSearch::Run(const CPosition& root, const StrongLimits& limits, IterationHook hook,
                                     void* context) {
   position_ = root;
   position_.UsePieceSquareTable(evaluator_.Weights().PieceSquare());
+  if (network_ != nullptr) accumulators_.Reset(*network_, position_);
   nodes_ = 0;
+  nodesAdded_ = 0;
   selDepth_ = 0;
   stopped_ = false;
+  firstIterationCut_ = false;
   nodeLimit_ = limits.nodes;
   rootMoves_ = &limits.rootMoves;
-  table.NewSearch();
   // The game's keys, the last ones first to go when there are too many.
   const int kept = static_cast<int>(std::min<size_t>(gameKeys.size(), 1024));
   std::copy(gameKeys.end() - kept, gameKeys.end(), keys_);
@@ -522,51 +594,50 @@ StrongIteration CStrongSearch::Run(const Position& root, const StrongLimits& lim
       for (int& h : from) h /= 2;
 
   StrongIteration best;
+  lines_.clear();
+  linesAboveCount_ = 0;
   // A root without a legal move has nothing to search.
-  bool anyLegal = false;
-  ForEachLegalMove(position_, [&](Move) { anyLegal = true; });
-  if (!anyLegal) {
+  const int searchable = SearchableRootMoves();
+  if (searchable == 0) {
     best.score = position_.InCheck() ? -kMateScore : 0;
     return best;
   }
+  const int lineCount = std::clamp(limits.multiPv, 1, searchable);
+  iterationLines_.assign(static_cast<size_t>(lineCount), StrongIteration{});
+  linesAbove_.assign(static_cast<size_t>(lineCount), kNoMove);
 
   const int maxDepth = limits.depth > 0 ? std::min(limits.depth, kStrongMaxDepth) : kStrongMaxDepth;
-  int previous = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     selDepth_ = 0;
     firstIteration_ = depth == 1;
-    int window = 18, alpha = -kInfinity, beta = kInfinity;
-    if (depth >= 5) {
-      alpha = std::max(previous - window, -kInfinity);
-      beta = std::min(previous + window, kInfinity);
+    int line = 0;
+    for (; line < lineCount; ++line) {
+      linesAboveCount_ = line;
+      const int previous = lines_.empty() ? 0 : lines_[static_cast<size_t>(line)].score;
+      const int score = SearchRootLine(depth, previous);
+      // An iteration cut short is dropped, unless it is the first.
+      if (stopped_ && (best.depth > 0 || firstIterationCut_)) break;
+      if (pvLength_[0] == 0) break;  // cannot happen with a move left to search at the root
+      StrongIteration& found = iterationLines_[static_cast<size_t>(line)];
+      found.depth = depth;
+      found.selDepth = selDepth_;
+      found.score = score;
+      found.pvLength = pvLength_[0];
+      std::copy(pv_[0], pv_[0] + found.pvLength, found.pv);
+      linesAbove_[static_cast<size_t>(line)] = found.pv[0];
+      // Ranked by score: a line that came out above one searched before it moves up.
+      for (int k = line; k > 0 && iterationLines_[k].score > iterationLines_[k - 1].score; --k)
+        std::swap(iterationLines_[k], iterationLines_[k - 1]);
     }
-    int score = 0;
-    for (;;) {
-      score = Search(alpha, beta, depth, 0, false);
-      if (stopped_) break;
-      if (score <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(score - window, -kInfinity);
-      } else if (score >= beta) {
-        beta = std::min(score + window, kInfinity);
-      } else {
-        break;
-      }
-      window += window / 2;
-    }
-    // An iteration cut short is dropped, unless it is the first.
-    if (stopped_ && best.depth > 0) break;
-    if (pvLength_[0] == 0) break;  // cannot happen with a legal move at the root
-    best.depth = depth;
-    best.selDepth = selDepth_;
-    best.score = score;
-    best.pvLength = pvLength_[0];
-    std::copy(pv_[0], pv_[0] + best.pvLength, best.pv);
-    previous = score;
+    linesAboveCount_ = 0;
+    if (line < lineCount) break;
+    lines_ = iterationLines_;
+    best = lines_.front();
     firstIteration_ = false;
     if (stopped_ || MustStop()) break;
-    if (limits.mate > 0 && score >= kStrongMateBound && (kMateScore - score + 1) / 2 <= limits.mate) break;
-    if (hook != nullptr && !hook(context, best, nodes_)) break;
+    if (limits.mate > 0 && best.score >= kStrongMateBound && (kMateScore - best.score + 1) / 2 <= limits.mate) break;
+    if (hook != nullptr && !hook(context, best, TotalNodes())) break;
   }
+  AddNodesToTotal();
   return best;
 }

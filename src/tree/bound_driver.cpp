@@ -12,6 +12,7 @@
 #include "tree/game_history.h"
 #include "tree/limits.h"
 #include "tree/reporting.h"
+#include "tree/snapshot.h"
 #include "tree/worker.h"
 
 namespace {
@@ -53,7 +54,7 @@ constexpr int32_t kDescentSlack = 2;
 
 // A stop (the probes' deadline passed, or a request) counts as time up.
 bool TimeIsUp(const CEngine& engine, const CBoundDriver& searcher) {
-  return engine.searchControl.SearchStopped() || TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime,
+  return engine.Control().SearchStopped() || TimeBudgetSpent(engine.Control(), searcher.limits, searcher.startTime,
                                                     searcher.timeBudget, engine.Now());
 }
 
@@ -161,7 +162,7 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
+    if (IsRepetition(engine.NodePool(), child, engine.History())) {
       CloseAsResolvedRepetition(child);
       continue;
     }
@@ -172,8 +173,8 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
     if (count < kMaxChildren) probed[count++] = child;
   }
   // The probes go out together, once every child has its starting bounds.
-  if (!engine.searchControl.SearchStopped()) engine.workerPool.DispatchAll(probed, count, mode);
-  engine.workerPool.WaitForIdle();
+  if (!engine.Control().SearchStopped()) engine.Workers().DispatchAll(probed, count, mode);
+  engine.Workers().WaitForIdle();
 }
 
 // Probes the optimistic bounds still missing among the node's children; on a
@@ -181,10 +182,10 @@ void ProbeNewChildren(CEngine& engine, const CBoundDriver& searcher, CNode* node
 void ProbeMissingBounds(CEngine& engine, const CBoundDriver& searcher, CNode* node) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->optimistic != kNoValue) continue;
-    if (engine.searchControl.SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
-    engine.workerPool.Dispatch(child, kBoundProbe);
+    if (engine.Control().SearchStopped() || (searcher.depthLimit == 0 && TimeIsUp(engine, searcher))) break;
+    engine.Workers().Dispatch(child, kBoundProbe);
   }
-  engine.workerPool.WaitForIdle();
+  engine.Workers().WaitForIdle();
 }
 
 // --- best-line descent ---------------------------------------------------------------
@@ -255,18 +256,20 @@ class CBoundRun {
   }
 
  private:
-  void PrintProgress() const { searcher_.PrintProgress(engine_.nodePool); }
+  void PrintProgress() const { searcher_.PrintProgress(engine_.NodePool()); }
 
   bool ExpansionBudgetPassed() const { return searcher_.expansionCount > limits_.budget; }
 
   // The tree must grow no further: stopped, the caps, or no room in the pool.
+  // Every expansion of both phases asks first: a snapshot asked for is answered here.
   bool GrowthEnds() const {
-    return GrowthMustEnd(engine_.searchControl, engine_.nodePool, searcher_.limits, searcher_.expansionCount);
+    ServeSnapshotRequest(engine_, searcher_);
+    return GrowthMustEnd(engine_.Control(), engine_.NodePool(), searcher_.limits, searcher_.expansionCount);
   }
 
   // On a depth limit the budget decides, on a clock the time.
   bool DepthBudgetOrTimeUp() const {
-    if (engine_.searchControl.SearchStopped()) return true;
+    if (engine_.Control().SearchStopped()) return true;
     return searcher_.depthLimit != 0 ? ExpansionBudgetPassed() : TimeIsUp(engine_, searcher_);
   }
 
@@ -407,7 +410,7 @@ class CBoundRun {
     if (DepthBudgetOrTimeUp()) return Phase::kFinal;
 
     RefreshBounds(engine_, searcher_, root_);
-    if (engine_.searchControl.SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) {
+    if (engine_.Control().SearchStopped() || (searcher_.depthLimit == 0 && TimeIsUp(engine_, searcher_))) {
       return Phase::kFinal;
     }
 
@@ -523,7 +526,7 @@ double RefreshProbability(const CNode& node, int32_t targetValue) {
 void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   ++searcher.phaseCount;
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.NodePool(), node, engine.History())) {
     ++node->visits;
     CloseAsResolvedRepetition(node);
     // A draw reaches the target exactly when the target lies below it.
@@ -533,17 +536,17 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
   }
   if (node->status != 0) return;
 
-  RebuildNodePosition(engine.nodePool, node, searcher.position);
+  RebuildNodePosition(engine.NodePool(), node, searcher.position);
   if (node->parent == nullptr) {
     node->optimistic = kNoValue;
     node->pessimistic = kBelowEveryScore;
   }
-  const int32_t visitsBefore = node->visits;
+  const int64_t visitsBefore = node->visits;
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
-  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
+  const RootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
+  if (CreateChildren(engine.NodePool(), searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     const int32_t value = searcher.position.InCheck() ? kMateScore : 0;
     node->value = value;
@@ -552,16 +555,17 @@ void BoundExpand(CEngine& engine, CBoundDriver& searcher, CNode* node) {
     node->resolved = 1;
   } else {
     ProbeNewChildren(engine, searcher, node);
-    if (!KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) return;
+    const int64_t answerBy = searcher.AnswerDeadline(engine.Control());
+    if (!KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, answerBy)) return;
     node->value = ParentValue(BestChild(node)->value);
   }
   UpdateSubtreeCounts(node);
-  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
+  QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));
 }
 
 void UpdateSubtreeCounts(CNode* node) {
   for (CNode* ancestor = node->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-    int32_t visits = 1;
+    int64_t visits = 1;
     int32_t resolved = 1;
     for (const CNode* child = ancestor->firstChild; child != nullptr; child = child->nextSibling) {
       visits += child->visits;

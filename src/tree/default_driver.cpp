@@ -9,6 +9,7 @@
 #include "tree/expansion.h"
 #include "tree/limits.h"
 #include "tree/reporting.h"
+#include "tree/snapshot.h"
 #include "tree/worker.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr int kVirtualLoss = 10;
 // one dispatch. Once the search is stopped no further probe is handed out.
 void ProbeChildren(CEngine& engine, CNode* node, int group) {
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-    if (IsRepetition(engine.nodePool, child, engine.gameHistory)) {
+    if (IsRepetition(engine.NodePool(), child, engine.History())) {
       child->value = 0;
       child->status = -1;
     } else {
@@ -38,13 +39,13 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
       child->value = -kMateScore;
     }
   }
-  if (engine.searchControl.SearchStopped()) return;
+  if (engine.Control().SearchStopped()) return;
   CNode* probed[kMaxChildren];
   int count = 0;
   for (CNode* child = node->firstChild; child != nullptr && count < kMaxChildren; child = child->nextSibling) {
     if (child->status != -1) probed[count++] = child;
   }
-  engine.workerPool.DispatchAll(probed, count, kValueOnlyProbe, group);
+  engine.Workers().DispatchAll(probed, count, kValueOnlyProbe, group);
 }
 
 // The first half of an expansion: the repetition test, the children, and
@@ -53,16 +54,16 @@ void ProbeChildren(CEngine& engine, CNode* node, int group) {
 // once they are in.
 bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int group) {
   ++searcher.expansionCount;
-  if (node->parent != nullptr && IsRepetition(engine.nodePool, node, engine.gameHistory)) {
+  if (node->parent != nullptr && IsRepetition(engine.NodePool(), node, engine.History())) {
     CloseAsRepetition(node);
     return false;
   }
-  RebuildNodePosition(engine.nodePool, node, searcher.position);
+  RebuildNodePosition(engine.NodePool(), node, searcher.position);
   node->sideToMove = searcher.position.SideToMove();
   node->visits = 1;
   // Only the root's children are restricted, to the moves of `go searchmoves`.
-  const CRootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
-  if (CreateChildren(engine.nodePool, searcher.position, node, allowed) == 0) {
+  const RootMoves* allowed = node->parent == nullptr ? &searcher.rootMoves : nullptr;
+  if (CreateChildren(engine.NodePool(), searcher.position, node, allowed) == 0) {
     // Mate scores are from the side that moved into the node: it has mated.
     node->value = searcher.position.InCheck() ? kMateScore : 0;
     return false;
@@ -75,9 +76,12 @@ bool BeginExpansion(CEngine& engine, CDefaultDriver& searcher, CNode* node, int 
 // expansion whose probes the deadline or a stop cut is taken back, the node
 // keeping `visitsBefore`; the root keeps its children instead, those whose
 // probes were cut valued by quiescence.
-void FinishExpansion(CEngine& engine, CNode* node, int32_t visitsBefore) {
-  if (KeepExpansion(engine.nodePool, engine.weights, node, visitsBefore)) node->value = ParentValue(BestChild(node)->value);
-  QUILLMARE_ASSERT(engine.nodePool.CountsAgree() && LinksHoldUpFrom(node));
+void FinishExpansion(CEngine& engine, const CDefaultDriver& searcher, CNode* node, int64_t visitsBefore) {
+  const int64_t answerBy = searcher.AnswerDeadline(engine.Control());
+  if (KeepExpansion(engine.NodePool(), engine.Weights(), node, visitsBefore, answerBy)) {
+    node->value = ParentValue(BestChild(node)->value);
+  }
+  QUILLMARE_ASSERT(engine.NodePool().CountsAgree() && LinksHoldUpFrom(node));
 }
 
 // Selection, expansion and back-up until a limit, a mate score at the root or
@@ -87,11 +91,12 @@ void RunMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
   for (;;) {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(engine.nodePool);
+      searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
+    ServeSnapshotRequest(engine, searcher);
     if (RootMateEndsSearch(searcher.limits, root)) break;
-    if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) break;
+    if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) break;
     CNode* leaf = SelectLeaf(root);
     if (leaf == nullptr || leaf->status != 0) break;
     ExpandNode(engine, searcher, leaf);
@@ -151,10 +156,10 @@ int ExpansionsInFlight(int workerCount) {
   return wanted < kProbeGroups ? wanted : kProbeGroups;
 }
 
-struct CFlight {
+struct Flight {
   CNode* leaf;
   int group;
-  int32_t visitsBefore;  // the leaf's count, for an expansion taken back
+  int64_t visitsBefore;  // the leaf's count, for an expansion taken back
 };
 
 // The main loop with several workers on a clock: several leaves are expanded
@@ -163,8 +168,8 @@ struct CFlight {
 // and the mate test are applied after every one, and once one says stop, the
 // expansions still in flight are finished and backed up.
 void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root) {
-  CWorkerPool& pool = engine.workerPool;
-  CFlight flights[kProbeGroups];
+  CWorkerPool& pool = engine.Workers();
+  Flight flights[kProbeGroups];
   int flightCount = 0;
   const int maxFlights = ExpansionsInFlight(pool.workerCount);
   CProgressPacer pacer(searcher.depthLimit == 0);
@@ -172,16 +177,20 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
   auto afterBackUp = [&] {
     searcher.bestRootChild = BestChild(root);
     if (pacer.Due(searcher.bestRootChild)) {
-      searcher.PrintProgress(engine.nodePool);
+      searcher.PrintProgress(engine.NodePool());
       pacer.Printed(searcher.bestRootChild);
     }
+    ServeSnapshotRequest(engine, searcher);
     if (RootMateEndsSearch(searcher.limits, root) || SearchLimitReached(engine, searcher)) stopping = true;
   };
   afterBackUp();
   for (;;) {
     while (!stopping && flightCount < maxFlights) {
+      // Between two expansions begun the tree is settled but for the
+      // children of those in flight.
+      ServeSnapshotRequest(engine, searcher);
       // The node pool must have room for every expansion begun.
-      if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) {
+      if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) {
         stopping = true;
         break;
       }
@@ -195,7 +204,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
       }
       const int group = pool.OpenGroup();
       if (group == kNoProbeGroup) break;
-      const int32_t visitsBefore = leaf->visits;
+      const int64_t visitsBefore = leaf->visits;
       const bool probed = BeginExpansion(engine, searcher, leaf, group);
       if (pool.CloseGroup(group)) {
         MarkInFlight(leaf, 1);
@@ -203,7 +212,7 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
         if (SearchLimitReached(engine, searcher)) stopping = true;
         continue;
       }
-      if (probed) FinishExpansion(engine, leaf, visitsBefore);
+      if (probed) FinishExpansion(engine, searcher, leaf, visitsBefore);
       BackUpValues(leaf);
       afterBackUp();
     }
@@ -212,10 +221,10 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
     int i = 0;
     while (i < flightCount && flights[i].group != group) ++i;
     if (i == flightCount) break;  // cannot happen: every group in flight is listed
-    const CFlight done = flights[i];
+    const Flight done = flights[i];
     flights[i] = flights[--flightCount];
     MarkInFlight(done.leaf, -1);
-    FinishExpansion(engine, done.leaf, done.visitsBefore);
+    FinishExpansion(engine, searcher, done.leaf, done.visitsBefore);
     BackUpValues(done.leaf);
     afterBackUp();
   }
@@ -224,11 +233,11 @@ void RunParallelMainLoop(CEngine& engine, CDefaultDriver& searcher, CNode* root)
 
 }  // namespace
 
-int ExplorationScore(int value, int parentVisits, int childVisits) {
+int ExplorationScore(int value, int64_t parentVisits, int64_t childVisits) {
   // ln 1 is 0: a node visited once chooses by value alone.
-  const double bonus =
-      parentVisits > 1 ? std::sqrt(std::log(static_cast<double>(parentVisits)) * kExplorationWeight / (childVisits + 1))
-                       : 0.0;
+  const double bonus = parentVisits > 1 ? std::sqrt(std::log(static_cast<double>(parentVisits)) * kExplorationWeight /
+                                                static_cast<double>(childVisits + 1))
+                                     : 0.0;
   return static_cast<int>(static_cast<double>(value) + bonus);
 }
 
@@ -257,10 +266,10 @@ CNode* SelectLeaf(CNode* root) {
 
 void ExpandNode(CEngine& engine, CDefaultDriver& searcher, CNode* node) {
   if (node == nullptr) return;
-  const int32_t visitsBefore = node->visits;
+  const int64_t visitsBefore = node->visits;
   if (!BeginExpansion(engine, searcher, node, kNoProbeGroup)) return;
-  engine.workerPool.WaitForIdle();
-  FinishExpansion(engine, node, visitsBefore);
+  engine.Workers().WaitForIdle();
+  FinishExpansion(engine, searcher, node, visitsBefore);
 }
 
 void BackUpValues(CNode* leaf) {
@@ -280,8 +289,8 @@ int64_t DepthExpansionBudget(int32_t depthLimit) {
 }
 
 bool SearchLimitReached(CEngine& engine, const CDefaultDriver& searcher) {
-  if (GrowthMustEnd(engine.searchControl, engine.nodePool, searcher.limits, searcher.expansionCount)) return true;
-  if (TimeBudgetSpent(engine.searchControl, searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
+  if (GrowthMustEnd(engine.Control(), engine.NodePool(), searcher.limits, searcher.expansionCount)) return true;
+  if (TimeBudgetSpent(engine.Control(), searcher.limits, searcher.startTime, searcher.timeBudget, engine.Now())) {
     return true;
   }
   return searcher.depthLimit != 0 && searcher.expansionCount > DepthExpansionBudget(searcher.depthLimit);
@@ -291,12 +300,12 @@ void CDefaultDriver::Expand(CEngine& engine, CNode* node) { ExpandNode(engine, *
 
 void CDefaultDriver::Grow(CEngine& engine, CNode* root) {
   // The root's expansion may have spent the budget: its best child is still reported.
-  if (TimeBudgetSpent(engine.searchControl, limits, startTime, timeBudget, engine.Now()) || engine.searchControl.SearchStopped()) {
+  if (TimeBudgetSpent(engine.Control(), limits, startTime, timeBudget, engine.Now()) || engine.Control().SearchStopped()) {
     return;
   }
   // A depth limit keeps the one-at-a-time loop, whose output does not depend
   // on the number of workers.
-  if (depthLimit == 0 && engine.workerPool.workerCount > 1) {
+  if (depthLimit == 0 && engine.Workers().workerCount > 1) {
     RunParallelMainLoop(engine, *this, root);
   } else {
     RunMainLoop(engine, *this, root);

@@ -21,7 +21,7 @@ class CDefaultDriver final : public CTreeDriver {
 
 // Score of a child during selection: its value plus a bonus that shrinks as
 // the child is visited, summed in double precision and truncated toward zero.
-int ExplorationScore(int value, int parentVisits, int childVisits);
+int ExplorationScore(int value, int64_t parentVisits, int64_t childVisits);
 
 // Walks from the root along the best-scored open children to the node where
 // the next expansion happens, counting a visit at every node it passes. A node

@@ -86,7 +86,7 @@ std::string Quoted(const std::string& text) {
 
 // The move that leads to `node` in algebraic notation; its coordinate text
 // when the parent's position cannot say (no legal move matches it).
-std::string MoveLabel(const CNodePool& pool, Position& board, const CNode* node) {
+std::string MoveLabel(const CNodePool& pool, CPosition& board, const CNode* node) {
   const CNode* parent = node->parent;
   if (parent == nullptr) return std::string(node->moveText, strnlen(node->moveText, kNodeMoveTextSize));
   char parentText[kFenBufferSize];
@@ -194,7 +194,8 @@ class CTreeDrawer {
       label = MoveLabel(pool_, board_, node);
     }
     char line[96];
-    std::snprintf(line, sizeof line, "\n%s %d", boundFields_ ? "subtree" : "visits", node->visits);
+    std::snprintf(line, sizeof line, "\n%s %lld", boundFields_ ? "subtree" : "visits",
+                  static_cast<long long>(node->visits));
     label += line;
     label += '\n';
     label += ScoreText(FromWhite(node, node->value));
@@ -257,7 +258,7 @@ class CTreeDrawer {
   const CNodePool& pool_;
   const CNode* root_;
   bool boundFields_;
-  Position board_;
+  CPosition board_;
   std::unordered_set<const CNode*> principal_;
   std::unordered_set<const CNode*> drawn_;
 };

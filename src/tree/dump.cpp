@@ -29,7 +29,8 @@ bool EndsMoveWalk(const CNode* node, const CNode* stop) {
 // One move step: the node's move text and visit count.
 void AppendStep(std::string& text, const CNode* node) {
   char piece[kNodeMoveTextSize + 16];
-  std::snprintf(piece, sizeof piece, " %.*s %d", kNodeMoveTextSize, node->moveText, node->visits);
+  std::snprintf(piece, sizeof piece, " %.*s %lld", kNodeMoveTextSize, node->moveText,
+                static_cast<long long>(node->visits));
   text += piece;
 }
 

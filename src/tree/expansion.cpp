@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "search/quick_choice.h"
 #include "search/search_context.h"
+#include "search/search_stop.h"
 #include "tree/game_history.h"
 
 void CloseAsRepetition(CNode* node) {
@@ -32,24 +34,35 @@ bool WasExpanded(const CNode* node) {
 
 }  // namespace
 
-bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren) {
+bool ReuseOrCreateRoot(CNodePool& pool, const char* rootFen, bool requireChildren, bool releaseLater) {
   pool.recycling.BeginSearch();
+  pool.ReleaseDeferred();
   CNode* found = FindNodeByPosition(pool, rootFen);
   if (found != nullptr && WasExpanded(found) && (!requireChildren || found->firstChild != nullptr)) {
     CNode* oldRoot = pool.currentRoot;
     pool.currentRoot = found;
-    pool.ReleaseTree(oldRoot);
+    if (releaseLater) {
+      pool.ReleaseLater(oldRoot);
+    } else {
+      pool.ReleaseTree(oldRoot);
+    }
     pool.SetRoot(found, rootFen);
     // A kept subtree that leaves the pool no room to grow is given up.
     if (pool.EnsureFree(kMinimumRoomForReuse)) return true;
   }
-  pool.ReleaseTree(pool.currentRoot);
+  CNode* oldTree = pool.currentRoot;
+  pool.currentRoot = nullptr;
+  if (releaseLater) {
+    pool.ReleaseLater(oldTree);
+  } else {
+    pool.ReleaseTree(oldTree);
+  }
   pool.EnsureFree(kMaxChildren + 1);
   pool.SetRoot(pool.Acquire(), rootFen);
   return false;
 }
 
-bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& history) {
+bool IsRepetition(const CNodePool& pool, const CNode* node, const CGameHistory& history) {
   // Keys first; a position is confirmed by its text only when a key matches,
   // and the node's own text is written once, when first needed.
   char text[kFenBufferSize];
@@ -68,7 +81,7 @@ bool IsRepetition(const CNodePool& pool, const CNode* node, const GameHistory& h
   return history.HasKey(node->key) && history.Count(node->key, nodeText()) > 0;
 }
 
-int CreateChildren(CNodePool& pool, Position& board, CNode* node, const CRootMoves* allowed) {
+int CreateChildren(CNodePool& pool, CPosition& board, CNode* node, const RootMoves* allowed) {
   MoveList list;
   board.GenerateAllMoves(list);
   CNode* last = nullptr;
@@ -113,7 +126,7 @@ bool ChildValuesMissing(const CNode* node) {
   return false;
 }
 
-void UndoExpansion(CNodePool& pool, CNode* node, int32_t visits) {
+void UndoExpansion(CNodePool& pool, CNode* node, int64_t visits) {
   pool.ReleaseTree(node->firstChild);  // the first child and all its siblings
   node->firstChild = nullptr;
   node->status = 0;
@@ -124,31 +137,40 @@ namespace {
 
 // A child's value from a quiescence search of its position, from the side
 // that moved into it; quiescence sees no stalemate, so that is tested first.
-int QuickChildValue(const CNodePool& pool, SearchContext& context, const CNode& child) {
+// Once the context's stop is raised, the child's quick value instead.
+int CutChildValue(const CNodePool& pool, CSearchContext& context, const CNode& child) {
   RebuildNodePosition(pool, &child, context.position);
+  if (context.stop->PollDeadline()) return QuickValue(context);
   if (!HasLegalMove(context.position)) return context.position.InCheck() ? kMateScore : 0;
-  return context.ProbeSearch(ProbeSetting::Quiescence());
+  const int value = context.ProbeSearch(CProbeSetting::Quiescence());
+  if (!context.stop->Stopped()) return value;
+  RebuildNodePosition(pool, &child, context.position);
+  return QuickValue(context);
 }
 
 }  // namespace
 
-void ValueCutChildren(const CNodePool& pool, CNode* node, const EvalWeights& weights) {
+void ValueCutChildren(const CNodePool& pool, CNode* node, const CEvalWeights& weights, int64_t answerBy) {
   // Rare (only a root expansion cut by the deadline), so a context of its
-  // own, whose stop nothing raises.
-  auto context = std::make_unique<SearchContext>(weights);
+  // own, with a stop of its own that only the answer's deadline raises.
+  CSearchStop answerDeadline;
+  answerDeadline.Arm(answerBy);
+  CSearchContext context(weights);
+  context.stop = &answerDeadline;
   for (CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->status == -1 || child->probedValue != kNoValue) continue;
-    child->value = QuickChildValue(pool, *context, *child);
+    child->value = CutChildValue(pool, context, *child);
     child->probedValue = child->value;
   }
 }
 
-bool KeepExpansion(CNodePool& pool, const EvalWeights& weights, CNode* node, int32_t visitsBefore) {
+bool KeepExpansion(CNodePool& pool, const CEvalWeights& weights, CNode* node, int64_t visitsBefore,
+                   int64_t answerBy) {
   if (!ChildValuesMissing(node)) return true;
   if (node->parent != nullptr) {
     UndoExpansion(pool, node, visitsBefore);
     return false;
   }
-  ValueCutChildren(pool, node, weights);
+  ValueCutChildren(pool, node, weights, answerBy);
   return true;
 }

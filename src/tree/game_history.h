@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-class GameHistory {
+class CGameHistory {
  public:
   // Forgets every position.
   void Clear() {

@@ -5,19 +5,19 @@
 
 #include "core/output.h"
 
-int32_t ElapsedMillis(int64_t startTime) { return static_cast<int32_t>(NowMillis() - startTime); }
+int64_t ElapsedMillis(int64_t startTime) { return NowMillis() - startTime; }
 
-void ArmSearchDeadline(CSearchControl& control, const CSearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {
+void ArmSearchDeadline(CSearchControl& control, const SearchLimits& limits, int32_t timeBudget, int32_t depthLimit) {
   control.ArmDeadline(limits.timed && depthLimit == 0, timeBudget, NowMillis());
 }
 
-bool TimeBudgetSpent(const CSearchControl& control, const CSearchLimits& limits, int64_t startTime,
+bool TimeBudgetSpent(const CSearchControl& control, const SearchLimits& limits, int64_t startTime,
                      int32_t timeBudget, int64_t now) {
   if (!limits.timed || control.Pondering()) return false;
-  return static_cast<int32_t>(now - control.BudgetStart(startTime)) >= timeBudget;
+  return now - control.BudgetStart(startTime) >= timeBudget;
 }
 
-bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearchLimits& limits,
+bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const SearchLimits& limits,
                    int64_t expansionCount) {
   if (control.SearchStopped()) return true;
   // A tree that recycles itself is not bounded by its memory's node count.
@@ -28,7 +28,7 @@ bool GrowthMustEnd(const CSearchControl& control, CNodePool& pool, const CSearch
   return !MakeRoom(control, pool, limits.recycle, RecycleTarget(pool));
 }
 
-bool RootMateEndsSearch(const CSearchLimits& limits, const CNode* root) {
+bool RootMateEndsSearch(const SearchLimits& limits, const CNode* root) {
   if (!IsTreeMateValue(root->value)) return false;
   if (limits.mateLimit == 0) return true;
   const CNode* best = BestChild(root);

@@ -53,7 +53,7 @@ void MakeFresh(CNode& node) {
 // Nodes still waiting to be released, chained through their `parent` field
 // (which a released node no longer needs), so a release of any size or depth
 // runs in constant stack space and allocates nothing.
-struct CReleaseQueue {
+struct ReleaseQueue {
   CNode* head = nullptr;
   void Push(CNode* node) {
     node->parent = head;
@@ -67,7 +67,7 @@ struct CReleaseQueue {
 };
 
 // The surviving root keeps its children; only its siblings go back to the pool.
-void Detach(CNode* survivor, CReleaseQueue& queue) {
+void Detach(CNode* survivor, ReleaseQueue& queue) {
   survivor->parent = nullptr;
   if (survivor->nextSibling != nullptr) {
     queue.Push(survivor->nextSibling);
@@ -75,7 +75,7 @@ void Detach(CNode* survivor, CReleaseQueue& queue) {
   }
 }
 
-void QueueLink(CNode* linked, const CNode* currentRoot, CReleaseQueue& queue) {
+void QueueLink(CNode* linked, const CNode* currentRoot, ReleaseQueue& queue) {
   if (linked == nullptr) return;
   if (linked == currentRoot) {
     Detach(linked, queue);
@@ -99,6 +99,7 @@ void CNodePool::FreeBlocks() {
   untouched_ = untouchedEnd_ = nullptr;
   allocatedCount_ = 0;
   currentRoot = nullptr;
+  deferred_ = nullptr;
 }
 
 void CNodePool::PushFree(CNode* node) {
@@ -144,6 +145,8 @@ bool CNodePool::AllocateBlock() {
 }
 
 bool CNodePool::EnsureFree(int64_t count) {
+  // The old tree that waits is given back before any block is added.
+  if (freeCount_ < count) ReleaseDeferred();
   while (freeCount_ < count) {
     if (!AllocateBlock()) return false;
   }
@@ -161,6 +164,7 @@ void CNodePool::SetCapacity(int64_t capacity) {
 }
 
 CNode* CNodePool::Acquire() {
+  if (freeCount_ == 0) ReleaseDeferred();
   if (freeCount_ == 0 && !AllocateBlock()) std::abort();
   --freeCount_;
   if (freeHead_ == nullptr) {
@@ -176,7 +180,7 @@ CNode* CNodePool::Acquire() {
 
 void CNodePool::ReleaseTree(CNode* node) {
   if (node == nullptr) return;
-  CReleaseQueue queue;
+  ReleaseQueue queue;
   queue.Push(node);  // the node handed in is released even when it is currentRoot
   while (queue.head != nullptr) {
     CNode* released = queue.Pop();
@@ -184,6 +188,21 @@ void CNodePool::ReleaseTree(CNode* node) {
     QueueLink(released->nextSibling, currentRoot, queue);
     PushFree(released);
   }
+}
+
+void CNodePool::ReleaseLater(CNode* oldRoot) {
+  if (oldRoot == nullptr) return;
+  ReleaseDeferred();
+  CNode* kept = currentRoot;
+  if (kept != nullptr && kept != oldRoot && kept->parent != nullptr) {
+    // Out of its parent's list of children, as a release reaching it would leave it.
+    CNode** link = &kept->parent->firstChild;
+    while (*link != nullptr && *link != kept) link = &(*link)->nextSibling;
+    if (*link == kept) *link = kept->nextSibling;
+    kept->parent = nullptr;
+    kept->nextSibling = nullptr;
+  }
+  deferred_ = oldRoot == kept ? nullptr : oldRoot;
 }
 
 bool CNodePool::CountsAgree() const {
@@ -249,7 +268,7 @@ int DepthBelowRoot(const CNode* node) {
 }
 
 // Plays on `board` the moves from the root down to `node`, `depth` plies below it.
-void PlayPathTo(const CNode* node, int depth, Position& board) {
+void PlayPathTo(const CNode* node, int depth, CPosition& board) {
   Move held[kHeldPathMoves];
   std::vector<Move> deep;
   Move* path = held;
@@ -274,14 +293,14 @@ bool LinksHoldUpFrom(const CNode* node) {
   return true;
 }
 
-void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board) {
+void RebuildNodePosition(const CNodePool& pool, const CNode* node, CPosition& board) {
   if (node->parent == nullptr) {
     board.SetupFromFen(pool.RootText());
     return;
   }
   // The path is played on a copy of the root, which sums no piece-square
   // values; the set-up from the text sums them from the board's own table.
-  Position path = pool.RootPosition();
+  CPosition path = pool.RootPosition();
   PlayPathTo(node, DepthBelowRoot(node), path);
   char text[kFenBufferSize];
   path.WriteFen(text);
@@ -293,7 +312,7 @@ void WriteNodeText(const CNodePool& pool, const CNode* node, char* text) {
     CopyText(text, pool.RootText(), kNodePositionSize);
     return;
   }
-  Position board = pool.RootPosition();
+  CPosition board = pool.RootPosition();
   PlayPathTo(node, DepthBelowRoot(node), board);
   board.WriteFen(text);
 }
@@ -301,7 +320,7 @@ void WriteNodeText(const CNodePool& pool, const CNode* node, char* text) {
 CNode* FindNodeByPosition(const CNodePool& pool, const char* text) {
   CNode* root = pool.currentRoot;
   if (root == nullptr) return nullptr;
-  Position wanted;
+  CPosition wanted;
   wanted.SetupFromFen(text);
   const uint64_t key = wanted.FullKey();
   char found[kFenBufferSize];

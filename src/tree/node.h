@@ -2,6 +2,7 @@
 // the drivers, the workers and the tree dump share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/position.h"
@@ -46,10 +47,12 @@ struct CNode {
   int32_t pessimistic;
   double probability;
   int32_t probedValue;  // 999999 while the probe still owes the value
-  int32_t status;       // 0 unexpanded (or no legal move), N > 0 children, -1 closed
-  int32_t move;
+  int16_t status;       // 0 unexpanded (or no legal move), N > 0 children, -1 closed
+  Move move;
   char moveText[kNodeMoveTextSize];
-  int32_t visits;
+  // Selections through the node, or its subtree's size: a count that grows
+  // for as long as an analysis runs.
+  int64_t visits;
   int32_t resolved;
   // Default driver searching in parallel: expansions in flight at this node or
   // below it (a virtual loss for the selection), and 1 while the node itself
@@ -60,6 +63,9 @@ struct CNode {
   // tree/recycle.h): it has legal moves, and may be expanded again.
   int8_t recycled;
 };
+// The node's size decides how many nodes Hash holds: keep it from growing unseen.
+constexpr std::size_t kNodeBytes = 88;
+static_assert(sizeof(CNode) == kNodeBytes, "a tree node takes 88 bytes");
 
 // What a node's visit count means to the driver that grows the tree:
 // selections through it (the default driver: a freed subtree leaves its
@@ -69,7 +75,7 @@ enum class RecycleCounts : uint8_t { kNone, kSelections, kSubtreeSizes };
 
 // Where the sweep that frees subtrees stands (tree/recycle.h), kept by the
 // pool from one full pool to the next within a search.
-struct CRecycleState {
+struct RecycleState {
   CNode* cursor = nullptr;
   int32_t threshold = 1;
   int64_t freedInSweep = 0;
@@ -123,8 +129,22 @@ class CNodePool {
   void ReleaseTree(CNode* node);
   // Releases the tree of the last search and forgets its root.
   void ForgetTree() {
+    ReleaseDeferred();
     ReleaseTree(currentRoot);
     currentRoot = nullptr;
+  }
+  // As ReleaseTree(oldRoot) with currentRoot kept, but later: currentRoot's
+  // subtree (when it lies inside) is cut out of the old tree now, and the
+  // rest waits in the pool until ReleaseDeferred, or until the pool needs
+  // its nodes (EnsureFree, Acquire). A search on a clock reuses its subtree at
+  // once and gives the rest back after its answer: walking a large old tree
+  // takes many milliseconds. One old tree waits at a time.
+  void ReleaseLater(CNode* oldRoot);
+  // Gives the tree that waits back to the free list; nothing when none waits.
+  void ReleaseDeferred() {
+    CNode* waiting = deferred_;
+    deferred_ = nullptr;
+    ReleaseTree(waiting);
   }
   // Number of nodes free: on the free list and not yet handed out of the newest block.
   int64_t FreeCount() const { return freeCount_; }
@@ -143,12 +163,12 @@ class CNodePool {
   // The text the root's position was given as; empty before the first search.
   const char* RootText() const { return rootText_; }
   // The root's position, set up from its text.
-  const Position& RootPosition() const { return rootPosition_; }
+  const CPosition& RootPosition() const { return rootPosition_; }
 
   // Root of the tree of the last search; null before the first search.
   CNode* currentRoot = nullptr;
   // The sweep of the searches that free subtrees to make room.
-  CRecycleState recycling;
+  RecycleState recycling;
 
  private:
   struct CNodeBlock;
@@ -157,6 +177,9 @@ class CNodePool {
   void FreeBlocks();
 
   CNodeBlock* newestBlock_ = nullptr;
+  // The old tree ReleaseLater keeps for later; its nodes are neither in the
+  // tree nor free.
+  CNode* deferred_ = nullptr;
   CNode* freeHead_ = nullptr;
   int64_t freeCount_ = 0;
   // The nodes of the newest block not handed out yet: a new block costs no
@@ -169,14 +192,14 @@ class CNodePool {
   // A block could not be had: none is tried again until the cap is set.
   bool allocationFailed_ = false;
   char rootText_[kNodePositionSize] = "";
-  Position rootPosition_;
+  CPosition rootPosition_;
 };
 
 // Sets `board` up with the position of `node`, a node of the pool's current
 // tree, exactly as a set-up from its FEN text would (the piece lists in the
 // set-up's order): the root's position with the moves down to the node played
 // on it, then set up again from the text of the result.
-void RebuildNodePosition(const CNodePool& pool, const CNode* node, Position& board);
+void RebuildNodePosition(const CNodePool& pool, const CNode* node, CPosition& board);
 // The FEN text of the position of `node` (at least kFenBufferSize characters):
 // the root's text as it was given, any other node's as WriteFen writes it.
 void WriteNodeText(const CNodePool& pool, const CNode* node, char* text);

@@ -14,10 +14,10 @@ constexpr int kStepNodes = 1 << 15;
 // The principal line is protected this far down; below it the counts protect it.
 constexpr int kMaxProtectedLine = 256;
 
-struct CPrincipalLine {
+struct PrincipalLine {
   const CNode* nodes[kMaxProtectedLine];
   int length = 0;
-  explicit CPrincipalLine(const CNode* root) {
+  explicit PrincipalLine(const CNode* root) {
     // The children of a node being expanded belong to the probes until they
     // are in: the line ends there (none of them can be freed meanwhile).
     if (root->expanding != 0) return;
@@ -41,7 +41,7 @@ CNode* NextSkippingSubtree(CNode* node, const CNode* root) {
 
 // An expanded node whose subtree may go: few visits, no expansion in flight at
 // it or below it, not on the principal line (the root is never looked at).
-bool MayFreeBelow(const CNode* node, int32_t threshold, const CPrincipalLine& line) {
+bool MayFreeBelow(const CNode* node, int32_t threshold, const PrincipalLine& line) {
   return node->firstChild != nullptr && node->visits <= threshold && node->inFlight == 0 && node->expanding == 0 &&
          !line.Holds(node);
 }
@@ -64,8 +64,8 @@ int64_t FreeBelow(CNodePool& pool, CNode* top, RecycleCounts counts) {
 
 // One step of the sweep: at most kStepNodes nodes looked at. True when the
 // sweep reached the end of the tree.
-bool SweepStep(CNodePool& pool, RecycleCounts counts, int64_t wanted, const CPrincipalLine& line) {
-  CRecycleState& state = pool.recycling;
+bool SweepStep(CNodePool& pool, RecycleCounts counts, int64_t wanted, const PrincipalLine& line) {
+  RecycleState& state = pool.recycling;
   CNode* root = pool.currentRoot;
   CNode* node = state.cursor;
   // A cursor that went back to the pool (a cut expansion) starts the sweep again.
@@ -93,12 +93,12 @@ int64_t RecycleTarget(const CNodePool& pool) { return std::max<int64_t>(4 * kMax
 bool MakeRoom(const CSearchControl& control, CNodePool& pool, RecycleCounts counts, int64_t wanted) {
   CNode* root = pool.currentRoot;
   if (root == nullptr || counts == RecycleCounts::kNone) return false;
-  CRecycleState& state = pool.recycling;
+  RecycleState& state = pool.recycling;
   if (state.freedThisSearch == 0) {
     LogMessage("info string tree full at %lld nodes: the least visited subtrees make room\n",
                static_cast<long long>(pool.AllocatedCount() - pool.FreeCount()));
   }
-  const CPrincipalLine line(root);
+  const PrincipalLine line(root);
   while (pool.FreeCount() < wanted) {
     if (control.SearchStopped()) return pool.FreeCount() >= kMaxChildren;
     if (!SweepStep(pool, counts, wanted, line)) continue;

@@ -27,26 +27,27 @@ int PrincipalVariation(const CNode* root, char* text) {
 }
 
 
-void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
-                       int multiPvRank, const CWdl* wdl) {
-  int32_t elapsed = ElapsedMillis(startTime);
+void PrintProgressLine(int score, int pvMoves, int64_t expansions, int64_t startTime, const char* pv,
+                       int multiPvRank, const Wdl* wdl) {
+  int64_t elapsed = ElapsedMillis(startTime);
   if (elapsed <= 0) elapsed = 1;
-  const int32_t nps = expansions * 1000 / elapsed;
+  const int64_t nps = expansions * 1000 / elapsed;
   const bool mate = IsMateScore(score);
   char rank[24] = "";
   if (multiPvRank > 0) std::snprintf(rank, sizeof rank, "multipv %d ", multiPvRank);
   char chances[32] = "";
   if (wdl != nullptr) WdlText(*wdl, chances, sizeof chances);
-  LogMessage("info %sscore %s %d%s depth %d nodes %d time %ld nps %d seldepth %d hashfull %d pv %s\n", rank,
-             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, chances, pvMoves, expansions,
-             static_cast<long>(elapsed), nps, pvMoves, 0, pv);
+  LogMessage("info %sscore %s %d%s depth %d nodes %lld time %lld nps %lld seldepth %d hashfull %d pv %s\n", rank,
+             mate ? "mate" : "cp", mate ? MateInMoves(score) : score, chances, pvMoves,
+             static_cast<long long>(expansions), static_cast<long long>(elapsed), static_cast<long long>(nps), pvMoves,
+             0, pv);
 }
 
 namespace {
 
 // The chances a tree value gives the side to move at the root: a mate is
 // certain, any other value goes through the model.
-CWdl ChancesOfValue(int value, int material) {
+Wdl ChancesOfValue(int value, int material) {
   if (IsMateScore(value)) return value > 0 ? WdlWin() : WdlLoss();
   return WdlFromScore(value, material);
 }
@@ -78,15 +79,15 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 }
 
 
-void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int32_t expansions, int64_t startTime, int multiPv,
+void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int64_t expansions, int64_t startTime, int multiPv,
                        bool showWdl) {
   char pv[kPvTextSize];
   const int moves = PrincipalVariation(root, pv);
   const int score = scoreNode != nullptr ? scoreNode->value : 0;
   const int material = showWdl && root != nullptr ? MaterialOfFen(rootText) : 0;
-  CWdl chances{};
+  Wdl chances{};
   if (showWdl) chances = ChancesOfValue(score, material);
-  const CWdl* wdl = showWdl ? &chances : nullptr;
+  const Wdl* wdl = showWdl ? &chances : nullptr;
   if (multiPv <= 1 || root == nullptr) {
     PrintProgressLine(score, moves, expansions, startTime, pv, 0, wdl);
     return;
@@ -106,20 +107,20 @@ void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* sco
     line[length + 1] = '\0';
     int lineMoves = 1;
     if (move->expanding == 0) lineMoves += PrincipalVariation(move, line + length + 1);
-    CWdl moveChances{};
+    Wdl moveChances{};
     if (showWdl) moveChances = ChancesOfValue(move->value, material);
     PrintProgressLine(move->value, lineMoves, expansions, startTime, line, k + 1, showWdl ? &moveChances : nullptr);
   }
 }
 
 
-bool AnswerNoLegalMove(Position& board, const char* rootText, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+bool AnswerNoLegalMove(CPosition& board, const char* rootText, const CNode* root, int64_t expansions, int64_t startTime, char* bestMoveText,
                        bool showWdl) {
   if (root != nullptr && root->firstChild != nullptr) return false;
   int score = 0;
   if (root != nullptr && board.SetupFromFen(rootText) && board.InCheck()) score = -kMateScore;
   // Mated or stalemated: the result is known.
-  const CWdl chances = score != 0 ? WdlLoss() : WdlDraw();
+  const Wdl chances = score != 0 ? WdlLoss() : WdlDraw();
   PrintProgressLine(score, 0, expansions, startTime, "", 0, showWdl ? &chances : nullptr);
   std::strcpy(bestMoveText, kNullMoveText);
   LogMessage("bestmove %s\n", bestMoveText);

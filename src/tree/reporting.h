@@ -54,8 +54,8 @@ int PrincipalVariation(const CNode* root, char* text);
 // when it is a mate score and as "cp N" otherwise; depth and selective depth
 // are both `pvMoves`, nodes is `expansions`. A `multiPvRank` above 0 puts
 // "multipv <rank>" first; a `wdl` puts " wdl W D L" right after the score.
-void PrintProgressLine(int score, int pvMoves, int32_t expansions, int64_t startTime, const char* pv,
-                       int multiPvRank = 0, const CWdl* wdl = nullptr);
+void PrintProgressLine(int score, int pvMoves, int64_t expansions, int64_t startTime, const char* pv,
+                       int multiPvRank = 0, const Wdl* wdl = nullptr);
 
 // The most lines option MultiPV asks for, and its default.
 constexpr int kMaxMultiPv = 64;
@@ -69,7 +69,7 @@ constexpr int kDefaultMultiPv = 1;
 // earlier child), each with its own line below it. With `showWdl` (option
 // UCI_ShowWDL) every line gives the chances its score means at the root's
 // material: " wdl W D L" after the score.
-void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int32_t expansions, int64_t startTime,
+void PrintTreeProgress(const CNode* root, const char* rootText, const CNode* scoreNode, int64_t expansions, int64_t startTime,
                        int multiPv = kDefaultMultiPv, bool showWdl = false);
 
 // The root's children in the order BestChild ranks them, at most `most` of
@@ -82,7 +82,7 @@ int RankRootMoves(const CNode* root, const CNode* first, const CNode** ranked, i
 // "bestmove 0000", leaves "0000" in `bestMoveText` and returns true.
 // Otherwise prints nothing and returns false. With `showWdl` the line says
 // " wdl 0 0 1000" or " wdl 0 1000 0".
-bool AnswerNoLegalMove(Position& board, const char* rootText, const CNode* root, int32_t expansions, int64_t startTime, char* bestMoveText,
+bool AnswerNoLegalMove(CPosition& board, const char* rootText, const CNode* root, int64_t expansions, int64_t startTime, char* bestMoveText,
                        bool showWdl = false);
 
 // The final step: the move of BestChild of the root into `bestMoveText`

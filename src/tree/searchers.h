@@ -11,7 +11,7 @@
 
 // `go searchmoves`: the root moves a search may choose among; with none
 // listed, every legal move.
-struct CRootMoves {
+struct RootMoves {
   int32_t count = 0;
   Move moves[kMaxChildren] = {};
   bool Allows(Move move) const {
@@ -31,7 +31,7 @@ struct CRootMoves {
 
 // Limits of one search besides its clock and depth, set by `go`; the defaults
 // are those of a plain `go` (and of the EPD runs and the bench).
-struct CSearchLimits {
+struct SearchLimits {
   // The search ends once its expansion count passes this: 8000, or as many
   // nodes as the memory cap allows for searches on a clock and analysis.
   int64_t expansionCap = 8000;
@@ -45,6 +45,8 @@ struct CSearchLimits {
   bool timed = true;
   // Option Move Overhead: kept back from the budget with the output's reserve.
   int32_t moveOverhead = kDefaultMoveOverhead;
+  // A `go` on a clock: the most the move may take (ClockLimit); kNoClockLimit otherwise.
+  int32_t clockLimit = kNoClockLimit;
   // A search without a depth frees subtrees once the pool is full (what the
   // driver's visit counts mean); kNone stops growing the tree instead.
   RecycleCounts recycle = RecycleCounts::kNone;

@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/search_control.h"
+#include "search/search_stop.h"
 #include "tree/node.h"
 #include "tree/reporting.h"
 #include "tree/searchers.h"
 
-struct CEngine;
+class CEngine;
 
 // The two best-first drivers: the default driver (option mcts_ab on) and the
 // bound-based driver (option mcts_ab off).
@@ -23,7 +25,7 @@ constexpr int kBestMoveTextSize = 12;
 // One search of the tree: from where, by which driver, under which limits.
 // The defaults are those of a plain search without a clock (the EPD runs, the
 // bench, self-play).
-struct CSearchRequest {
+struct SearchRequest {
   // The root position as FEN text.
   const char* rootFen = nullptr;
   TreeDriverKind driver = TreeDriverKind::kDefault;
@@ -32,9 +34,9 @@ struct CSearchRequest {
   // Milliseconds the clock grants; 0: none given (the search gets the default
   // budget, as it does with a depth).
   int32_t timeBudget = 0;
-  CSearchLimits limits;
+  SearchLimits limits;
   // `go searchmoves`: the root moves the search may choose among.
-  CRootMoves rootMoves;
+  RootMoves rootMoves;
   // Option MultiPV: root moves each progress report shows.
   int32_t multiPv = kDefaultMultiPv;
   // Option UCI_ShowWDL: the progress lines give win, draw and loss chances.
@@ -42,10 +44,10 @@ struct CSearchRequest {
 };
 
 // What a search answered.
-struct CSearchResult {
+struct SearchResult {
   // The move announced on the "bestmove" line ("0000" without a legal move).
   char bestMoveText[kBestMoveTextSize] = {};
-  int32_t expansions = 0;
+  int64_t expansions = 0;
   // The budget in milliseconds the search ran on.
   int32_t timeBudget = 0;
   // The root move the last progress line was scored by; null without a legal move.
@@ -78,18 +80,30 @@ class CTreeDriver {
 
   // --- the running search -------------------------------------------------------
   // The board the driver expands nodes on.
-  Position position;
-  int32_t expansionCount = 0;
+  CPosition position;
+  int64_t expansionCount = 0;
   // Milliseconds the search may take, from TreeStartBudget.
   int32_t timeBudget = 0;
   int32_t depthLimit = 0;
   // When the search started, on the engine's clock.
   int64_t startTime = 0;
+  // When the search answered, on the engine's clock.
+  int64_t endTime = 0;
+  // A search on a short clock: when its share of the clock's limit ends
+  // (SearchShareOfLimit), after which a root expansion cut by the clock values
+  // what its probes left with quick values; kNoDeadline for a search without
+  // such a limit.
+  int64_t answerBy = search::kNoDeadline;
+  // The answer's deadline as it stands now: passed once a stop was asked for,
+  // which wants the answer at once whatever the clock.
+  int64_t AnswerDeadline(const CSearchControl& control) const {
+    return control.StopRequested() ? search::kPassedDeadline : answerBy;
+  }
   CNode* bestRootChild = nullptr;
   char bestMoveText[kBestMoveTextSize] = {};
-  CSearchLimits limits;
+  SearchLimits limits;
   // Only the root's children are restricted, to these moves (none: every move).
-  CRootMoves rootMoves;
+  RootMoves rootMoves;
   int32_t multiPv = kDefaultMultiPv;
   bool showWdl = false;
 };

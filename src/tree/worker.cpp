@@ -21,7 +21,7 @@ constexpr int kDispatcherSlot = 0;
 
 // Probe of the position with the side to move passed: the score of the side
 // that moved into the node if it could move twice.
-int NullMoveProbe(SearchContext& context, ProbeSetting setting) {
+int NullMoveProbe(CSearchContext& context, CProbeSetting setting) {
   NullMoveUndo pass;
   context.position.MakeNullMove(pass);
   const int score = -context.ProbeSearch(setting);
@@ -43,14 +43,14 @@ int CompressNullMoveBound(int score) {
   return score;
 }
 
-ProbeSetting ProbeDepth::SettingFor(const CNode& node) const {
+CProbeSetting ProbeDepth::SettingFor(const CNode& node) const {
   if (!automatic) return setting;
   // Without a parent the number of moves before the node is unknown: the
   // default one-ply probe is used.
-  return node.parent != nullptr ? ProbeSetting(AutomaticProbeDepth(node.parent->status)) : kDefaultProbe;
+  return node.parent != nullptr ? CProbeSetting(AutomaticProbeDepth(node.parent->status)) : kDefaultProbe;
 }
 
-void CWorkerPool::RunJobOnSlot(CWorker& slot, const CProbeJob& job) {
+void CWorkerPool::RunJobOnSlot(CWorker& slot, const ProbeJob& job) {
   slot.jobNode = job.node;
   slot.jobMode = job.mode;
   slot.jobDepth = job.depth;
@@ -66,7 +66,7 @@ void CWorkerPool::GroupFinished(int group) {
 
 // Books a finished job and wakes the dispatcher when it waits for what this
 // job completed.
-void CWorkerPool::FinishJob(const CProbeJob& job) {
+void CWorkerPool::FinishJob(const ProbeJob& job) {
   // Every job is finished once, and only a job of an open or closed group counts toward it.
   QUILLMARE_ASSERT(unfinished_ > 0);
   QUILLMARE_ASSERT(job.group == kNoProbeGroup ||
@@ -85,14 +85,14 @@ void CWorkerPool::FinishJob(const CProbeJob& job) {
 // Takes the oldest queued job, runs it on the dispatcher's slot without the
 // lock, and books it.
 void CWorkerPool::RunOneQueuedJob(std::unique_lock<std::mutex>& held) {
-  const CProbeJob job = jobs_[head_++ & (kJobQueueSize - 1)];
+  const ProbeJob job = jobs_[head_++ & (kJobQueueSize - 1)];
   held.unlock();
   RunJobOnSlot(slots[kDispatcherSlot], job);
   held.lock();
   FinishJob(job);
 }
 
-void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job) {
+void CWorkerPool::QueueJob(std::unique_lock<std::mutex>& held, const ProbeJob& job) {
   // A full queue is drained by the dispatcher itself, one job at a time.
   while (QueueFull()) RunOneQueuedJob(held);
   QUILLMARE_ASSERT(job.node != nullptr &&
@@ -127,7 +127,7 @@ void* CWorkerPool::WorkerMain(void* slotPointer) {
       if (pool.wakesPending_ > 0) --pool.wakesPending_;
     }
     if (pool.quit_) break;
-    const CProbeJob job = pool.jobs_[pool.head_++ & (kJobQueueSize - 1)];
+    const ProbeJob job = pool.jobs_[pool.head_++ & (kJobQueueSize - 1)];
     held.unlock();
     pool.RunJobOnSlot(slot, job);
     held.lock();
@@ -181,7 +181,7 @@ void CWorkerPool::Dispatch(CNode* node, int mode, int group) { DispatchAll(&node
 void CWorkerPool::DispatchAll(CNode* const* nodes, int count, int mode, int group) {
   if (workerCount > 1 && !started) Start(workerCount);
   auto jobFor = [&](CNode* node) {
-    return CProbeJob{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
+    return ProbeJob{node, probeDepth.SettingFor(*node), static_cast<uint8_t>(mode), static_cast<int16_t>(group)};
   };
   auto probed = [](const CNode* node) { return node != nullptr; };
   if (workerCount <= 1) {
@@ -262,7 +262,7 @@ void RunProbeJob(const CNodePool& tree, CWorker& slot) {
   // so does a probe that was cut while it ran.
   if (slot.context.stop->PollDeadline()) return;
   CNode& node = *slot.jobNode;
-  SearchContext& context = slot.context;
+  CSearchContext& context = slot.context;
   RebuildNodePosition(tree, &node, context.position);
 
   if (node.probedValue == kNoValue) {
@@ -295,7 +295,7 @@ int64_t CWorkerPool::ProbeNodes() const {
 namespace {
 
 // The deepest probe setting a job can get: automatic depth stays within fixed-depth searches.
-ProbeSetting DeepestSetting(const ProbeDepth& depth) {
+CProbeSetting DeepestSetting(const ProbeDepth& depth) {
   return depth.automatic ? ProbeDepth::kDefaultProbe : depth.setting;
 }
 
@@ -324,7 +324,7 @@ void CWorkerPool::PrepareProbeTables() {
   if (!DeepestSetting(probeDepth).UsesTable()) return;
   const int inUse = workerCount > 1 ? workerCount : 1;
   for (int i = 0; i < inUse; ++i) {
-    SearchContext& context = slots[i].context;
+    CSearchContext& context = slots[i].context;
     if (context.transTable == nullptr) {
       context.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
     } else if (context.transTable->bucketCount == 0) {

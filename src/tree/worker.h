@@ -27,16 +27,16 @@ struct ProbeDepth {
   // the number of a fixed probe setting.
   static constexpr int32_t kAutomaticOption = 0;
   bool automatic = false;
-  ProbeSetting setting = kDefaultProbe;  // the probe setting when not automatic
+  CProbeSetting setting = kDefaultProbe;  // the probe setting when not automatic
 
   // The one-ply fixed-depth search, the start-up setting.
-  static constexpr ProbeSetting kDefaultProbe = ProbeSetting(1);
+  static constexpr CProbeSetting kDefaultProbe = CProbeSetting(1);
 
   static ProbeDepth FromOption(int32_t value) {
-    return value == kAutomaticOption ? ProbeDepth{true, kDefaultProbe} : ProbeDepth{false, ProbeSetting(value)};
+    return value == kAutomaticOption ? ProbeDepth{true, kDefaultProbe} : ProbeDepth{false, CProbeSetting(value)};
   }
   // The probe setting for a probe of `node`.
-  ProbeSetting SettingFor(const CNode& node) const;
+  CProbeSetting SettingFor(const CNode& node) const;
 };
 
 // Probe setting of a child under automatic depth: deeper when its parent has
@@ -57,8 +57,8 @@ class CWorkerPool;
 struct alignas(64) CWorker {
   CNode* jobNode = nullptr;
   uint8_t jobMode = 0;  // 0 value only, 1 value and optimistic bound
-  ProbeSetting jobDepth = ProbeDepth::kDefaultProbe;  // the probe setting of the job
-  SearchContext context;
+  CProbeSetting jobDepth = ProbeDepth::kDefaultProbe;  // the probe setting of the job
+  CSearchContext context;
   // Probe nodes searched on this slot since start-up (the bench signature).
   int64_t probeNodes = 0;
   // Set while the slot's thread lives.
@@ -123,7 +123,7 @@ class CWorkerPool {
   // them; a table that cannot be had says so and the probes go on without one.
   void PrepareProbeTables();
   // Every slot's search context reads `weights` from now on.
-  void UseWeights(const EvalWeights& weights) {
+  void UseWeights(const CEvalWeights& weights) {
     for (CWorker& slot : slots) slot.context.UseWeights(weights);
   }
 
@@ -141,9 +141,9 @@ class CWorkerPool {
   static constexpr uint32_t kJobQueueSize = 4096;
   static_assert((kJobQueueSize & (kJobQueueSize - 1)) == 0, "the queue index wraps by a mask");
 
-  struct CProbeJob {
+  struct ProbeJob {
     CNode* node;
-    ProbeSetting depth = ProbeDepth::kDefaultProbe;
+    CProbeSetting depth = ProbeDepth::kDefaultProbe;
     uint8_t mode;
     int16_t group;
   };
@@ -152,19 +152,19 @@ class CWorkerPool {
 
   static void* WorkerMain(void* slotPointer);
   void EndThreads();
-  void RunJobOnSlot(CWorker& slot, const CProbeJob& job);
+  void RunJobOnSlot(CWorker& slot, const ProbeJob& job);
   // The helpers below run with `lock_` held.
   bool QueueEmpty() const { return head_ == tail_; }
   bool QueueFull() const { return tail_ - head_ == kJobQueueSize; }
   // Queues a job; the caller wakes a thread for it.
-  void QueueJob(std::unique_lock<std::mutex>& held, const CProbeJob& job);
+  void QueueJob(std::unique_lock<std::mutex>& held, const ProbeJob& job);
   // Wakes up to `wanted` sleeping threads that no earlier wake-up is meant for.
   void WakeSleepers(int wanted);
   void RunOneQueuedJob(std::unique_lock<std::mutex>& held);
   // The dispatcher's turn while it waits for results: a queued probe if there
   // is one, run here, else sleep until a worker finishes one.
   void HelpOrSleep(std::unique_lock<std::mutex>& held);
-  void FinishJob(const CProbeJob& job);
+  void FinishJob(const ProbeJob& job);
   void GroupFinished(int group);
 
   // Threads started on slots 1 and up.
@@ -175,7 +175,7 @@ class CWorkerPool {
   alignas(64) std::mutex lock_;
   std::condition_variable jobWaiting_;    // the pool's threads sleep on it
   std::condition_variable jobsFinished_;  // the dispatcher sleeps on it
-  CProbeJob jobs_[kJobQueueSize] = {};
+  ProbeJob jobs_[kJobQueueSize] = {};
   uint32_t head_ = 0;  // next job to take
   uint32_t tail_ = 0;  // next free place
   int32_t unfinished_ = 0;  // handed out and not yet finished, queued ones included

@@ -122,26 +122,37 @@ bool CCommandQueue::ActOn(Urgent command) {
 void CCommandQueue::ReadInput() {
   std::string line;
   while (std::getline(std::cin, line)) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      const Urgent command = Classify(line);
-      if (command == Urgent::kQuit) {
-        // Whatever runs or waits ends as a stop would end it; the lines read
-        // so far still run, then the quit ends the process. Nothing after it
-        // is read.
-        quitting_ = true;
-        if (running_) control_.RequestStop();
-        lines_.push_back(Entry{std::move(line)});
-        inputEnded_ = true;
-        break;
-      }
-      if (ActOn(command)) continue;
-      const bool job = StartsJob(line);
-      lines_.push_back(Entry{std::move(line), job});
-    }
-    lineArrived_.notify_one();
+    if (!Push(std::move(line))) break;
     line.clear();
   }
+  CloseInput();
+}
+
+bool CCommandQueue::Push(std::string line) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (inputEnded_) return false;
+    const Urgent command = Classify(line);
+    if (command == Urgent::kQuit) {
+      // Whatever runs or waits ends as a stop would end it; the lines read
+      // so far still run, then the quit ends the process. Nothing after it
+      // is read.
+      quitting_ = true;
+      if (running_) control_.RequestStop();
+      lines_.push_back(Entry{std::move(line)});
+      inputEnded_ = true;
+      lineArrived_.notify_one();
+      return false;
+    }
+    if (ActOn(command)) return true;
+    const bool job = StartsJob(line);
+    lines_.push_back(Entry{std::move(line), job});
+  }
+  lineArrived_.notify_one();
+  return true;
+}
+
+void CCommandQueue::CloseInput() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     inputEnded_ = true;

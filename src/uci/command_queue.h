@@ -32,6 +32,14 @@ class CCommandQueue {
   // Waits for the reader thread (after the input has ended).
   void Join();
 
+  // A line from another source than standard input (the live view): read as
+  // the reader reads a line. False once the input has ended (`quit`, or
+  // CloseInput), when the line is dropped.
+  bool Push(std::string line);
+  // The input has ended, as at the end of standard input: the lines queued
+  // still run, an analysis search is told nobody can stop it any more.
+  void CloseInput();
+
   // The next line to run; false once the input has ended and every line has
   // been handed out.
   bool NextLine(std::string& line);

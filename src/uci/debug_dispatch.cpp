@@ -67,43 +67,48 @@ void CUci::HandleDebug() {
     frontEndBoard.SetupFromFen(kPos4Fen);
     LogMessage("info string pos4 position loaded\n");
   } else if (Equals(name, "display")) {
-    frontEndBoard.Display(stdout);
+    LogMessage("%s", frontEndBoard.Diagram().c_str());
   } else if (Equals(name, "perft")) {
     const Argument depth = ReadArgument(*this);
     const CDebugJob job(*this);
-    DebugPerft(frontEndBoard, depth.Get(), engine.searchControl);
+    DebugPerft(frontEndBoard, depth.Get(), engine.Control());
   } else if (Equals(name, "testperft")) {
     const CDebugJob job(*this);
-    DebugTestPerft(frontEndBoard, engine.searchControl);
+    DebugTestPerft(frontEndBoard, engine.Control());
   } else if (Equals(name, "simetry")) {
     const Argument path = ReadArgument(*this);
-    DebugSimetry(frontEndBoard, path.Get(), engine.weights);
+    DebugSimetry(frontEndBoard, path.Get(), engine.Weights());
   } else if (EqualsIgnoreCase(name, "dumptree")) {
-    DebugDumpTree(engine.nodePool);
+    DebugDumpTree(engine.NodePool());
+  } else if (EqualsIgnoreCase(name, "savetree")) {
+    const Argument path = ReadArgument(*this);
+    char fen[kFenBufferSize];
+    frontEndBoard.WriteFen(fen);
+    DebugSaveTree(engine, path.Get(), fen);
   } else if (EqualsIgnoreCase(name, "drawtree")) {
     const Argument count = ReadArgument(*this);
-    DebugDrawTree(engine.nodePool, count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);
+    DebugDrawTree(engine.NodePool(), count.Get(), engine.TreeGrownBy() == TreeDriverKind::kBound);
   } else if (EqualsIgnoreCase(name, "sel")) {
-    DebugSel(frontEndBoard, engine.weights);
+    DebugSel(frontEndBoard, engine.Weights());
   } else if (EqualsIgnoreCase(name, "opt")) {
-    DebugOpt(frontEndBoard, engine.weights);
+    DebugOpt(frontEndBoard, engine.Weights());
   } else if (EqualsIgnoreCase(name, "testepd")) {
     const Argument value = ReadArgument(*this);
     const Argument path = ReadArgument(*this);
-    ApplyMemoryCap(engine);
+    engine.ApplyMemoryCap();
     const CDebugJob job(*this);
     DebugTestEpd(engine, value.Get(), path.Get());
   } else if (EqualsIgnoreCase(name, "t")) {
-    ApplyMemoryCap(engine);
+    engine.ApplyMemoryCap();
     const CDebugJob job(*this);
     DebugRunTodo(engine);
   } else if (EqualsIgnoreCase(name, "sts")) {
     const Argument value = ReadArgument(*this);
-    ApplyMemoryCap(engine);
+    engine.ApplyMemoryCap();
     const CDebugJob job(*this);
     DebugSts(engine, value.Get());
   } else if (Equals(name, "eval")) {
-    DebugEval(frontEndBoard, engine.weights);
+    DebugEval(frontEndBoard, engine.Weights());
   }
   // Any other subcommand does nothing.
 }

@@ -11,7 +11,6 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "eval/eval_weights.h"
-#include "strong/strong_search.h"
 #include "tree/reporting.h"
 
 namespace {
@@ -27,19 +26,6 @@ int32_t ClampedOption(const char* name, int32_t value, int32_t lowest, int32_t h
 constexpr char kNoParamFile[] = "<empty>";
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The full-width searches (Mode strong, the yardstick, a limited strength)
-// play with the strong weights, the tree with the defaults.
-bool UsesStrongWeights(const CEngine& engine) {
-  return engine.strongMode || engine.yardstickMode || engine.limitStrength;
-}
-
-// After an option changed how the engine plays: the weights of the new way,
-// replacing whatever was loaded, when it differs from `before`.
-void FollowWeightSet(CEngine& engine, bool before) {
-  const bool strong = UsesStrongWeights(engine);
-  if (strong != before) engine.weights.LoadSet(strong ? WeightSet::kStrong : WeightSet::kBuiltIn);
-}
 
 // The fifty-move counter of a FEN text (its fifth field), 0 when it has none.
 int32_t HalfmoveField(const std::string& fen) {
@@ -58,55 +44,54 @@ bool IsOn(const char* value) { return !(EqualsIgnoreCase(value, "false") || Equa
 
 // --- what applying each option does -------------------------------------------
 
-void ApplyWorkers(CUci& uci, const OptionValue& value) { uci.engine.workerPool.Start(value.number); }
-void ApplyLevel(CUci& uci, const OptionValue& value) { uci.engine.weights.SelectLevel(value.number); }
-void ApplyMctsAb(CUci& uci, const OptionValue& value) { uci.engine.mctsAb = value.on; }
-void ApplyProbeDepth(CUci& uci, const OptionValue& value) {
-  uci.engine.workerPool.probeDepth = ProbeDepth::FromOption(value.number);
-}
-void ApplyHash(CUci& uci, const OptionValue& value) {
-  uci.engine.hashMegabytes = value.number;
-  // Between searches: a smaller cap gives memory back now, a larger one lets
-  // the tree grow at the next search.
-  ApplyMemoryCap(uci.engine);
-}
-void ApplyPonder(CUci& uci, const OptionValue& value) { uci.engine.ponder = value.on; }
-void ApplyClearHash(CUci& uci, const OptionValue&) { ClearHash(uci.engine); }
-void ApplyMoveOverhead(CUci& uci, const OptionValue& value) { uci.engine.moveOverhead = value.number; }
+void ApplyWorkers(CUci& uci, const OptionValue& value) { uci.engine.SetWorkerCount(value.number); }
+void ApplyLevel(CUci& uci, const OptionValue& value) { uci.engine.SetEvalLevel(value.number); }
+void ApplyMctsAb(CUci& uci, const OptionValue& value) { uci.engine.SetTreeDriver(value.on); }
+void ApplyProbeDepth(CUci& uci, const OptionValue& value) { uci.engine.SetProbeDepth(value.number); }
+void ApplyHash(CUci& uci, const OptionValue& value) { uci.engine.SetHash(value.number); }
+void ApplyPonder(CUci& uci, const OptionValue& value) { uci.engine.SetPonder(value.on); }
+void ApplyClearHash(CUci& uci, const OptionValue&) { uci.engine.ClearHash(); }
+void ApplyMoveOverhead(CUci& uci, const OptionValue& value) { uci.engine.SetMoveOverhead(value.number); }
 void ApplyParamFile(CUci& uci, const OptionValue& value) {
   const std::string path = value.text;
-  if (path != kNoParamFile) uci.engine.weights.LoadFile(path.c_str());
+  if (path != kNoParamFile) uci.engine.LoadParamFile(path.c_str());
 }
-void ApplyMultiPv(CUci& uci, const OptionValue& value) { uci.engine.multiPv = value.number; }
+void ApplyMultiPv(CUci& uci, const OptionValue& value) { uci.engine.SetMultiPv(value.number); }
+
+const char* ModeName(PlayMode mode) {
+  return mode == PlayMode::kStrong ? "strong" : mode == PlayMode::kYardstick ? "yardstick" : "exact";
+}
+// A network that fails its checks is refused and the one in use kept; either
+// way the GUI is told which network Mode strong has. Naming the network in
+// use already (the default, as GUIs send it) changes nothing and says nothing.
+void ApplyEvalFile(CUci& uci, const OptionValue& value) {
+  if (uci.engine.HoldsNetwork(value.text)) return;
+  std::string message;
+  uci.engine.SelectNetwork(value.text, message);
+  LogMessage("info string EvalFile %s\n", message.c_str());
+}
+void ApplyUseNetwork(CUci& uci, const OptionValue& value) {
+  uci.engine.SetUseNetwork(value.on);
+  if (value.on && !uci.engine.HasNetwork())
+    LogMessage("info string Use NNUE: no network loaded; Mode strong evaluates by hand until EvalFile names one\n");
+}
 
 void ApplyMode(CUci& uci, const OptionValue& value) {
-  CEngine& engine = uci.engine;
   // "yardstick" is accepted beside the advertised values, for measuring Mode strong.
-  if (EqualsIgnoreCase(value.text, "exact") || EqualsIgnoreCase(value.text, "strong") ||
-      EqualsIgnoreCase(value.text, "yardstick")) {
-    const bool before = UsesStrongWeights(engine);
-    engine.strongMode = EqualsIgnoreCase(value.text, "strong");
-    engine.yardstickMode = EqualsIgnoreCase(value.text, "yardstick");
-    FollowWeightSet(engine, before);
-  } else {
-    LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value.text,
-               engine.strongMode ? "strong" : engine.yardstickMode ? "yardstick" : "exact");
+  for (PlayMode mode : {PlayMode::kExact, PlayMode::kStrong, PlayMode::kYardstick}) {
+    if (EqualsIgnoreCase(value.text, ModeName(mode))) {
+      uci.engine.SetMode(mode);
+      return;
+    }
   }
+  LogMessage("info string Mode %s is not exact or strong; keeping %s\n", value.text,
+             ModeName(uci.engine.ChosenMode()));
 }
 
-void ApplyLimitStrength(CUci& uci, const OptionValue& value) {
-  const bool before = UsesStrongWeights(uci.engine);
-  uci.engine.limitStrength = value.on;
-  FollowWeightSet(uci.engine, before);
-}
-void ApplyElo(CUci& uci, const OptionValue& value) { uci.engine.limitedElo = value.number; }
-void ApplyShowWdl(CUci& uci, const OptionValue& value) { uci.engine.showWdl = value.on; }
-// Castling is sent and read as the king taking its rook; the tree's moves
-// were written the other way and are forgotten with it.
-void ApplyChess960(CUci& uci, const OptionValue& value) {
-  if (value.on != Chess960MoveText()) uci.engine.nodePool.ForgetTree();
-  SetChess960MoveText(value.on);
-}
+void ApplyLimitStrength(CUci& uci, const OptionValue& value) { uci.engine.SetLimitStrength(value.on); }
+void ApplyElo(CUci& uci, const OptionValue& value) { uci.engine.SetLimitedElo(value.number); }
+void ApplyShowWdl(CUci& uci, const OptionValue& value) { uci.engine.SetShowWdl(value.on); }
+void ApplyChess960(CUci& uci, const OptionValue& value) { uci.engine.SetChess960(value.on, uci.frontEndBoard); }
 
 // --- the options, in the order `uci` lists them ----------------------------------
 
@@ -139,6 +124,9 @@ constexpr UciOption kUciOptions[] = {
     {"UCI_Elo", OptionType::kSpin, kDefaultLimitedElo, kMinLimitedElo, kMaxLimitedElo, true, nullptr, {}, ApplyElo},
     {"UCI_ShowWDL", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyShowWdl},
     {"UCI_Chess960", OptionType::kCheck, 0, 0, 0, false, nullptr, {}, ApplyChess960},
+    {"EvalFile", OptionType::kString, 0, 0, 0, false, nnue::kBuiltInNetworkName, {}, ApplyEvalFile},
+    {"Use NNUE", OptionType::kCheck, nnue::kPlaysWithNetworkByDefault ? 1 : 0, 0, 0, false, nullptr, {},
+     ApplyUseNetwork},
 };
 
 void PrintOptionLine(const UciOption& option) {
@@ -209,6 +197,8 @@ void CUci::ProcessLine(const std::string& line) {
   SetLine(line);
   while (const char* token = NextToken()) Dispatch(token);
   lineBuffer.clear();
+  // Every answer leaves before the next line is waited for.
+  FlushOutput();
 }
 
 void CUci::DiscardRestOfLine() {
@@ -229,7 +219,7 @@ void CUci::Dispatch(const char* token) {
   } else if (Equals(token, "setoption")) {
     HandleSetOption();
   } else if (Equals(token, "ucinewgame")) {
-    // Nothing is reset: the tree and the tables serve the next game too.
+    engine.NewGame();
   } else if (Equals(token, "position")) {
     HandlePosition();
   } else if (Equals(token, "go")) {
@@ -260,7 +250,7 @@ void CUci::BeginJob(JobKind kind, SearchMode mode) {
     commands->BeginJob(kind, mode);
   } else {
     // Lines handed in directly: nobody can stop the job from outside.
-    engine.searchControl.Begin(mode, false);
+    engine.Control().Begin(mode, false);
   }
 }
 
@@ -268,7 +258,7 @@ void CUci::EndJob() {
   if (commands != nullptr) {
     commands->EndJob();
   } else {
-    engine.searchControl.End();
+    engine.Control().End();
   }
 }
 
@@ -371,12 +361,11 @@ void CUci::HandlePosition() {
     }
     frontEndBoard.SetupFromFen(fen.c_str());
     positionRefused = false;
-    engine.halfmoveClock = HalfmoveField(fen);
-    engine.gameKeys.clear();
+    engine.StartGame(HalfmoveField(fen));
   }
   // Without a FEN the moves are played on the board as it is, so a refusal
   // still in force stays in force.
-  engine.gameHistory.Clear();
+  engine.ForgetGameMoves();
 
   if (token == nullptr) token = NextToken();
   if (token == nullptr || !Equals(token, "moves")) return;
@@ -400,13 +389,6 @@ void CUci::HandlePosition() {
     // A capture or a pawn move can never be undone: no position before it can recur.
     const bool irreversible = (frontEndBoard.PawnSquares(kBlack) | frontEndBoard.PawnSquares(kWhite)) != pawnsBefore ||
                               CountSquares(frontEndBoard.Occupied()) != menBefore;
-    engine.gameHistory.Add(frontEndBoard.FullKey(), positionText, irreversible);
-    if (irreversible) {
-      engine.gameKeys.clear();
-      engine.halfmoveClock = 0;
-    } else {
-      engine.gameKeys.push_back(keyBefore);
-      ++engine.halfmoveClock;
-    }
+    engine.AddGameMove(keyBefore, frontEndBoard.FullKey(), positionText, irreversible);
   }
 }

@@ -9,8 +9,6 @@
 
 #include "board/position.h"
 #include "core/text.h"
-#include "core/time_manager.h"
-#include "strong/strong_search.h"
 #include "tree/engine.h"
 #include "uci/command_queue.h"
 
@@ -20,27 +18,6 @@ constexpr char kEngineAuthor[] = "Pellwick";
 
 // The start position, without move counters.
 constexpr char kStartPositionFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
-// The parameters of one `go` command; 0 when not given.
-struct GoParameters {
-  int32_t wtime = 0;
-  int32_t btime = 0;
-  int32_t winc = 0;
-  int32_t binc = 0;
-  int32_t movestogo = 0;
-  int32_t depth = 0;
-  int32_t movetime = 0;
-  // `nodes N`: expansions; `mate N`: moves.
-  int32_t nodes = 0;
-  int32_t mate = 0;
-  bool infinite = false;
-  bool ponder = false;
-  // `searchmoves`: the legal moves listed after it; none for every move.
-  CRootMoves searchMoves = {};
-  // A clock or time parameter (wtime, btime, winc, binc, movetime) was given:
-  // the search is timed even when the budget comes out at nothing.
-  bool timed = false;
-};
 
 class CUci;
 
@@ -85,7 +62,7 @@ class CUci {
   // The current input line; any length, any bytes (a NUL byte ends it).
   std::string lineBuffer;
   // The game position: set by `position`, searched by `go`, used by `debug`.
-  Position frontEndBoard;
+  CPosition frontEndBoard;
   // What lives for the whole process: options, tree, game history, workers
   // and the two tree drivers.
   CEngine engine;
@@ -120,15 +97,13 @@ class CUci {
   void HandleGo();
   // Reads the parameters of `go` from the rest of the line.
   GoParameters ReadGoParameters();
-  // `go` in Mode strong: the full-width search at the root.
-  void RunStrongGo(const GoParameters& parameters);
   // The frame around every search: the input reader (or, without one, the
   // control) is told that a search of this kind runs, and that it has ended.
   void BeginSearchFrame(const GoParameters& parameters);
   void EndSearchFrame();
   // The moves after `searchmoves`: every following token that names a legal
   // move of the board; the first that does not is left for the next read.
-  void ReadSearchMoves(CRootMoves& moves);
+  void ReadSearchMoves(RootMoves& moves);
   void HandleDebug();
   // A command the input reader can stop (a search, a long debug command)
   // begins and ends: stop and quit reach it while it runs.
@@ -153,19 +128,3 @@ class CUci {
   // The token last returned by NextToken.
   std::string tokenBuffer_;
 };
-
-// The clock of the side to move as `go` gave it, for the time manager.
-TimeControl ClockOf(const GoParameters& parameters, int sideToMove);
-
-// The limits of a search from its `go` parameters: a depth keeps the
-// expansion cap of 8000; a clock, `infinite` or `ponder` lift it to
-// `nodeCapacity`, as do `nodes` and `mate` given alone, which also take the
-// clock away. A plain `go` keeps every default. The searches that lift the
-// cap free subtrees once the pool is full (`recycle`: what the driver's visit
-// counts mean) instead of ending there.
-CSearchLimits GoSearchLimits(const GoParameters& parameters, int64_t nodeCapacity,
-                             RecycleCounts recycle = RecycleCounts::kNone);
-
-// The limits of a `Mode strong` search from its `go` parameters: depth, nodes
-// (searched positions), mate and the root moves as given.
-StrongLimits StrongGoLimits(const GoParameters& parameters);

@@ -17,18 +17,18 @@
 // that need a deliberately broken board; every other test sets positions up
 // through FEN, make and unmake.
 struct PositionTestHook {
-  static int32_t& CellAt(Position& p, Cell cell) { return p.cells_[cell]; }
-  static int32_t& SlotAt(Position& p, Cell cell) { return p.listSlots_[cell]; }
-  static int32_t* PieceList(Position& p, Colour colour, int listKind) {
+  static int32_t& CellAt(CPosition& p, Cell cell) { return p.cells_[cell]; }
+  static int32_t& SlotAt(CPosition& p, Cell cell) { return p.listSlots_[cell]; }
+  static int32_t* PieceList(CPosition& p, Colour colour, int listKind) {
     return &p.pieceLists_[(colour & 1) * kListBlockSize + kListOffset[listKind]];
   }
-  static int32_t& ListCount(Position& p, Colour colour, int listKind) {
+  static int32_t& ListCount(CPosition& p, Colour colour, int listKind) {
     return p.listCounts_[(colour & 1) * kListKinds + listKind];
   }
-  static void SetKingCell(Position& p, Colour colour, Cell cell) { p.SetKingCell(colour, cell); }
-  static uint64_t& Key(Position& p) { return p.positionKey_; }
-  static int32_t& MgTotal(Position& p) { return p.mgTotal_; }
-  static int32_t& EgTotal(Position& p) { return p.egTotal_; }
+  static void SetKingCell(CPosition& p, Colour colour, Cell cell) { p.SetKingCell(colour, cell); }
+  static uint64_t& Key(CPosition& p) { return p.positionKey_; }
+  static int32_t& MgTotal(CPosition& p) { return p.mgTotal_; }
+  static int32_t& EgTotal(CPosition& p) { return p.egTotal_; }
 };
 
 namespace board_test {
@@ -81,7 +81,7 @@ struct Snapshot {
   }
 };
 
-inline Snapshot TakeSnapshot(const Position& b) {
+inline Snapshot TakeSnapshot(const CPosition& b) {
   Snapshot s;
   std::memset(&s, 0, sizeof s);
   std::memcpy(s.cells, b.Cells(), sizeof s.cells);
@@ -103,14 +103,14 @@ inline Snapshot TakeSnapshot(const Position& b) {
 }
 
 // The key and totals computed from scratch over the cells.
-inline uint64_t KeyFromScratch(const Position& b) {
+inline uint64_t KeyFromScratch(const CPosition& b) {
   uint64_t key = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s)
     if (const int code = b.Cells()[CellOfSquare(s)]) key ^= PieceKey(code, s);
   return key;
 }
 
-inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
+inline void TotalsFromScratch(const CPosition& b, int& mg, int& eg) {
   mg = eg = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     if (const int code = b.Cells()[CellOfSquare(s)]) {
@@ -121,7 +121,7 @@ inline void TotalsFromScratch(const Position& b, int& mg, int& eg) {
 }
 
 // The square sets kept with the cells: what stands where, and the listed pawns.
-inline bool SetsMatchCells(const Position& b) {
+inline bool SetsMatchCells(const CPosition& b) {
   SquareSet occupied = 0, white = 0, black = 0;
   for (Square s = kSquareA1; s <= kSquareH8; ++s) {
     const int code = b.Cells()[CellOfSquare(s)];
@@ -144,7 +144,7 @@ inline bool SetsMatchCells(const Position& b) {
 
 // Every listed piece sits on its cell at its slot, every piece is listed,
 // entries past the counts are 0.
-inline bool ListsMatchCells(const Position& b) {
+inline bool ListsMatchCells(const CPosition& b) {
   int listed = 0;
   for (Colour colour = kWhite; colour <= kBlack; ++colour) {
     const int kinds[kListKinds] = {kPawn, kKnight, kBishop, kRook, kQueen};
@@ -181,7 +181,7 @@ struct RandomPieceSquareValues {
 };
 
 // Coordinate texts of a move list, in list order.
-inline std::vector<std::string> MoveTexts(const Position& b, const MoveList& list) {
+inline std::vector<std::string> MoveTexts(const CPosition& b, const MoveList& list) {
   std::vector<std::string> texts;
   char text[6];
   for (int i = 0; i < list.count; ++i) {
@@ -192,7 +192,7 @@ inline std::vector<std::string> MoveTexts(const Position& b, const MoveList& lis
 }
 
 // The FEN text a board writes, as a string.
-inline std::string FenOf(const Position& b) {
+inline std::string FenOf(const CPosition& b) {
   char text[kFenBufferSize];
   b.WriteFen(text);
   return text;

@@ -10,30 +10,20 @@
 
 namespace {
 
-// The move text setting of the whole process, put back after each test.
-class ScopedMoveText {
- public:
-  explicit ScopedMoveText(bool chess960) : before_(Chess960MoveText()) { SetChess960MoveText(chess960); }
-  ~ScopedMoveText() { SetChess960MoveText(before_); }
-
- private:
-  bool before_;
-};
-
-std::string FenOf(const Position& board) {
+std::string FenOf(const CPosition& board) {
   char fen[kFenBufferSize];
   board.WriteFen(fen);
   return fen;
 }
 
-std::string TextOf(const Position& board, Move move) {
+std::string TextOf(const CPosition& board, Move move) {
   char text[8];
   board.MoveToText(move, text);
   return text;
 }
 
 // The castling moves among the legal ones, as text.
-std::string LegalCastlingTexts(Position& board) {
+std::string LegalCastlingTexts(CPosition& board) {
   std::string texts;
   ForEachLegalMove(board, [&](Move move) {
     if (!IsCastling(move)) return;
@@ -46,7 +36,7 @@ std::string LegalCastlingTexts(Position& board) {
 void CheckPerftFile(int maxDepth) {
   const auto suite = board_test::LoadPerftSuite("perft960.epd");
   ASSERT_EQ(suite.size(), 150u) << "Chess960 perft file not found or cut short";
-  Position board;
+  CPosition board;
   for (const board_test::PerftLine& line : suite) {
     ASSERT_TRUE(board.SetupFromFen(line.fen.c_str())) << line.fen;
     for (const board_test::PerftDepth& d : line.depths) {
@@ -91,7 +81,7 @@ TEST(Chess960Fen, CastlingFieldsReadAndWrittenBackInTheirNotation) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(FenOf(board), row.written);
     EXPECT_EQ(board.CastlingRights(), row.rights);
@@ -100,7 +90,7 @@ TEST(Chess960Fen, CastlingFieldsReadAndWrittenBackInTheirNotation) {
         EXPECT_EQ(ColumnOfCell(board.CastlingRookCell(right)), row.rookColumns[right]);
       }
     // What is written reads back to the same position and the same text.
-    Position reread;
+    CPosition reread;
     reread.SetupFromFen(FenOf(board).c_str());
     EXPECT_EQ(FenOf(reread), FenOf(board));
     EXPECT_TRUE(board_test::TakeSnapshot(reread) == board_test::TakeSnapshot(board));
@@ -110,7 +100,7 @@ TEST(Chess960Fen, CastlingFieldsReadAndWrittenBackInTheirNotation) {
 
 // The same placement and rights with another castling rook is another position.
 TEST(Chess960Fen, TheCastlingRookFileEntersTheKey) {
-  Position outer, inner, standard, shredder;
+  CPosition outer, inner, standard, shredder;
   outer.SetupFromFen("4k3/8/8/8/8/8/8/1R2K1RR w K - 0 1");
   inner.SetupFromFen("4k3/8/8/8/8/8/8/1R2K1RR w G - 0 1");
   EXPECT_EQ(outer.Key(), inner.Key());
@@ -123,7 +113,6 @@ TEST(Chess960Fen, TheCastlingRookFileEntersTheKey) {
 // King and rook on any files: every cell either passes over or lands on
 // free, the king's path unattacked and its arrival safe.
 TEST(Chess960Castling, LegalCastlingMovesByTheRules) {
-  ScopedMoveText text(true);
   struct Row {
     const char* fen;
     const char* castling;
@@ -150,7 +139,8 @@ TEST(Chess960Castling, LegalCastlingMovesByTheRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
+    board.UseChess960Text(true);
     board.SetupFromFen(row.fen);
     EXPECT_EQ(LegalCastlingTexts(board), row.castling);
   }
@@ -173,10 +163,10 @@ TEST(Chess960Castling, MakeAndUnmakeAgreeWithSetUp) {
       // A rook leaving its cell, or taken, ends its own right only.
       {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "h1h8", "rk5R/8/8/8/8/8/8/RK6 b Aa - 0 1"},
   };
-  ScopedMoveText text(true);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
-    Position board, expected;
+    CPosition board, expected;
+    board.UseChess960Text(true);
     board.UsePieceSquareTable(values.table);
     expected.UsePieceSquareTable(values.table);
     board.SetupFromFen(row.fen);
@@ -215,8 +205,8 @@ TEST(Chess960Notation, CastlingTextInBothModes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + (row.chess960 ? " 960" : " standard"));
-    ScopedMoveText text(row.chess960);
-    Position board;
+    CPosition board;
+    board.UseChess960Text(row.chess960);
     board.SetupFromFen(row.fen);
     const Move move = board.LegalMoveOfText(row.written);
     ASSERT_NE(move, kNoMove);
@@ -227,8 +217,8 @@ TEST(Chess960Notation, CastlingTextInBothModes) {
     }
   }
   // The king's plain step keeps its own text.
-  ScopedMoveText text(true);
-  Position board;
+  CPosition board;
+  board.UseChess960Text(true);
   board.SetupFromFen("4k3/8/8/8/8/8/8/5K1R w H - 0 1");
   const Move step = board.LegalMoveOfText("f1g1");
   ASSERT_NE(step, kNoMove);
@@ -236,7 +226,7 @@ TEST(Chess960Notation, CastlingTextInBothModes) {
 }
 
 TEST(Chess960Notation, SanCastlingWhereverKingAndRookStand) {
-  Position board;
+  CPosition board;
   board.SetupFromFen("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1");
   char san[16];
   const Move shortCastle = board.ParseSan("O-O");

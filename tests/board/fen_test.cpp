@@ -75,7 +75,7 @@ TEST(KeyTable, EveryPieceSquareRightsEnPassantAndSideEntryIsDistinct) {
 
 TEST(FenSetup, StartPositionFieldsListsKeyAndTotals) {
   const RandomPieceSquareValues values;
-  Position board;
+  CPosition board;
   board.UsePieceSquareTable(values.table);
   ASSERT_TRUE(board.SetupFromFen(kStartFen));
   EXPECT_EQ(FenOf(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
@@ -124,7 +124,7 @@ TEST(FenSetup, ReadsFieldsAndWritesThemBack) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
     EXPECT_TRUE(board.SetupFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
   }
@@ -150,7 +150,7 @@ TEST(FenSetup, KeepsEnPassantOnlyWhereADoubleStepCouldHaveMadeIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(board.EnPassantCell(), row.cell);
   }
@@ -169,7 +169,7 @@ TEST(FenSetup, RejectsPiecesOffTheBoardOrOnATakenSquare) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
     EXPECT_FALSE(board.SetupFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
     EXPECT_EQ(board.Key(), KeyFromScratch(board));
@@ -186,13 +186,13 @@ TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
                                "4k3/8/8/8/8/8/8/4K3 w KQkq e3 extra fields here"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 20));
-    Position board;
+    CPosition board;
     board.SetupFromFen(text.c_str());
     board.SetupMirroredFromFen(text.c_str());
     char written[kFenBufferSize];
     board.WriteFen(written);
   }
-  Position board;
+  CPosition board;
   EXPECT_FALSE(board.SetupFromFen(longRun.c_str()));
   EXPECT_TRUE(board.SetupFromFen(""));
   EXPECT_EQ(FenOf(board), "8/8/8/8/8/8/8/8 w - - ");
@@ -200,7 +200,7 @@ TEST(FenSetup, HostileTextNeverReadsOrWritesOutOfBounds) {
 
 TEST(FenSetup, CountersDoNotChangeKeyTotalsOrText) {
   const RandomPieceSquareValues values;
-  Position a, b;
+  CPosition a, b;
   a.UsePieceSquareTable(values.table);
   b.UsePieceSquareTable(values.table);
   a.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
@@ -224,7 +224,7 @@ TEST(FenMirrored, ExchangesColoursRanksSideRightsAndEnPassant) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    Position board;
+    CPosition board;
     EXPECT_TRUE(board.SetupMirroredFromFen(row.fen));
     EXPECT_EQ(FenOf(board), row.written);
     EXPECT_EQ(board.Key(), 0u);
@@ -240,7 +240,7 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
     for (Square s = kSquareA1; s <= kSquareH8; ++s)
       for (int half = 0; half < 2; ++half)
         table.values[ordinal + 1][s][half] = -table.values[ordinal][s ^ 56][half];
-  Position plain, mirrored;
+  CPosition plain, mirrored;
   plain.UsePieceSquareTable(table);
   mirrored.UsePieceSquareTable(table);
   plain.SetupFromFen(kKiwipete);
@@ -251,13 +251,8 @@ TEST(FenMirrored, TotalsAreNegatedWhenBlackEntriesMirrorWhiteOnes) {
 }
 
 TEST(FenDisplay, StartPositionDiagram) {
-  Position board;
+  CPosition board;
   board.SetupFromFen(kStartFen);
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  board.Display(stream);
-  std::fclose(stream);
   const std::string separator = "       +---+---+---+---+---+---+---+---+\n";
   std::string expected = "\n" + separator;
   const char* ranks[8] = {
@@ -267,8 +262,7 @@ TEST(FenDisplay, StartPositionDiagram) {
       "    2  |<P>|<P>|<P>|<P>|<P>|<P>|<P>|<P>|\n", "    1  |<R>|<N>|<B>|<Q>|<K>|<B>|<N>|<R>|\n"};
   for (const char* rank : ranks) expected += rank + separator;
   expected += "         a   b   c   d   e   f   g   h\n\nWhite to move.\n";
-  EXPECT_EQ(std::string(text, size), expected);
-  std::free(text);
+  EXPECT_EQ(board.Diagram(), expected);
 }
 
 TEST(SearchablePosition, ScreensKingsCountsPawnRanksAndTheWaitingKing) {
@@ -317,7 +311,7 @@ TEST(SearchablePosition, ScreensKingsCountsPawnRanksAndTheWaitingKing) {
 namespace {
 
 TEST(FenWrite, CodeThatIsNoPieceIsWrittenAsQuestionMark) {
-  Position board;
+  CPosition board;
   ASSERT_TRUE(board.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - -"));
   PositionTestHook::CellAt(board, kCellA1) = 3;  // neither a piece nor empty
   char written[kFenBufferSize];

@@ -42,7 +42,7 @@ class LegalityWalk {
   int64_t compared = 0;
 
   // Compares both tests on every move of every node down to `depth`.
-  void Walk(Position& board, int depth, const std::string& root) {
+  void Walk(CPosition& board, int depth, const std::string& root) {
     MoveList list, unscored;
     board.GenerateAllMoves(list);
     board.GenerateAllMovesUnscored(unscored);
@@ -87,7 +87,7 @@ void WalkAll(int depth) {
   ASSERT_FALSE(fens.empty()) << "perft suite file not found";
   fens.insert(fens.end(), std::begin(kPinPositions), std::end(kPinPositions));
   LegalityWalk walk;
-  Position board;
+  CPosition board;
   for (const std::string& fen : fens) {
     board.SetupFromFen(fen.c_str());
     walk.Walk(board, depth, fen);
@@ -98,7 +98,7 @@ void WalkAll(int depth) {
 TEST(CheapLegality, SameAnswerAsFullTestTwoPliesBelowTheSuite) { WalkAll(2); }
 
 // Everything of a position that a move may touch, the order of the piece lists included.
-bool SameState(const Position& a, const Position& b) {
+bool SameState(const CPosition& a, const CPosition& b) {
   return a.SideToMove() == b.SideToMove() && a.EnPassantCell() == b.EnPassantCell() && a.Key() == b.Key() &&
          a.CastlingRights() == b.CastlingRights() && a.MgTotal() == b.MgTotal() && a.EgTotal() == b.EgTotal() &&
          a.Occupied() == b.Occupied() && a.ColourSquares(kBlack) == b.ColourSquares(kBlack) &&
@@ -116,7 +116,7 @@ bool SameState(const Position& a, const Position& b) {
 struct EvasionWalk {
   int64_t ruledOut = 0, made = 0;
 
-  void Walk(Position& board, int depth, const std::string& root) {
+  void Walk(CPosition& board, int depth, const std::string& root) {
     MoveList list;
     board.GenerateAllMoves(list);
     const CheckState check = board.Checks();
@@ -124,7 +124,7 @@ struct EvasionWalk {
       const Move move = list.moves[i];
       if (KindOf(board.Cells()[ToCell(move)]) == kKing) continue;  // the searches stop before a king capture
       if (check.checkers > 0) {
-        Position skipped = board, played = board;
+        CPosition skipped = board, played = board;
         UndoInfo undo;
         played.MakeMove(move, undo);
         const bool legal = played.LastMoveWasLegal();
@@ -163,7 +163,7 @@ TEST(CheapLegality, EvasionsRuledOutUnmadeAreIllegalAndLeaveTheListsAsMakingThem
   };
   fens.insert(fens.end(), std::begin(kInCheck), std::end(kInCheck));
   EvasionWalk walk;
-  Position board;
+  CPosition board;
   for (const std::string& fen : fens) {
     board.SetupFromFen(fen.c_str());
     walk.Walk(board, 2, fen);

@@ -21,7 +21,7 @@ class MakeMoveTest : public ::testing::Test {
   MakeMoveTest() { board_.UsePieceSquareTable(values_.table); }
 
   const RandomPieceSquareValues values_;
-  Position board_;
+  CPosition board_;
 
   // Plays a coordinate move that must exist in the generated list.
   Move Find(const char* text) {
@@ -92,7 +92,7 @@ TEST_F(MakeMoveTest, RandomPlayoutsStayExactAndRestore) {
         board_.MakeMove(played[plies], undos[plies]);
         ExpectIncrementalStateExact();
         // The same position read from its own FEN has the same key and totals.
-        Position reread;
+        CPosition reread;
         reread.UsePieceSquareTable(values_.table);
         reread.SetupFromFen(FenOf(board_).c_str());
         ASSERT_EQ(reread.Key(), board_.Key()) << FenOf(board_);
@@ -286,7 +286,7 @@ TEST_F(MakeMoveTest, NullMovePassesTheTurnAndDropsOnlyTheEnPassantCell) {
     SCOPED_TRACE(row.fen);
     board_.SetupFromFen(row.fen);
     const Snapshot before = TakeSnapshot(board_);
-    Position passed;
+    CPosition passed;
     passed.UsePieceSquareTable(values_.table);
     passed.SetupFromFen(row.passed);
     NullMoveUndo undo;

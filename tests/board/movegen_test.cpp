@@ -15,7 +15,7 @@ using Texts = std::vector<std::string>;
 
 // Texts of the generated moves that start on `fromSquare` ("" for all), in list order.
 Texts GeneratedFrom(const char* fen, const std::string& from = "") {
-  Position board;
+  CPosition board;
   board.SetupFromFen(fen);
   MoveList list;
   board.GenerateAllMoves(list);
@@ -27,7 +27,7 @@ Texts GeneratedFrom(const char* fen, const std::string& from = "") {
 
 // Texts of the generated moves that pass the legality test.
 Texts LegalMoves(const char* fen) {
-  Position board;
+  CPosition board;
   board.SetupFromFen(fen);
   MoveList list;
   board.GenerateAllMoves(list);
@@ -53,7 +53,7 @@ TEST(MoveGeneration, StartPositionOrderKnightsFirstPawnsLast) {
   const Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4",
                           "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
   EXPECT_EQ(GeneratedFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), expected);
-  Position board;
+  CPosition board;
   board.SetupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   MoveList list;
   list.count = 99;
@@ -77,7 +77,7 @@ TEST(MoveGeneration, PromotionsComeAsQueenKnightRookBishop) {
             (Texts{"b7a8q", "b7a8n", "b7a8r", "b7a8b", "b7b8q", "b7b8n", "b7b8r", "b7b8b"}));
   EXPECT_EQ(GeneratedFrom("4k3/8/8/8/8/8/6p1/4K2R b - -", "g2"),
             (Texts{"g2h1q", "g2h1n", "g2h1r", "g2h1b", "g2g1q", "g2g1n", "g2g1r", "g2g1b"}));
-  Position board;
+  CPosition board;
   board.SetupFromFen("4k3/1P6/8/8/8/8/8/4K3 w - -");
   MoveList list;
   board.GenerateAllMoves(list);
@@ -134,7 +134,7 @@ TEST(MoveGeneration, CastlingConditions) {
     EXPECT_EQ(castles(LegalMoves(row.fen)), row.legal);
   }
   // Castling moves carry the castling kind and come last.
-  Position board;
+  CPosition board;
   board.SetupFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
   MoveList list;
   board.GenerateAllMoves(list);
@@ -173,7 +173,7 @@ TEST(AttackDetection, PiecesRaysAndPawnDirections) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " cell " + std::to_string(CellAt(row.row, row.column)));
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(board.IsAttacked(CellAt(row.row, row.column), row.side), row.attacked);
   }

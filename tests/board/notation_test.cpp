@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-std::string TextOf(const Position& board, Move move) {
+std::string TextOf(const CPosition& board, Move move) {
   char text[6];
   board.MoveToText(move, text);
   return text;
@@ -36,7 +36,7 @@ TEST(MoveText, CoordinatesAndPromotionLetterFromTheBoard) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(TextOf(board, row.move), row.text);
   }
@@ -78,7 +78,7 @@ TEST(MoveText, ApplyPlaysOnlyAnExactlyMatchingLegalMove) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " / " + row.text);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(board.ApplyMoveText(row.text), row.played);
     EXPECT_EQ(FenOf(board), row.after);
@@ -150,7 +150,7 @@ TEST(AlgebraicNotation, ReadsEveryForm) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " / " + row.san);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     const std::string before = FenOf(board);
     const Move move = board.ParseSan(row.san);
@@ -164,7 +164,7 @@ TEST(AlgebraicNotation, HostileTextGivesNoMove) {
   for (int i = 1; i < 256; ++i) binary.push_back(static_cast<char>(i));
   const std::string texts[] = {"", "e", "x", "=", "+", "Nx", "exd", "e8=", std::string(100, 'N'),
                                binary, "\x7f\x80\xff", "Nq1", "q1", "N`2", "exd9=Q", "Nbxi9+"};
-  Position board;
+  CPosition board;
   board.SetupFromFen(kStartFen);
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 12));

@@ -9,13 +9,13 @@ namespace {
 
 constexpr int64_t kQuickLeafLimit = 2000000;
 
-int64_t CountLeaves(Position& board, int depth) { return board.Perft(depth); }
+int64_t CountLeaves(CPosition& board, int depth) { return board.Perft(depth); }
 
 // Runs every line of the suite at the depths whose counts stay within `limit`.
 void CheckSuite(int64_t limit) {
   const auto suite = board_test::LoadPerftSuite();
   ASSERT_FALSE(suite.empty()) << "perft suite file not found";
-  Position board;
+  CPosition board;
   for (const board_test::PerftLine& line : suite) {
     board.SetupFromFen(line.fen.c_str());
     for (const board_test::PerftDepth& d : line.depths) {
@@ -47,7 +47,7 @@ TEST(Perft, NothingCountedAtDepthZeroOrBelowNorAtMateOrStalemate) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     EXPECT_EQ(CountLeaves(board, row.depth), row.leaves);
   }
@@ -55,7 +55,7 @@ TEST(Perft, NothingCountedAtDepthZeroOrBelowNorAtMateOrStalemate) {
 
 TEST(Perft, CountsTheLeavesAndLeavesThePositionAsItWas) {
   const board_test::RandomPieceSquareValues values;
-  Position board;
+  CPosition board;
   board.UsePieceSquareTable(values.table);
   board.SetupFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const board_test::Snapshot before = board_test::TakeSnapshot(board);

@@ -1,4 +1,4 @@
-// Position::IsConsistent: it holds on every position the set-up and the moves
+// CPosition::IsConsistent: it holds on every position the set-up and the moves
 // produce, and it catches each kind of drift between the running state and
 // the cells.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST(PositionConsistency, HoldsThroughSetUpAndMoves) {
   const board_test::RandomPieceSquareValues values;
   const auto suite = board_test::LoadPerftSuite();
   ASSERT_FALSE(suite.empty());
-  Position position;
+  CPosition position;
   position.UsePieceSquareTable(values.table);
   EXPECT_TRUE(position.IsConsistent()) << "a new position";
   for (const bool mirrored : {false, true}) {
@@ -43,7 +43,7 @@ TEST(PositionConsistency, HoldsThroughSetUpAndMoves) {
 
 // A zero key takes the side key and stays consistent through the moves after it.
 TEST(PositionConsistency, SeededEmptyKeyStaysConsistent) {
-  Position position;
+  CPosition position;
   position.SetupMirroredFromFen(kKiwipeteFen);
   ASSERT_EQ(position.Key(), 0u);
   position.SeedEmptyKey();
@@ -57,7 +57,7 @@ TEST(PositionConsistency, SeededEmptyKeyStaysConsistent) {
 // Over-full lists: the men beyond a list's capacity stay off it, as the set-up
 // has always left them, and the position still counts as consistent.
 TEST(PositionConsistency, MenBeyondAFullListAreAllowedOffIt) {
-  Position position;
+  CPosition position;
   position.SetupFromFen("QQQQQQQQ/QQQ5/8/8/8/8/8/4K2k w - -");
   EXPECT_EQ(position.ListCount(kWhite, kListQueen), kListCapacity[kListQueen]);
   EXPECT_TRUE(position.IsConsistent());
@@ -71,31 +71,31 @@ concept WritableThroughItsReaders =
     requires(P& p) { p.PieceLists()[0] = 0; } || requires(P& p) { p.ListCounts()[0] = 0; } ||
     requires(P& p) { p.PieceList(kWhite, kListPawn)[0] = 0; } || requires(P& p) { ++p.ListCount(kWhite, kListPawn); } ||
     requires(P& p) { p.ListBlock(kWhite)[0] = 0; } || requires(P& p) { p.SetKingCell(kWhite, kCellA1); };
-static_assert(!WritableThroughItsReaders<Position>);
+static_assert(!WritableThroughItsReaders<CPosition>);
 
 TEST(PositionConsistency, CatchesEveryKindOfDrift) {
   const board_test::RandomPieceSquareValues values;
   struct Row {
     const char* name;
-    std::function<void(Position&)> spoil;
+    std::function<void(CPosition&)> spoil;
   };
   using Hook = PositionTestHook;
   const Row rows[] = {
-      {"a man put on a cell without its list", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = kWhiteKnight; }},
-      {"a man taken off its cell but left listed", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(8))) = kEmpty; }},
-      {"a list entry pointing elsewhere", [](Position& p) { Hook::PieceList(p, kBlack, kListPawn)[0] = CellOfSquare(AsSquare(20)); }},
-      {"a slot number out of step", [](Position& p) { Hook::SlotAt(p, CellOfSquare(AsSquare(9))) = 0; }},
-      {"a count one too high", [](Position& p) { ++Hook::ListCount(p, kWhite, kListRook); }},
-      {"a stale entry past the count", [](Position& p) { Hook::PieceList(p, kWhite, kListQueen)[1] = CellOfSquare(AsSquare(3)); }},
-      {"the king cell moved", [](Position& p) { Hook::SetKingCell(p, kWhite, CellOfSquare(AsSquare(5))); }},
-      {"a code that is no piece", [](Position& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = 0x7; }},
-      {"the key off by one piece", [](Position& p) { Hook::Key(p) ^= PieceKey(kWhitePawn, AsSquare(20)); }},
-      {"the middle-game total", [](Position& p) { ++Hook::MgTotal(p); }},
-      {"the end-game total", [](Position& p) { --Hook::EgTotal(p); }},
+      {"a man put on a cell without its list", [](CPosition& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = kWhiteKnight; }},
+      {"a man taken off its cell but left listed", [](CPosition& p) { Hook::CellAt(p, CellOfSquare(AsSquare(8))) = kEmpty; }},
+      {"a list entry pointing elsewhere", [](CPosition& p) { Hook::PieceList(p, kBlack, kListPawn)[0] = CellOfSquare(AsSquare(20)); }},
+      {"a slot number out of step", [](CPosition& p) { Hook::SlotAt(p, CellOfSquare(AsSquare(9))) = 0; }},
+      {"a count one too high", [](CPosition& p) { ++Hook::ListCount(p, kWhite, kListRook); }},
+      {"a stale entry past the count", [](CPosition& p) { Hook::PieceList(p, kWhite, kListQueen)[1] = CellOfSquare(AsSquare(3)); }},
+      {"the king cell moved", [](CPosition& p) { Hook::SetKingCell(p, kWhite, CellOfSquare(AsSquare(5))); }},
+      {"a code that is no piece", [](CPosition& p) { Hook::CellAt(p, CellOfSquare(AsSquare(20))) = 0x7; }},
+      {"the key off by one piece", [](CPosition& p) { Hook::Key(p) ^= PieceKey(kWhitePawn, AsSquare(20)); }},
+      {"the middle-game total", [](CPosition& p) { ++Hook::MgTotal(p); }},
+      {"the end-game total", [](CPosition& p) { --Hook::EgTotal(p); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Position position;
+    CPosition position;
     position.UsePieceSquareTable(values.table);
     position.SetupFromFen(kKiwipeteFen);
     ASSERT_TRUE(position.IsConsistent());
@@ -108,7 +108,7 @@ TEST(PositionConsistency, CatchesEveryKindOfDrift) {
 // been set up with it, and a copy keeps reading the same table.
 TEST(PositionTotals, ATableGivenAfterSetUpSumsTheTotalsAgain) {
   const board_test::RandomPieceSquareValues values;
-  Position given, setUp;
+  CPosition given, setUp;
   given.SetupFromFen(kKiwipeteFen);
   EXPECT_EQ(given.MgTotal(), 0) << "no table yet: every value 0";
   given.UsePieceSquareTable(values.table);
@@ -118,7 +118,7 @@ TEST(PositionTotals, ATableGivenAfterSetUpSumsTheTotalsAgain) {
   EXPECT_EQ(given.MgTotal(), setUp.MgTotal());
   EXPECT_EQ(given.EgTotal(), setUp.EgTotal());
   EXPECT_TRUE(given.IsConsistent());
-  Position copy = given;
+  CPosition copy = given;
   EXPECT_EQ(copy.PieceSquareValues(), &values.table);
   ForEachLegalMove(copy, [&](Move) { ASSERT_TRUE(copy.IsConsistent()); });
 }

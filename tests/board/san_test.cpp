@@ -14,7 +14,7 @@ using board_test::FenOf;
 namespace {
 
 // The generated move whose coordinate text is `text`, or kNoMove.
-Move FindMove(const Position& board, const char* text) {
+Move FindMove(const CPosition& board, const char* text) {
   MoveList list;
   board.GenerateAllMoves(list);
   char moveText[6];
@@ -59,7 +59,7 @@ TEST(San, WritesEveryFormAndLeavesTheBoardAsItWas) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
-    Position board;
+    CPosition board;
     board.SetupFromFen(row.fen);
     const Move move = FindMove(board, row.move);
     ASSERT_NE(move, kNoMove);
@@ -72,7 +72,7 @@ TEST(San, WritesEveryFormAndLeavesTheBoardAsItWas) {
 }
 
 TEST(San, RefusesMovesThatAreNotLegalHere) {
-  Position board;
+  CPosition board;
   board.SetupFromFen("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
   char san[kSanBufferSize] = "keep";
   // The pinned knight's move is generated but illegal; the other is no move of this position.

@@ -33,7 +33,7 @@ SquareSet WalkedReach(int square, SquareSet occupied, bool diagonal) {
 }
 
 // The same on the mailbox of a set-up position, along the step lists.
-SquareSet MailboxReach(const Position& board, Cell from, const int* steps) {
+SquareSet MailboxReach(const CPosition& board, Cell from, const int* steps) {
   SquareSet reach = 0;
   for (const int* step = steps; *step != 0; ++step) {
     int at = from + *step;
@@ -102,7 +102,7 @@ TEST(SliderAttackTables, PopulationCountMatchesBitByBit) {
 
 // The slider walk of the old check test: attackers of the side to move's
 // king counted by walking from each aligned slider to it.
-int WalkedCheckers(const Position& board) {
+int WalkedCheckers(const CPosition& board) {
   const Colour enemy = Opponent(board.SideToMove());
   const Cell king = board.KingCell(board.SideToMove());
   int checkers = 0;
@@ -118,7 +118,7 @@ int WalkedCheckers(const Position& board) {
 
 // A man of the side to move's that alone stands between its king and an
 // enemy slider on that slider's line, found by walking from the king.
-SquareSet WalkedPins(const Position& board) {
+SquareSet WalkedPins(const CPosition& board) {
   const Colour side = board.SideToMove();
   const Cell king = board.KingCell(side);
   SquareSet pinned = 0;
@@ -141,7 +141,7 @@ SquareSet WalkedPins(const Position& board) {
 struct ReachWalk {
   int64_t positions = 0;
 
-  void Check(const Position& board, const std::string& root) {
+  void Check(const CPosition& board, const std::string& root) {
     ++positions;
     const SliderReach reach(board);
     for (Colour colour : {kWhite, kBlack}) {
@@ -167,7 +167,7 @@ struct ReachWalk {
     ASSERT_EQ(looked.checkers - leapers.checkers, WalkedCheckers(board)) << "below " << root;
   }
 
-  void Walk(Position& board, int depth, const std::string& root) {
+  void Walk(CPosition& board, int depth, const std::string& root) {
     Check(board, root);
     if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
     MoveList list;
@@ -191,7 +191,7 @@ void WalkSuite(int depth) {
   fens.push_back("4k3/8/4r3/8/4b3/4N3/8/4K3 w - -");
   fens.push_back("k7/8/8/3q4/8/5N2/8/K2R3q b - -");
   ReachWalk walk;
-  Position board;
+  CPosition board;
   for (const std::string& fen : fens) {
     board.SetupFromFen(fen.c_str());
     walk.Walk(board, depth, fen);

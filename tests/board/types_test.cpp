@@ -36,7 +36,7 @@ static_assert(std::is_same_v<decltype(ToSquare(Move{})), Square>);
 static_assert(std::is_same_v<decltype(FromSquare(Move{})), Square>);
 static_assert(std::is_same_v<decltype(ToCell(Move{})), Cell>);
 static_assert(std::is_same_v<decltype(FromCell(Move{})), Cell>);
-static_assert(std::is_same_v<decltype(std::declval<const Position&>().KingCell(kWhite)), Cell>);
+static_assert(std::is_same_v<decltype(std::declval<const CPosition&>().KingCell(kWhite)), Cell>);
 static_assert(std::is_same_v<decltype(Opponent(kWhite)), Colour>);
 static_assert(std::is_same_v<decltype(ColourOf(kWhitePawn)), Colour>);
 
@@ -59,22 +59,22 @@ static_assert(KeysPieceOn<Square> && !KeysPieceOn<Cell> && !KeysPieceOn<int>);
 // The attack test takes a cell and a colour, in that order; a square, a piece
 // code or swapped arguments do not build.
 template <typename C, typename S>
-concept TestsAttackOn = requires(const Position& p, C c, S s) { p.IsAttacked(c, s); };
+concept TestsAttackOn = requires(const CPosition& p, C c, S s) { p.IsAttacked(c, s); };
 static_assert(TestsAttackOn<Cell, Colour>);
 static_assert(!TestsAttackOn<Square, Colour> && !TestsAttackOn<int, Colour>);
 static_assert(!TestsAttackOn<Cell, int> && !TestsAttackOn<Colour, Cell>);
 
 template <typename C>
-concept PlacesOn = requires(Position& p, C c) { p.PlacePiece(c, kWhitePawn); };
+concept PlacesOn = requires(CPosition& p, C c) { p.PlacePiece(c, kWhitePawn); };
 static_assert(PlacesOn<Cell> && !PlacesOn<Square> && !PlacesOn<int>);
 
 template <typename C>
-concept MovesBetween = requires(Position& p, C c) { p.MovePiece(c, c, kWhitePawn); };
+concept MovesBetween = requires(CPosition& p, C c) { p.MovePiece(c, c, kWhitePawn); };
 static_assert(MovesBetween<Cell> && !MovesBetween<Square>);
 
 // A piece code is no colour: king lookups and the opponent want a Colour.
 template <typename C>
-concept NamesKingOf = requires(const Position& p, C c) { p.KingCell(c); };
+concept NamesKingOf = requires(const CPosition& p, C c) { p.KingCell(c); };
 static_assert(NamesKingOf<Colour> && !NamesKingOf<int> && !NamesKingOf<Cell>);
 
 template <typename C>

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../tree/capture_stdout.h"
 
@@ -65,4 +66,50 @@ TEST(CpuMillis, CountsProcessorTimeOfThisProcess) {
   while (CpuMillis() - start < 20) sink = sink + 1.0;
   EXPECT_GE(CpuMillis() - start, 20);
   EXPECT_GE(start, 0);
+}
+
+namespace {
+
+struct CollectedLines {
+  std::vector<std::string> lines;
+};
+
+void Collect(void* context, const char* text, int length) {
+  static_cast<CollectedLines*>(context)->lines.emplace_back(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+// With a sink the lines reach it whole, one call each, even from several
+// threads at once and beyond the sink's line buffer, and nothing reaches
+// standard output; without one, standard output gets them as before.
+TEST(OutputSink, TakesEveryLineWholeAndStandardOutputGetsThemBackWithout) {
+  constexpr int kThreads = 4;
+  constexpr int kLinesEach = 200;
+  CollectedLines collected;
+  CStdoutCapture capture;
+  SetOutputSink(&Collect, &collected);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLinesEach; ++i) LogMessage("info string thread %d line %d of many words\n", t, i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string longWord(10000, 'x');
+  LogMessage("info string %s\n", longWord.c_str());
+  SetOutputSink(nullptr, nullptr);
+  LogMessage("bestmove e2e4\n");
+  EXPECT_EQ(capture.Finish(), "bestmove e2e4\n");
+  ASSERT_EQ(collected.lines.size(), static_cast<size_t>(kThreads * kLinesEach + 1));
+  int next[kThreads] = {};
+  for (size_t k = 0; k + 1 < collected.lines.size(); ++k) {
+    int t = -1;
+    int i = -1;
+    ASSERT_EQ(std::sscanf(collected.lines[k].c_str(), "info string thread %d line %d of many words\n", &t, &i), 2);
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    EXPECT_EQ(i, next[t]++) << "a thread's lines in the order it printed them";
+    EXPECT_EQ(collected.lines[k].back(), '\n');
+  }
+  EXPECT_EQ(collected.lines.back(), "info string " + longWord + "\n");
 }

@@ -18,21 +18,21 @@ TEST(WdlModel, MaterialCountsBothSidesByPieceValue) {
 TEST(WdlModel, ChancesSumTo1000AndFollowTheScore) {
   for (const int material : {0, 4, 12, 24, 40, 58, 78, 90}) {
     SCOPED_TRACE("material " + std::to_string(material));
-    CWdl previous = WdlFromScore(-5000, material);
+    Wdl previous = WdlFromScore(-5000, material);
     for (int score = -5000; score <= 5000; score += 5) {
-      const CWdl wdl = WdlFromScore(score, material);
+      const Wdl wdl = WdlFromScore(score, material);
       ASSERT_GE(wdl.win, 0) << score;
       ASSERT_GE(wdl.draw, 0) << score;
       ASSERT_GE(wdl.loss, 0) << score;
       ASSERT_EQ(wdl.win + wdl.draw + wdl.loss, 1000) << score;
       ASSERT_GE(wdl.win, previous.win) << score;
       ASSERT_LE(wdl.loss, previous.loss) << score;
-      const CWdl mirrored = WdlFromScore(-score, material);
+      const Wdl mirrored = WdlFromScore(-score, material);
       ASSERT_EQ(wdl.win, mirrored.loss) << score;
       ASSERT_EQ(wdl.loss, mirrored.win) << score;
       previous = wdl;
     }
-    const CWdl level = WdlFromScore(0, material);
+    const Wdl level = WdlFromScore(0, material);
     EXPECT_EQ(level.win, level.loss);
     EXPECT_GT(level.draw, 200);
     EXPECT_GT(WdlFromScore(1500, material).win, 900);
@@ -53,7 +53,7 @@ TEST(WdlModel, ChancesByMaterialAndKnownResults) {
       {100, 20, 250, 550}, {300, 20, 500, 850}, {-300, 40, 0, 150},
   };
   for (const auto& row : kRows) {
-    const CWdl wdl = WdlFromScore(row.score, row.material);
+    const Wdl wdl = WdlFromScore(row.score, row.material);
     EXPECT_GE(wdl.win, row.lowWin) << row.score << " at " << row.material;
     EXPECT_LE(wdl.win, row.highWin) << row.score << " at " << row.material;
   }

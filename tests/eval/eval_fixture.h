@@ -14,16 +14,16 @@
 // A position with an evaluator beside it, as a search context holds them,
 // both reading `weights`.
 struct EvalBoard {
-  explicit EvalBoard(const EvalWeights& weights) : evaluator(weights) {
+  explicit EvalBoard(const CEvalWeights& weights) : evaluator(weights) {
     position.UsePieceSquareTable(weights.PieceSquare());
   }
-  Position position;
-  Evaluator evaluator;
+  CPosition position;
+  CEvaluator evaluator;
 };
 
 class DefaultEvalTest : public ::testing::Test {
  protected:
-  EvalWeights weights_;
+  CEvalWeights weights_;
 };
 
 // A board whose attack maps are built for each position a test sets up.

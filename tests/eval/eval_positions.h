@@ -16,7 +16,7 @@ namespace eval_test {
 inline std::vector<std::string> SuiteFens() { return suite_files::PerftSuiteFens(); }
 
 // Plays one random legal move; false when there is none.
-inline bool PlayRandomMove(Position& board, std::mt19937& random) {
+inline bool PlayRandomMove(CPosition& board, std::mt19937& random) {
   Move legal[kMoveListCapacity];
   int count = 0;
   ForEachLegalMove(board, [&](Move move) { legal[count++] = move; });
@@ -32,7 +32,7 @@ inline std::vector<std::string> PlayoutFens(int count, unsigned seed) {
   std::vector<std::string> fens;
   if (starts.empty()) return fens;
   std::mt19937 random(seed);
-  Position board;
+  CPosition board;
   char text[kFenBufferSize];
   while (static_cast<int>(fens.size()) < count) {
     board.SetupFromFen(starts[random() % starts.size()].c_str());

@@ -142,7 +142,7 @@ TEST_F(ParamFileTest, LinesStoreOrAreIgnored) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.content);
-    weights_ = EvalWeights();
+    weights_ = CEvalWeights();
     WriteFile(row.content);
     EXPECT_EQ(Load(path_), row.stored ? kLoaded : kNoWeight);
     EXPECT_EQ(Value(row.name), row.expected);
@@ -156,7 +156,7 @@ TEST_F(ParamFileTest, LinesWithoutAStoredValueChangeNothing) {
   };
   for (const std::string& content : contents) {
     SCOPED_TRACE(content);
-    weights_ = EvalWeights();
+    weights_ = CEvalWeights();
     WriteFile(content);
     EXPECT_EQ(Load(path_), kNoWeight) << "a file that names no weight is no parameter file";
     for (int i = 0; i < kParamCount; ++i) ASSERT_EQ(weights_.Value(i), kBuiltInParamValues[i]) << kParamNames[i];
@@ -171,12 +171,12 @@ TEST_F(ParamFileTest, LongLinesAreReadInPiecesOf127Characters) {
   EXPECT_EQ(Value("_Rook"), 0);
 
   // A line that starts at the 128th character is read as a line of its own.
-  weights_ = EvalWeights();
+  weights_ = CEvalWeights();
   WriteFile(std::string(127, 'x') + "Param(_Rook,470)\n");
   Load(path_);
   EXPECT_EQ(Value("_Rook"), 470);
 
-  weights_ = EvalWeights();
+  weights_ = CEvalWeights();
   WriteFile(std::string(126, 'x') + "Param(_Rook,470)\n");
   Load(path_);
   EXPECT_EQ(Value("_Rook"), 500);

@@ -29,7 +29,7 @@ class PawnCacheTest : public DefaultEvalTest {
       fresh_->position.SetupFromFen(fen.c_str());
       cached_->evaluator.EvalPawns(cached_->position);
       fresh_->evaluator.EvalPawnsUncached(fresh_->position);
-      const Evaluator &cached = cached_->evaluator, &fresh = fresh_->evaluator;
+      const CEvaluator &cached = cached_->evaluator, &fresh = fresh_->evaluator;
       ASSERT_EQ(cached.terms[kPawnTerm].mg, fresh.terms[kPawnTerm].mg);
       ASSERT_EQ(cached.terms[kPawnTerm].eg, fresh.terms[kPawnTerm].eg);
       for (int flag = 0; flag < 3; ++flag)
@@ -82,7 +82,7 @@ TEST_F(PawnCacheTest, WeightsTakenFromAnotherObjectAreSeen) {
   const std::vector<std::string> fens = eval_test::PlayoutFens(200, 78);
   weights_.Set(kParamMayoria, 10);
   ExpectSameAsFresh(fens);
-  EvalWeights other;
+  CEvalWeights other;
   other.Set(kParamMayoria, -55);
   ASSERT_EQ(other.Generation(), weights_.Generation());
   weights_ = other;

@@ -16,8 +16,8 @@ namespace {
 
 // A board seen as files and ranks 0-7; anything outside reads as off-board.
 struct Squares {
-  const Position& b;
-  const EvalWeights& weights;
+  const CPosition& b;
+  const CEvalWeights& weights;
   int W(int index) const { return weights.Value(index); }
   int At(int file, int rank) const {
     if (file < 0 || file > 7 || rank < 0 || rank > 7) return kOffBoard;
@@ -248,7 +248,7 @@ ScorePair KingSafety(const Squares& q, const Reference& ref) {
   return p;
 }
 
-Reference Evaluate(const Position& b, const EvalWeights& weights) {
+Reference Evaluate(const CPosition& b, const CEvalWeights& weights) {
   const Squares q{b, weights};
   Reference ref;
   ref.endGame = q.Pieces(kWhite) <= 2 || q.Pieces(kBlack) <= 2;

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(WeightSets, StrongIsTheFittedFileAndBuiltInTheDefaults) {
-  EvalWeights weights;
+  CEvalWeights weights;
   auto Weights = [&weights] { return weights.Values(); };
   weights.LoadSet(WeightSet::kBuiltIn);
   EXPECT_EQ(Weights(), kBuiltInParamValues);

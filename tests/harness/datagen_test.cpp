@@ -72,7 +72,7 @@ DatagenOptions SmallGames() {
 
 TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   StdoutCapture capture;  // the driver prints its progress lines
   const DatagenOptions options = SmallGames();
   const SelfPlayGame first = PlaySelfPlayGame(*engine, options, 0);
@@ -85,9 +85,9 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
   EXPECT_NE(first.positions, other.positions);
   ASSERT_FALSE(first.positions.empty());
   EXPECT_LE(first.plies, options.maxPlies);
-  auto board = std::make_unique<Position>();
-  auto evaluatorStore = std::make_unique<Evaluator>();
-  Evaluator& evaluator = *evaluatorStore;
+  auto board = std::make_unique<CPosition>();
+  auto evaluatorStore = std::make_unique<CEvaluator>();
+  CEvaluator& evaluator = *evaluatorStore;
   for (const std::string& fen : first.positions) {
     SCOPED_TRACE(fen);
     ASSERT_TRUE(board->SetupFromFen(fen.c_str()));
@@ -102,7 +102,7 @@ TEST(SelfPlayGame, SameIndexSameGameAndOnlyQuietPositions) {
 // side any score favours after one ply.
 TEST(SelfPlayGame, AdjudicationsEndGamesWhereTheirSettingsSay) {
   auto engine = std::make_unique<CEngine>();
-  engine->nodePool.AllocateBlock();
+  engine->NodePool().AllocateBlock();
   StdoutCapture capture;
   DatagenOptions drawn = SmallGames();
   drawn.maxPlies = 200;

@@ -19,7 +19,7 @@ constexpr char kKiwipeteFen[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBP
 constexpr char kPos3Fen[] = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
 constexpr char kMateInOneLine[] = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;";
 
-std::string FenOf(const Position& board) {
+std::string FenOf(const CPosition& board) {
   char fen[kFenBufferSize];
   board.WriteFen(fen);
   return fen;
@@ -27,8 +27,8 @@ std::string FenOf(const Position& board) {
 
 class DebugCommandsTest : public InTempDirectory {
  protected:
-  Position board_;
-  Position other_;
+  CPosition board_;
+  CPosition other_;
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 
@@ -50,7 +50,7 @@ TEST_F(DebugCommandsTest, PerftReportsLeavesTimeAndRate) {
     board_.SetupFromFen(row.fen);
     const std::string before = FenOf(board_);
     StdoutCapture out;
-    DebugPerft(board_, row.depth, engine_->searchControl);
+    DebugPerft(board_, row.depth, engine_->Control());
     const std::string text = out.Finish();
     std::smatch report;
     ASSERT_TRUE(std::regex_match(text, report, std::regex("Total Jugadas ([0-9]+) en ([0-9]+) nps=([0-9]+)\n")))
@@ -79,7 +79,7 @@ TEST_F(DebugCommandsTest, PerftBeyondDepthTwelveIsRefused) {
     board_.SetupFromFen(kStartFen);
     const std::string before = FenOf(board_);
     StdoutCapture out;
-    DebugPerft(board_, row.depth, engine_->searchControl);
+    DebugPerft(board_, row.depth, engine_->Control());
     EXPECT_EQ(out.Finish(), row.printed);
     EXPECT_EQ(FenOf(board_), before);
   }
@@ -87,7 +87,7 @@ TEST_F(DebugCommandsTest, PerftBeyondDepthTwelveIsRefused) {
 
 TEST_F(DebugCommandsTest, PerftAndBatchPerftEndOnceStopped) {
   WriteTextFile("salida.epd", std::string(kStartFen) + " ;D1 20\n");
-  CSearchControl& control = engine_->searchControl;
+  CSearchControl& control = engine_->Control();
   control.Begin(SearchMode::kNormal, true);
   control.RequestStop();
   board_.SetupFromFen(kStartFen);
@@ -104,7 +104,7 @@ TEST_F(DebugCommandsTest, PerftAndBatchPerftEndOnceStopped) {
 
 TEST_F(DebugCommandsTest, PerftWithoutDepthPrintsItsSyntax) {
   StdoutCapture out;
-  DebugPerft(board_, nullptr, engine_->searchControl);
+  DebugPerft(board_, nullptr, engine_->Control());
   EXPECT_EQ(out.Finish(), "info string Sintax: debug perft depth\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(DebugCommandsTest, TestPerftCountsTheSearchableLines) {
   WriteTextFile("salida.epd", std::string(kStartFen) + " ;D1 20\n" + kKiwipeteFen + ";" + std::string(300, 'x') +
                                   "\n8/8/8/8/8/8/8/8 w - - ;no kings\n\n" + kPos3Fen + " ;D1 14\n");
   StdoutCapture out;
-  DebugTestPerft(board_, engine_->searchControl);
+  DebugTestPerft(board_, engine_->Control());
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("tiempo 3 perft = [0-9]+\n"))) << text;
   other_.SetupFromFen(kPos3Fen);
@@ -121,7 +121,7 @@ TEST_F(DebugCommandsTest, TestPerftCountsTheSearchableLines) {
 
 TEST_F(DebugCommandsTest, TestPerftWithoutItsFileReportsNoLines) {
   StdoutCapture out;
-  DebugTestPerft(board_, engine_->searchControl);
+  DebugTestPerft(board_, engine_->Control());
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("tiempo 0 perft = [0-9]+\n"))) << text;
 }
@@ -129,7 +129,7 @@ TEST_F(DebugCommandsTest, TestPerftWithoutItsFileReportsNoLines) {
 TEST_F(DebugCommandsTest, SimetryOfTheSymmetricEvaluationPrintsOnlyTheEnd) {
   const std::string suite = std::string(QUILLMARE_SUITE_DIR) + "/perftsuite.epd";
   StdoutCapture out;
-  DebugSimetry(board_, suite.c_str(), engine_->weights);
+  DebugSimetry(board_, suite.c_str(), engine_->Weights());
   EXPECT_EQ(out.Finish(), "end of test\n");
   // The board is left with the mirror of the file's last position.
   std::string last;
@@ -152,7 +152,7 @@ TEST_F(DebugCommandsTest, SimetryWithoutAUsableFileDoesNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path == nullptr ? "no path" : row.path);
     StdoutCapture out;
-    DebugSimetry(board_, row.path, engine_->weights);
+    DebugSimetry(board_, row.path, engine_->Weights());
     EXPECT_EQ(out.Finish(), row.printed);
   }
 }
@@ -161,7 +161,7 @@ TEST_F(DebugCommandsTest, SelProbesThePositionAndLeavesIt) {
   board_.SetupFromFen(kKiwipeteFen);
   const std::string before = FenOf(board_);
   StdoutCapture out;
-  DebugSel(board_, engine_->weights);
+  DebugSel(board_, engine_->Weights());
   const std::string text = out.Finish();
   EXPECT_TRUE(std::regex_match(text, std::regex("Score -?[0-9]+ Nodes [1-9][0-9]*\n"))) << text;
   EXPECT_EQ(FenOf(board_), before);
@@ -182,10 +182,10 @@ TEST_F(DebugCommandsTest, OptProbesForTheOtherSide) {
     board_.SetupFromFen(row.fen);
     other_.SetupFromFen(row.flipped);
     StdoutCapture opt;
-    DebugOpt(board_, engine_->weights);
+    DebugOpt(board_, engine_->Weights());
     const std::string optText = opt.Finish();
     StdoutCapture sel;
-    DebugSel(other_, engine_->weights);
+    DebugSel(other_, engine_->Weights());
     EXPECT_EQ(optText, sel.Finish());
     other_.SetupFromFen(row.fen);
     EXPECT_EQ(FenOf(board_), FenOf(other_));
@@ -196,7 +196,7 @@ TEST_F(DebugCommandsTest, OptDropsTheEnPassantCell) {
   board_.SetupFromFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
   ASSERT_NE(board_.EnPassantCell(), 0);
   StdoutCapture out;
-  DebugOpt(board_, engine_->weights);
+  DebugOpt(board_, engine_->Weights());
   out.Finish();
   EXPECT_EQ(board_.EnPassantCell(), 0);
   EXPECT_EQ(board_.SideToMove(), kBlack);
@@ -221,10 +221,10 @@ TEST_F(DebugCommandsTest, EvalShowsTheTermsOfTheFullEvaluation) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "level " << row.level << " " << row.fen);
-    engine_->weights.SelectLevel(row.level);
+    engine_->Weights().SelectLevel(row.level);
     board_.SetupFromFen(row.fen);
     StdoutCapture out;
-    DebugEval(board_, engine_->weights);
+    DebugEval(board_, engine_->Weights());
     EXPECT_EQ(out.Finish(), row.printed);
   }
 }
@@ -234,13 +234,13 @@ TEST_F(DebugCommandsTest, EvalShowsTheTermsOfTheFullEvaluation) {
 TEST_F(DebugCommandsTest, EvalSumsTheTotalsOfTheWeightsInForce) {
   const char* fen = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq -";
   board_.SetupFromFen(fen);
-  engine_->weights.SelectLevel(0);
+  engine_->Weights().SelectLevel(0);
   StdoutCapture before;
-  DebugEval(board_, engine_->weights);
+  DebugEval(board_, engine_->Weights());
   const std::string shown = before.Finish();
   other_.SetupFromFen(fen);
   StdoutCapture after;
-  DebugEval(other_, engine_->weights);
+  DebugEval(other_, engine_->Weights());
   EXPECT_EQ(shown, after.Finish());
   EXPECT_NE(shown.find("\npsq 40 40\n"), std::string::npos) << shown;
 }
@@ -273,7 +273,7 @@ TEST_F(DebugCommandsTest, EpdRunsOverTheirFiles) {
   WriteTextFile("todo.txt", std::string(kMateInOneLine) + "\n" + kMateInOneLine + "\n");
   for (const bool mctsAb : {true, false}) {
     SCOPED_TRACE(mctsAb);
-    engine_->mctsAb = mctsAb;
+    engine_->SetTreeDriver(mctsAb);
     {
       StdoutCapture out;
       DebugTestEpd(*engine_, "1", "suite.epd");

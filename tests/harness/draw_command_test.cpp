@@ -61,15 +61,15 @@ class DrawCommandTest : public InTempDirectory {
   // A depth-2 search of the start position by one of the drivers.
   void Search(bool boundDriver) {
     StdoutCapture quiet;
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = kStartFen;
     request.driver = boundDriver ? TreeDriverKind::kBound : TreeDriverKind::kDefault;
     request.depthLimit = 2;
-    engine_->Go(request);
+    engine_->SearchTree(request);
   }
   std::string Draw(const char* countToken, bool boundDriver) {
     StdoutCapture out;
-    DebugDrawTree(engine_->nodePool, countToken, boundDriver);
+    DebugDrawTree(engine_->NodePool(), countToken, boundDriver);
     return out.Finish();
   }
 
@@ -79,7 +79,7 @@ class DrawCommandTest : public InTempDirectory {
 TEST_F(DrawCommandTest, NoTreeGetsTheAnswerOfTheTreeDump) {
   EXPECT_EQ(Draw(nullptr, false), "info string no search tree\n");
   // A root without children is no tree either.
-  engine_->nodePool.SetRoot(engine_->nodePool.Acquire(), kStartFen);
+  engine_->NodePool().SetRoot(engine_->NodePool().Acquire(), kStartFen);
   EXPECT_EQ(Draw("10", true), "info string no search tree\n");
   EXPECT_FALSE(std::filesystem::exists("tree.dot"));
 }

@@ -81,8 +81,8 @@ TEST_F(EpdTest, ExpectedMovesBecomeCoordinateText) {
 
 // With UCI_Chess960 on, castling reads as SAN and is sent as king takes rook.
 TEST_F(EpdTest, Chess960CastlingIsReadAsSan) {
-  const bool before = Chess960MoveText();
-  SetChess960MoveText(true);
+  CPosition front;
+  engine_->SetChess960(true, front);
   const struct {
     std::string line;
     std::vector<std::string> expected;
@@ -97,7 +97,7 @@ TEST_F(EpdTest, Chess960CastlingIsReadAsSan) {
     ASSERT_EQ(epd.seen.size(), 1u);
     EXPECT_EQ(epd.seen[0].expected, row.expected);
   }
-  SetChess960MoveText(before);
+  engine_->SetChess960(false, front);
 }
 
 TEST_F(EpdTest, PositionTextIsTheLineBeforeTheMarker) {
@@ -282,13 +282,13 @@ TEST_F(EpdTest, OnlyTheBoundDriverFollowsTheProbeDepthOption) {
     SCOPED_TRACE(defaultDriver);
     int64_t nodes[2];
     for (int i = 0; i < 2; ++i) {
-      engine_->workerPool.probeDepth = ProbeDepth::FromOption(i == 0 ? 1 : 2);
-      const int64_t before = engine_->workerPool.ProbeNodes();
+      engine_->Workers().probeDepth = ProbeDepth::FromOption(i == 0 ? 1 : 2);
+      const int64_t before = engine_->Workers().ProbeNodes();
       CEpd epd(*engine_);
       epd.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
       Run(epd, suite, 2);
-      nodes[i] = engine_->workerPool.ProbeNodes() - before;
-      EXPECT_EQ(engine_->workerPool.probeDepth.setting.Code(), i == 0 ? 1 : 2);
+      nodes[i] = engine_->Workers().ProbeNodes() - before;
+      EXPECT_EQ(engine_->Workers().probeDepth.setting.Code(), i == 0 ? 1 : 2);
     }
     if (defaultDriver) {
       EXPECT_EQ(nodes[0], nodes[1]);

@@ -44,7 +44,7 @@ TEST(NetRecord, PositionScoreAndResultSurviveTheBytes) {
   for (const RecordCase& c : kCases) {
     SCOPED_TRACE(c.fen);
     const std::string fen = c.fen;
-    Position position;
+    CPosition position;
     ASSERT_TRUE(position.SetupFromFen(c.fen));
     NetRecord record;
     ASSERT_TRUE(PackNetRecord(position, Counter(fen, 4), Counter(fen, 5), c.score, c.result, record));
@@ -61,7 +61,7 @@ TEST(NetRecord, PositionScoreAndResultSurviveTheBytes) {
     char written[kFenBufferSize];
     position.WriteFen(written);
     EXPECT_EQ(FirstFourFields(NetRecordFen(back)), written);
-    Position again;
+    CPosition again;
     ASSERT_TRUE(again.SetupFromFen(NetRecordFen(back).c_str()));
     NetRecord repacked;
     ASSERT_TRUE(PackNetRecord(again, back.halfmoves, back.fullmove, back.score, back.result, repacked));
@@ -74,7 +74,7 @@ TEST(NetRecord, PositionScoreAndResultSurviveTheBytes) {
 }
 
 TEST(NetRecord, TheByteLayoutIsTheDocumentedOne) {
-  Position position;
+  CPosition position;
   ASSERT_TRUE(position.SetupFromFen("4k3/8/8/8/8/8/8/R3K3 b Q - 5 40"));
   NetRecord record;
   ASSERT_TRUE(PackNetRecord(position, 5, 40, -300, kNetResultWin, record));
@@ -87,7 +87,7 @@ TEST(NetRecord, TheByteLayoutIsTheDocumentedOne) {
 }
 
 TEST(NetRecord, BytesThatAreNoPositionAreRefused) {
-  Position position;
+  CPosition position;
   ASSERT_TRUE(position.SetupFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
   NetRecord record;
   ASSERT_TRUE(PackNetRecord(position, 0, 1, 0, kNetResultDraw, record));

@@ -28,7 +28,7 @@ std::vector<NetRecord> MakeMaterialRecords(int count) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<uint32_t>(state >> 33);
   };
-  Position position;
+  CPosition position;
   while (static_cast<int>(records.size()) < count) {
     position.SetupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (int ply = 0; ply < 120; ++ply) {

@@ -62,7 +62,7 @@ TEST(NetdataGame, KeptPositionsAreQuietAndCarryTheirGamesResult) {
     EXPECT_NE(game.end, NetGameEnd::kAbandoned);
     kept += game.records.size();
     for (const NetRecord& record : game.records) {
-      Position position;
+      CPosition position;
       ASSERT_TRUE(position.SetupFromFen(NetRecordFen(record).c_str()));
       EXPECT_FALSE(position.InCheck()) << NetRecordFen(record);
       EXPECT_LT(std::abs(record.score), kMateScore - 1000);

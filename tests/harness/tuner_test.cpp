@@ -39,7 +39,7 @@ class TunerTest : public DefaultEvalTest {
 // that the weights a test changes all have an effect. Side in check excluded.
 std::vector<std::string> RandomPositions(int count) {
   std::vector<std::string> positions;
-  auto board = std::make_unique<Position>();
+  auto board = std::make_unique<CPosition>();
   uint64_t state = 12345;
   auto next = [&state]() {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -73,7 +73,7 @@ std::vector<std::string> RandomPositions(int count) {
 
 // Samples whose results are the logistic of the quiet evaluation under
 // `weights`: the tuner's error is 0 exactly at those weights.
-std::vector<TuneSample> ResultsFromWeights(const EvalWeights& weights, const std::vector<std::string>& positions,
+std::vector<TuneSample> ResultsFromWeights(const CEvalWeights& weights, const std::vector<std::string>& positions,
                                            double scale) {
   std::vector<TuneSample> samples;
   for (const std::string& fen : positions) {
@@ -141,7 +141,7 @@ TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
   const std::vector<std::string> positions = RandomPositions(800);
   WeightVector known = weights_.Values();
   for (const auto& m : moved) known[static_cast<size_t>(m.index)] = static_cast<int16_t>(known[m.index] + m.shift);
-  EvalWeights knownWeights;
+  CEvalWeights knownWeights;
   ApplyWeights(knownWeights, known);
   const std::vector<TuneSample> samples = ResultsFromWeights(knownWeights, positions, kKnownScale);
   const WeightVector defaults = weights_.Values();
@@ -166,7 +166,7 @@ TEST_F(TunerTest, WeightsAreFittedBackFromResultsOfAKnownVector) {
 TEST_F(TunerTest, RidgeHoldsTheWeightsAtTheirStart) {
   WeightVector known = weights_.Values();
   known[kParamKnight] = static_cast<int16_t>(known[kParamKnight] + 40);
-  EvalWeights knownWeights;
+  CEvalWeights knownWeights;
   ApplyWeights(knownWeights, known);
   const std::vector<TuneSample> samples = ResultsFromWeights(knownWeights, RandomPositions(200), kKnownScale);
   TuneSettings settings;

@@ -26,16 +26,6 @@ std::string LastLine(const std::string& output) {
   return lines.empty() ? "" : lines.back();
 }
 
-// The move text setting of this test process (the referee's), put back after.
-class ScopedMoveText {
- public:
-  explicit ScopedMoveText(bool chess960) : before_(Chess960MoveText()) { SetChess960MoveText(chess960); }
-  ~ScopedMoveText() { SetChess960MoveText(before_); }
-
- private:
-  bool before_;
-};
-
 constexpr char kChess960On[] = "setoption name UCI_Chess960 value true\n";
 constexpr char kBothCastlings[] = "position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1\n";
 // A Chess960 start whose king castles short by taking the rook next to it.
@@ -95,6 +85,8 @@ int PlayGame(const char* mode, const std::string& fen, int plyCap, const std::st
     if (testing::Test::HasFatalFailure()) return 0;
   }
   Referee referee(fen);
+  // The referee reads and writes castling as the engines do with UCI_Chess960 on.
+  referee.board.UseChess960Text(true);
   int castlings = 0;
   while (referee.Plies() < plyCap && !referee.LegalMoves().empty() && referee.Occurrences() < 3) {
     SCOPED_TRACE(referee.PositionCommand());
@@ -126,7 +118,6 @@ int PlayGame(const char* mode, const std::string& fen, int plyCap, const std::st
 // Starts chosen so that king and rooks stand in several arrangements: the
 // king next to a rook, between two rooks far apart, near a corner.
 TEST(Chess960Game, ShortGamesFromChess960StartsInBothModes) {
-  ScopedMoveText text(true);
   const char* const starts[] = {
       kStart,
       "rkrbbnnq/pppppppp/8/8/8/8/PPPPPPPP/RKRBBNNQ w CAca - 0 1",

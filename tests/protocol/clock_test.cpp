@@ -90,4 +90,37 @@ TEST(Clock, ClockThatRanLowIsAnsweredAtOnce) {
   }
 }
 
+// Move Overhead's one rule: a clock it leaves no budget is answered at once,
+// in both modes, with a legal move and a line for it. A clock of several
+// seconds all taken by the overhead tells "at once" from "thinks the clock"
+// with room to spare on any machine; the short clocks are the issue's own.
+TEST(Clock, OverheadThatLeavesNoBudgetIsAnsweredAtOnceInBothModes) {
+  constexpr int kClockMs = 4000;
+  const std::string all = std::to_string(kClockMs);
+  const struct {
+    const char* overhead;
+    std::string go;
+  } kCases[] = {
+      {"5000", "go movetime " + all},
+      {"5000", "go wtime " + all + " btime " + all},
+      {"10", "go wtime 5 btime 5"},
+      {"10", "go movetime 1"},
+  };
+  // The position where a single root expansion of Mode exact takes longer than 5 ms.
+  const std::string captures = "position fen 1nbq1b1r/1B1rp2p/1p1p2k1/1P2Ppp1/ppP2PPP/P5RN/4P3/R1B2K2 w - - 0 33";
+  for (const char* mode : {"exact", "strong"}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(mode) + ", Move Overhead " + c.overhead + ", " + c.go);
+      const TimedSearch search = TimeSearch({std::string("setoption name Mode value ") + mode,
+                                             std::string("setoption name Move Overhead value ") + c.overhead},
+                                            captures, c.go);
+      EXPECT_LT(search.elapsedMs, kClockMs / 2) << "the search thought instead of answering";
+      ASSERT_GE(search.lines.size(), 2u);
+      EXPECT_EQ(search.lines[search.lines.size() - 2].rfind("info ", 0), 0u);
+      EXPECT_EQ(search.lines.back().rfind("bestmove ", 0), 0u);
+      EXPECT_NE(search.lines.back(), "bestmove 0000");
+    }
+  }
+}
+
 }  // namespace

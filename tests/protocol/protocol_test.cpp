@@ -23,7 +23,7 @@ const char kUciBlock[] =
     "option name klevel type spin default 1 min 0 max 1\n"
     "option name mcts_ab type check default true\n"
     "option name probedepth type spin default 1 min -1 max 10\n"
-    "option name Hash type spin default 4096 min 1 max 16384\n"
+    "option name Hash type spin default 256 min 1 max 16384\n"
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 10 min 0 max 5000\n"
@@ -34,6 +34,8 @@ const char kUciBlock[] =
     "option name UCI_Elo type spin default 1700 min 1350 max 2100\n"
     "option name UCI_ShowWDL type check default false\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name EvalFile type string default <default>\n"
+    "option name Use NNUE type check default true\n"
     "uciok\n";
 
 // Runs the script on a fresh engine and expects it to end normally.

@@ -6,7 +6,7 @@ namespace {
 
 constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-std::string PositionText(const Position& board) {
+std::string PositionText(const CPosition& board) {
   char text[kFenBufferSize];
   board.WriteFen(text);
   return text;

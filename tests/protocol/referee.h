@@ -25,7 +25,7 @@ class Referee {
   int SideToMove() const { return board.SideToMove(); }
   int Plies() const { return static_cast<int>(moves.size()); }
 
-  Position board;
+  CPosition board;
   std::string startFen;
   std::vector<std::string> moves;
   std::vector<std::string> positions;  // after each move, the start first

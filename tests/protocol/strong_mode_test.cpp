@@ -3,7 +3,10 @@
 // mates converted within the fifty moves against the engine's own defence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,130 @@ TEST(StrongMode, StopPonderhitAndTheMoveToPonderOn) {
   ASSERT_TRUE(referee.Play(answer.substr(9, answer.find(' ', 9) - 9))) << answer;
   EXPECT_TRUE(referee.Play(answer.substr(answer.find(" ponder ") + 8))) << answer;
 
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(kSetUpTimeoutMs), 0);
+}
+
+// A progress line as an analysis client reads it: the fields it knows,
+// wherever they stand; lines without a principal variation are skipped.
+struct ClientInfo {
+  int depth = 0;
+  int multipv = 1;
+  long score = 0;  // a mate counts as far beyond every centipawn score
+  std::vector<std::string> pv;
+};
+
+bool ReadClientInfo(const std::string& line, ClientInfo& info) {
+  if (line.rfind("info ", 0) != 0) return false;
+  std::istringstream words(line.substr(5));
+  info = ClientInfo{};
+  for (std::string word; words >> word;) {
+    if (word == "depth") {
+      words >> info.depth;
+    } else if (word == "multipv") {
+      words >> info.multipv;
+    } else if (word == "score") {
+      std::string kind;
+      long value = 0;
+      words >> kind >> value;
+      info.score = kind == "mate" ? (value > 0 ? 100000 - value : -100000 - value) : value;
+    } else if (word == "pv") {
+      for (std::string move; words >> move;) info.pv.push_back(move);
+    }
+  }
+  return !info.pv.empty();
+}
+
+// The reports of a search: each the consecutive lines of one depth, ranked.
+std::vector<std::vector<ClientInfo>> ReportsOf(const std::vector<std::string>& lines) {
+  std::vector<std::vector<ClientInfo>> reports;
+  for (const std::string& line : lines) {
+    ClientInfo info;
+    if (!ReadClientInfo(line, info)) continue;
+    if (info.multipv == 1 || reports.empty()) reports.emplace_back();
+    reports.back().push_back(info);
+  }
+  return reports;
+}
+
+// MultiPV 3 in Mode strong as an analysis GUI drives it, on one engine that
+// stays open: every report gives its lines ranked 1, 2, 3 with scores that do
+// not rise, different root moves and principal variations legal from the root;
+// the answer is the best line's move. With fewer moves to search (searchmoves,
+// a root with two moves) there are as many lines as moves.
+TEST(StrongMode, MultiPvThreeRankedLegalLinesAsAClientSeesThem) {
+  struct Row {
+    const char* name;
+    const char* fen;
+    std::vector<std::string> searchMoves;  // empty: every move
+    int lines;                             // lines each report gives
+    bool infinite;                         // go infinite, then stop; else a fixed depth
+    bool ponder;                           // go ponder, then ponderhit
+  };
+  const Row kRows[] = {
+      {"infinite", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", {}, 3, true, false},
+      {"depth", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", {}, 3, false, false},
+      {"searchmoves", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       {"e7e5", "c7c5", "d7d5", "g8f6"}, 3, false, false},
+      {"two searchmoves", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {"e7e6", "c7c6"}, 2,
+       false, false},
+      {"two legal moves", "7k/8/8/8/p7/7p/P6P/7K w - - 0 1", {}, 2, false, false},
+      {"ponder", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {}, 3, false, true},
+  };
+  EngineProcess engine;
+  StartStrong(engine);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  ASSERT_TRUE(engine.Send("setoption name MultiPV value 3"));
+  ASSERT_TRUE(engine.Send("setoption name UCI_ShowWDL value true"));
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(engine.Send(std::string("position fen ") + row.fen));
+    std::string go = row.infinite ? "go infinite" : row.ponder ? "go ponder wtime 3000 btime 3000" : "go depth 9";
+    if (!row.searchMoves.empty()) {
+      go += " searchmoves";
+      for (const std::string& move : row.searchMoves) go += " " + move;
+    }
+    ASSERT_TRUE(engine.Send(go));
+    std::vector<std::string> lines;
+    if (row.infinite || row.ponder) {
+      // Until a report of depth 6 is whole: the line below its last.
+      const std::string wanted = "info depth 7 ";
+      EXPECT_TRUE(engine.ReadUntil(wanted, &lines, kAnswerTimeoutMs));
+      EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("bestmove", 0) == 0; }));
+      ASSERT_TRUE(engine.Send(row.ponder ? "ponderhit" : "stop"));
+    }
+    ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, kAnswerTimeoutMs));
+    const std::vector<std::vector<ClientInfo>> reports = ReportsOf(lines);
+    ASSERT_GE(reports.size(), 6u);
+    for (const std::vector<ClientInfo>& report : reports) {
+      ASSERT_EQ(static_cast<int>(report.size()), row.lines) << "depth " << report.front().depth;
+      std::set<std::string> rootMoves;
+      for (int rank = 0; rank < row.lines; ++rank) {
+        const ClientInfo& info = report[static_cast<size_t>(rank)];
+        EXPECT_EQ(info.multipv, rank + 1);
+        EXPECT_EQ(info.depth, report.front().depth);
+        if (rank > 0) {
+          EXPECT_LE(info.score, report[static_cast<size_t>(rank) - 1].score) << "depth " << info.depth;
+        }
+        rootMoves.insert(info.pv.front());
+        if (!row.searchMoves.empty()) {
+          EXPECT_NE(std::find(row.searchMoves.begin(), row.searchMoves.end(), info.pv.front()), row.searchMoves.end());
+        }
+        Referee referee(row.fen);
+        for (const std::string& move : info.pv) ASSERT_TRUE(referee.Play(move)) << "illegal " << move;
+      }
+      EXPECT_EQ(static_cast<int>(rootMoves.size()), row.lines) << "depth " << report.front().depth;
+    }
+    EXPECT_EQ(BestMoveOf(lines), reports.back().front().pv.front());
+  }
+  // MultiPV 1 again: one line a report, without the rank.
+  ASSERT_TRUE(engine.Send("setoption name MultiPV value 1"));
+  ASSERT_TRUE(engine.Send("position startpos\ngo depth 6"));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.ReadUntil("bestmove ", &lines, kAnswerTimeoutMs));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+  EXPECT_EQ(ReportsOf(lines).size(), 7u);  // depths 1 to 6, and the last line again
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(kSetUpTimeoutMs), 0);
 }

@@ -23,14 +23,14 @@ constexpr char kMiddleGameFen[] = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PP
 class AlphaBetaTest : public SearchTest {
  protected:
   // A position ready for the main search: a fresh table of the searching size.
-  SearchContext& Prepare(const char* fen) {
-    SearchContext& board = Setup(fen);
+  CSearchContext& Prepare(const char* fen) {
+    CSearchContext& board = Setup(fen);
     board.transTable = std::make_unique<TT>(TT::kSearchBucketCount);
     board.transTable->generation = 1;
     return board;
   }
   uint64_t LookupKey() const {
-    const SearchContext& b = *board_;
+    const CSearchContext& b = *board_;
     return b.position.Key() ^ KeyTable[kCastlingKeyBase + b.position.CastlingRights()] ^
            KeyTable[kEnPassantKeyBase + b.position.EnPassantCell()] ^ KeyTable[kSideKeyBase + b.position.SideToMove()];
   }
@@ -42,7 +42,7 @@ class AlphaBetaTest : public SearchTest {
   }
   // Nodes of one root search on a fresh table.
   int NodesOf(const char* fen, int depth, int alpha, int beta, int allowNull) {
-    SearchContext& board = Prepare(fen);
+    CSearchContext& board = Prepare(fen);
     board.Search(depth, alpha, beta, allowNull);
     EXPECT_EQ(board.ply, 0);
     return board.nodes;
@@ -65,7 +65,7 @@ TEST_F(AlphaBetaTest, MateScoresCountTheDistanceFromTheRoot) {
   };
   for (const MateRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
-    SearchContext& board = Prepare(row.fen);
+    CSearchContext& board = Prepare(row.fen);
     EXPECT_EQ(board.Search(row.depth, -kWide, kWide, 0), row.expected);
     EXPECT_EQ(board.ply, 0);
   }
@@ -85,14 +85,14 @@ TEST_F(AlphaBetaTest, MateDistanceBoundsCutBeforeAnythingElse) {
   };
   for (const BoundRow& row : rows) {
     SCOPED_TRACE(std::to_string(row.ply) + ": " + std::to_string(row.alpha) + " " + std::to_string(row.beta));
-    SearchContext& board = Prepare(kMiddleGameFen);
+    CSearchContext& board = Prepare(kMiddleGameFen);
     board.ply = row.ply;
     EXPECT_EQ(board.Search(4, row.alpha, row.beta, 1), row.expected);
     EXPECT_EQ(board.nodes, 1);
     EXPECT_EQ(board.ply, row.ply);
   }
   // Mated deeper in the line scores nearer zero.
-  SearchContext& board = Prepare(search_test::kCheckmatedFen);
+  CSearchContext& board = Prepare(search_test::kCheckmatedFen);
   board.ply = 5;
   EXPECT_EQ(board.Search(1, -kWide, kWide, 0), 6 - kMateScore);
   EXPECT_EQ(board.ply, 5);
@@ -123,7 +123,7 @@ TEST_F(AlphaBetaTest, TableCutsOnlyInZeroWindowsWithEnoughDepth) {
     SCOPED_TRACE(std::to_string(row.bound) + " " + std::to_string(row.value) + " depth " +
                  std::to_string(row.storedDepth) + " window " + std::to_string(row.alpha) + " " +
                  std::to_string(row.beta));
-    SearchContext& board = Prepare(search_test::kStartFen);
+    CSearchContext& board = Prepare(search_test::kStartFen);
     board.transTable->Store(LookupKey(), TT::PackData(row.value, row.bound, row.storedDepth), 0);
     const int score = board.Search(2, row.alpha, row.beta, 0);
     if (row.expected == kNoValue) {
@@ -135,7 +135,7 @@ TEST_F(AlphaBetaTest, TableCutsOnlyInZeroWindowsWithEnoughDepth) {
     EXPECT_EQ(board.ply, 0);
   }
   // In check the table is not trusted.
-  SearchContext& board = Prepare("4k3/8/8/8/8/8/4r3/R3K3 w - -");
+  CSearchContext& board = Prepare("4k3/8/8/8/8/8/4r3/R3K3 w - -");
   board.transTable->Store(LookupKey(), TT::PackData(900, TT::kLowerBound, 9), 0);
   board.Search(2, 49, 50, 0);
   EXPECT_GT(board.nodes, 1);
@@ -172,7 +172,7 @@ TEST_F(AlphaBetaTest, SearchLeavesThePositionAsItWas) {
                         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6"};
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Prepare(fen);
+    CSearchContext& board = Prepare(fen);
     char before[kFenBufferSize], after[kFenBufferSize];
     board.position.WriteFen(before);
     const uint64_t key = board.position.Key();
@@ -191,7 +191,7 @@ TEST_F(AlphaBetaTest, SearchLeavesThePositionAsItWas) {
 TEST_F(AlphaBetaTest, StoresBoundsWithTheBestMove) {
   {
     SCOPED_TRACE("exact result inside a wide window");
-    SearchContext& board = Prepare(kWinningCaptureFen);
+    CSearchContext& board = Prepare(kWinningCaptureFen);
     const int score = board.Search(2, -kWide, kWide, 0);
     const auto [data, move] = RootEntry();
     EXPECT_EQ(TT::DataBound(data), TT::kExactBound);
@@ -202,7 +202,7 @@ TEST_F(AlphaBetaTest, StoresBoundsWithTheBestMove) {
   {
     // The mate bound lowered beta to 31999, so a 31998 result is stored as an upper bound.
     SCOPED_TRACE("result one below beta");
-    SearchContext& board = Prepare(search_test::kMateInOneFen);
+    CSearchContext& board = Prepare(search_test::kMateInOneFen);
     EXPECT_EQ(board.Search(1, -kWide, kWide, 0), 31998);
     const auto [data, move] = RootEntry();
     EXPECT_EQ(TT::DataBound(data), TT::kUpperBound);
@@ -211,7 +211,7 @@ TEST_F(AlphaBetaTest, StoresBoundsWithTheBestMove) {
   }
   {
     SCOPED_TRACE("fail high stores beta as a lower bound");
-    SearchContext& board = Prepare(kWinningCaptureFen);
+    CSearchContext& board = Prepare(kWinningCaptureFen);
     const int score = board.Search(2, -5001, -5000, 0);
     EXPECT_GE(score, -5000);
     const auto [data, move] = RootEntry();
@@ -221,7 +221,7 @@ TEST_F(AlphaBetaTest, StoresBoundsWithTheBestMove) {
   }
   {
     SCOPED_TRACE("checkmated: no move");
-    SearchContext& board = Prepare(search_test::kCheckmatedFen);
+    CSearchContext& board = Prepare(search_test::kCheckmatedFen);
     board.Search(1, -kWide, kWide, 0);
     const auto [data, move] = RootEntry();
     EXPECT_EQ(TT::DataValue(data), -31999);
@@ -248,7 +248,7 @@ TEST_F(AlphaBetaTest, HashMoveThenKillersThenGenerationOrder) {
   };
   for (const OrderRow& row : rows) {
     SCOPED_TRACE(row.what);
-    SearchContext& board = Prepare(search_test::kStartFen);
+    CSearchContext& board = Prepare(search_test::kStartFen);
     uint32_t* killers = board.transTable->KillerSlot(kWhite, 1);
     killers[0] = FindMove(board, row.killer0);
     killers[1] = FindMove(board, row.killer1);
@@ -261,7 +261,7 @@ TEST_F(AlphaBetaTest, HashMoveThenKillersThenGenerationOrder) {
 TEST_F(AlphaBetaTest, QuietRefutationsBecomeKillers) {
   {
     SCOPED_TRACE("a quiet cut-off move");
-    SearchContext& board = Prepare(search_test::kStartFen);
+    CSearchContext& board = Prepare(search_test::kStartFen);
     board.Search(2, -5001, -5000, 0);
     const uint32_t* killers = board.transTable->KillerSlot(kWhite, 1);
     EXPECT_EQ(killers[1], FindMove(board, "b1a3"));
@@ -270,14 +270,14 @@ TEST_F(AlphaBetaTest, QuietRefutationsBecomeKillers) {
   }
   {
     SCOPED_TRACE("a capture");
-    SearchContext& board = Prepare(kWinningCaptureFen);
+    CSearchContext& board = Prepare(kWinningCaptureFen);
     board.Search(1, -5001, -5000, 0);
     EXPECT_EQ(board.transTable->killers[kWhite + 2][1], 0u);
     EXPECT_EQ(board.transTable->killerCounter, 0);
   }
   {
     SCOPED_TRACE("the hash move");
-    SearchContext& board = Prepare(search_test::kStartFen);
+    CSearchContext& board = Prepare(search_test::kStartFen);
     board.transTable->Store(LookupKey(), 0, FindMove(board, "d2d4"));
     board.Search(1, -5001, -5000, 0);
     EXPECT_EQ(board.transTable->killerCounter, 0);

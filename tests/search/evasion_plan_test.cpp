@@ -21,12 +21,12 @@ using Step = std::pair<Move, bool>;  // a move, and whether it is made and teste
 // The full way: every move that is tried, or ruled out while taking a man or
 // promoting (which puts a man back at the end of its list), in list order.
 // Empty when a move takes a king first; the plan then gives way to it.
-std::vector<Step> FullWay(SearchContext& context, const CheckState& check, Position& relisted) {
-  const Position& board = context.position;
+std::vector<Step> FullWay(CSearchContext& context, const CheckState& check, CPosition& relisted) {
+  const CPosition& board = context.position;
   MoveList list;
   board.GenerateAllMoves(list);
   context.ScoreCaptures(list);
-  if (list.count > 1) SearchContext::SortMoves(list);
+  if (list.count > 1) CSearchContext::SortMoves(list);
   std::vector<Step> steps;
   for (int i = 0; i < list.count; ++i) {
     const Move move = list.moves[i];
@@ -42,15 +42,15 @@ std::vector<Step> FullWay(SearchContext& context, const CheckState& check, Posit
 }
 
 struct PlanChecker {
-  SearchContext context;
+  CSearchContext context;
   int64_t compared = 0, fellBack = 0;
 
   void Compare(const std::string& root) {
-    const Position& board = context.position;
+    const CPosition& board = context.position;
     const SliderReach reach(board);
     const CheckState check = board.Checks(reach);
     if (check.checkers == 0) return;
-    Position relisted = board;
+    CPosition relisted = board;
     const std::vector<Step> expected = FullWay(context, check, relisted);
     search::EvasionPlan plan;
     if (!search::PlanEvasions(board, reach, check, plan)) {
@@ -59,7 +59,7 @@ struct PlanChecker {
     }
     ASSERT_FALSE(expected.empty() && plan.count > 0) << "below " << root << ": a king capture was planned past";
     std::vector<Step> planned;
-    Position replayed = board;
+    CPosition replayed = board;
     for (int i = 0; i < plan.count; ++i) {
       planned.push_back({plan.moves[i], plan.tried[i]});
       if (!plan.tried[i]) board_update::RelistRuledOutMove(replayed, plan.moves[i]);
@@ -77,7 +77,7 @@ struct PlanChecker {
   void Walk(int depth, int lineDepth, const std::string& root) {
     Compare(root);
     if (::testing::Test::HasFatalFailure() || (depth == 0 && lineDepth == 0)) return;
-    Position& board = context.position;
+    CPosition& board = context.position;
     const bool inCheck = board.InCheck();
     MoveList list;
     board.GenerateAllMoves(list);

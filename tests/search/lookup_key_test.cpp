@@ -26,8 +26,8 @@ TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
                         "4k3/8/8/8/8/8/8/4K3 b - -"};
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    SearchContext& context = Setup(fen);
-    const Position& board = context.position;
+    CSearchContext& context = Setup(fen);
+    const CPosition& board = context.position;
     const uint64_t placement = board.Key();
     EXPECT_EQ(context.NodeKey(), placement ^ KeyTable[1200 + board.CastlingRights()] ^
                                             KeyTable[1024 + board.EnPassantCell()] ^ KeyTable[1220 + board.SideToMove()]);
@@ -35,8 +35,8 @@ TEST_F(LookupKeyTest, PlacementRightsEnPassantAndSide) {
   }
   // A mirrored set-up computes no placement key: a fixed one per side stands in, on the board.
   for (int side = kWhite; side <= kBlack; ++side) {
-    SearchContext& context = *board_;
-    Position& board = context.position;
+    CSearchContext& context = *board_;
+    CPosition& board = context.position;
     board.SetupMirroredFromFen(side == kWhite ? "4k3/8/8/8/8/8/8/4K3 b - -" : "4k3/8/8/8/8/8/8/4K3 w - -");
     ASSERT_EQ(board.SideToMove(), side);
     ASSERT_EQ(board.Key(), 0u);
@@ -71,16 +71,16 @@ TEST_F(LookupKeyTest, PositionsThatDifferGetDifferentKeys) {
 TEST_F(LookupKeyTest, EverySearchRecordsIt) {
   const struct {
     const char* name;
-    int (*run)(SearchContext&);
+    int (*run)(CSearchContext&);
   } searches[] = {
-      {"Search", [](SearchContext& b) { return b.Search(1, -kWide, kWide, 0); }},
-      {"FixedDepthSearch", [](SearchContext& b) { return b.FixedDepthSearch(1, -kWide, kWide); }},
-      {"Quiesce", [](SearchContext& b) { return b.Quiesce(-kWide, kWide); }},
+      {"Search", [](CSearchContext& b) { return b.Search(1, -kWide, kWide, 0); }},
+      {"FixedDepthSearch", [](CSearchContext& b) { return b.FixedDepthSearch(1, -kWide, kWide); }},
+      {"Quiesce", [](CSearchContext& b) { return b.Quiesce(-kWide, kWide); }},
   };
   for (const auto& search : searches) {
     for (const char* fen : {search_test::kKiwipeteFen, "4k3/8/8/3pP3/8/8/8/R3K3 w - d6"}) {
       SCOPED_TRACE(std::string(search.name) + " " + fen);
-      SearchContext& board = Setup(fen);
+      CSearchContext& board = Setup(fen);
       board.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
       const uint64_t expected = board.NodeKey();
       search.run(board);
@@ -110,7 +110,7 @@ TEST_F(LookupKeyTest, RepetitionsNeedTheWholeKey) {
     for (const auto& row : rows) {
       SCOPED_TRACE(std::string(quiescence ? "Quiesce " : "Search ") + row.searched + " after " + row.recorded);
       const uint64_t recorded = KeyOf(row.recorded);
-      SearchContext& board = Setup(row.searched);
+      CSearchContext& board = Setup(row.searched);
       board.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
       board.keyHistory[0] = recorded;
       board.ply = 1;

@@ -42,7 +42,7 @@ TEST_F(OrderingTest, CaptureValuesByVictimAndAttacker) {
   };
   for (const ScoreRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move);
-    SearchContext& board = Setup(row.fen);
+    CSearchContext& board = Setup(row.fen);
     MoveList list;
     board.position.GenerateAllMoves(list);
     board.ScoreCaptures(list);
@@ -88,7 +88,7 @@ TEST(SortMoves, ExactExchangeOrder) {
   for (const SortRow& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.scores));
     MoveList list = ScoredList(row.scores);
-    SearchContext::SortMoves(list);
+    CSearchContext::SortMoves(list);
     std::vector<int> moves;
     for (int i = 0; i < list.count; ++i) {
       moves.push_back(list.moves[i]);
@@ -107,7 +107,7 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
   fens.push_back("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
   fens.push_back("r3k2r/1P4P1/8/2n1q3/3P1N2/8/1p4p1/R3K2R b KQkq -");
   ASSERT_GT(fens.size(), 100u);
-  auto expectSameOrder = [&](SearchContext& board) {
+  auto expectSameOrder = [&](CSearchContext& board) {
     MoveList all, captures;
     board.position.GenerateAllMoves(all);
     std::vector<std::string> expected;
@@ -136,11 +136,11 @@ TEST_F(OrderingTest, CaptureGeneratorKeepsTheGeneratorOrder) {
   };
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+    CSearchContext& board = Setup(fen);
     expectSameOrder(board);
     // And one move later, where captures and lists have moved pieces around
     // (a king capture is never made: the searches stop before it).
-    Position& position = board.position;
+    CPosition& position = board.position;
     MoveList moves;
     position.GenerateAllMoves(moves);
     for (int i = 0; i < moves.count; ++i) {

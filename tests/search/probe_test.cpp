@@ -22,8 +22,8 @@ constexpr char kMiddleGameFen[] = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PP
 class ProbeTest : public SearchTest {
  protected:
   // A second board on the same position, for computing what a probe should give.
-  SearchContext& Reference(const std::string& fen) {
-    reference_ = std::make_unique<SearchContext>();
+  CSearchContext& Reference(const std::string& fen) {
+    reference_ = std::make_unique<CSearchContext>();
     EXPECT_TRUE(reference_->position.SetupFromFen(fen.c_str()));
     reference_->ClearKeyHistory();
     reference_->nodes = 0;
@@ -34,21 +34,21 @@ class ProbeTest : public SearchTest {
     ForEachLegalMove(board_->position, [&](Move) { ++legal; });
     return legal;
   }
-  std::unique_ptr<SearchContext> reference_;
+  std::unique_ptr<CSearchContext> reference_;
 };
 
 TEST_F(ProbeTest, IterativeDeepeningRunsEveryDepthUpToTheLimit) {
   for (const char* fen : {kMiddleGameFen, search_test::kKiwipeteFen, search_test::kMateInTwoFen}) {
     SCOPED_TRACE(fen);
-    board_ = std::make_unique<SearchContext>();  // no table yet
-    SearchContext& board = Setup(fen);
+    board_ = std::make_unique<CSearchContext>();  // no table yet
+    CSearchContext& board = Setup(fen);
     board.nodes = 12345;
     const int result = board.IterativeDeepening(4);
     EXPECT_EQ(board.iterationDepth, 5);
     EXPECT_EQ(board.ply, 0);
 
     // The same iterations by hand on a fresh table of the first generation.
-    SearchContext& manual = Reference(fen);
+    CSearchContext& manual = Reference(fen);
     manual.transTable = std::make_unique<CTransTable>(CTransTable::kSearchBucketCount);
     manual.transTable->generation = 1;
     int score = 0;
@@ -62,7 +62,7 @@ TEST_F(ProbeTest, IterativeDeepeningRunsEveryDepthUpToTheLimit) {
 }
 
 TEST_F(ProbeTest, IterativeDeepeningKeepsOneTableAndAgesItsEntries) {
-  SearchContext& board = Setup(kMiddleGameFen);
+  CSearchContext& board = Setup(kMiddleGameFen);
   board.IterativeDeepening(4);
   CTransTable* table = board.transTable.get();
   ASSERT_NE(table, nullptr);
@@ -85,14 +85,14 @@ TEST_F(ProbeTest, MateScoresThroughIterativeDeepening) {
   };
   for (const auto& [fen, expected] : rows) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+    CSearchContext& board = Setup(fen);
     EXPECT_EQ(board.IterativeDeepening(4), expected);
   }
 }
 
 // A number is no probe setting by itself: the option value that asks for the
 // automatic depth (0) must not be taken for quiescence where a setting is meant.
-static_assert(!std::is_convertible_v<int, ProbeSetting>);
+static_assert(!std::is_convertible_v<int, CProbeSetting>);
 
 // Each setting runs its own probe and returns minus its side-to-move value.
 TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
@@ -100,12 +100,12 @@ TEST_F(ProbeTest, DispatchBySettingNegatesTheSideToMoveValue) {
   for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, "4k3/8/8/3q4/4P3/8/8/4K3 b - -"}) {
     for (int setting : settings) {
       SCOPED_TRACE(std::string(fen) + " setting " + std::to_string(setting));
-      SearchContext& board = Setup(fen);
+      CSearchContext& board = Setup(fen);
       board.ply = 9;  // the dispatch starts every probe from an empty line
-      const int probe = board.ProbeSearch(ProbeSetting(setting));
+      const int probe = board.ProbeSearch(CProbeSetting(setting));
       EXPECT_EQ(board.ply, 0);
 
-      SearchContext& direct = Reference(fen);
+      CSearchContext& direct = Reference(fen);
       int value;
       if (setting == -1) {
         value = direct.QuietEval();
@@ -127,14 +127,14 @@ TEST_F(ProbeTest, OnlyDeepProbesResetTheNodeCounter) {
   constexpr int kEarlier = 1000000000;
   for (int setting : {-1, 0, 2}) {
     SCOPED_TRACE(setting);
-    SearchContext& board = Setup(kMiddleGameFen);
+    CSearchContext& board = Setup(kMiddleGameFen);
     board.nodes = kEarlier;
-    board.ProbeSearch(ProbeSetting(setting));
+    board.ProbeSearch(CProbeSetting(setting));
     EXPECT_GE(board.nodes, kEarlier);
   }
-  SearchContext& board = Setup(kMiddleGameFen);
+  CSearchContext& board = Setup(kMiddleGameFen);
   board.nodes = kEarlier;
-  board.ProbeSearch(ProbeSetting(4));
+  board.ProbeSearch(CProbeSetting(4));
   EXPECT_GT(board.nodes, 0);
   EXPECT_LT(board.nodes, kEarlier / 10);
 }
@@ -144,8 +144,8 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
                                       {2, kMateScore},  {4, 31999},       {6, 31999}};
   for (const auto& [setting, expected] : rows) {
     SCOPED_TRACE(setting);
-    SearchContext& board = Setup(search_test::kCheckmatedFen);
-    EXPECT_EQ(board.ProbeSearch(ProbeSetting(setting)), expected);
+    CSearchContext& board = Setup(search_test::kCheckmatedFen);
+    EXPECT_EQ(board.ProbeSearch(CProbeSetting(setting)), expected);
   }
 }
 
@@ -155,8 +155,8 @@ TEST_F(ProbeTest, CheckmatedSideToMoveByEverySetting) {
 TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
   for (int setting : {3, 5}) {
     SCOPED_TRACE(setting);
-    SearchContext& board = Setup(search_test::kKiwipeteFen);
-    board.ProbeSearch(ProbeSetting(setting));
+    CSearchContext& board = Setup(search_test::kKiwipeteFen);
+    board.ProbeSearch(CProbeSetting(setting));
     const int32_t fullNodes = board.nodes;
     ASSERT_GT(fullNodes, 2 * search::kStopPollNodes) << "a probe long enough to be cut";
 
@@ -164,7 +164,7 @@ TEST_F(ProbeTest, ProbesEndAtTheirFirstLookPastTheDeadline) {
     CSearchStop stop;
     board.stop = &stop;
     stop.Arm(0);  // long past
-    board.ProbeSearch(ProbeSetting(setting));
+    board.ProbeSearch(CProbeSetting(setting));
     EXPECT_TRUE(stop.Stopped());
     EXPECT_FALSE(stop.Requested()) << "a passed deadline is no request";
     // The first look comes at node kStopPollNodes; unwinding then calls each
@@ -193,7 +193,7 @@ TEST_F(ProbeTest, InCheckEstimateFromRepliesAndEvaluation) {
   };
   for (const EstimateRow& row : rows) {
     SCOPED_TRACE(row.fen);
-    SearchContext& board = Setup(row.fen);
+    CSearchContext& board = Setup(row.fen);
     ASSERT_EQ(LegalMoves(), row.replies);
     int expected = kMateScore;
     if (row.replies > 0) {
@@ -211,22 +211,22 @@ TEST_F(ProbeTest, InCheckEstimateFromRepliesAndEvaluation) {
 TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
   for (const char* fen : {kWinningCaptureFen, kMiddleGameFen, search_test::kKiwipeteFen, search_test::kStartFen}) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+    CSearchContext& board = Setup(fen);
     const int value = board.QuietEval();
-    SearchContext& direct = Reference(fen);
+    CSearchContext& direct = Reference(fen);
     const int e = direct.evaluator.Evaluate(direct.position);
     direct.evaluator.BuildAttackMaps(direct.position);
     EXPECT_EQ(value, (direct.position.SideToMove() == kBlack ? -e : e) +
                          direct.evaluator.BestCaptureGain(direct.position) -
                          direct.evaluator.ThreatPenalty(direct.position));
   }
-  SearchContext& board = Setup(kWinningCaptureFen);
+  CSearchContext& board = Setup(kWinningCaptureFen);
   EXPECT_GT(board.QuietEval(), StandPat() + 700) << "the hanging queen counts";
 
   // In check it searches one ply from an empty line instead.
   for (const char* fen : {search_test::kCheckmatedFen, "4k3/8/8/8/8/8/3R4/4R1K1 b - -"}) {
     SCOPED_TRACE(fen);
-    SearchContext& checked = Setup(fen);
+    CSearchContext& checked = Setup(fen);
     checked.ply = 12;
     const int value = checked.QuietEval();
     EXPECT_EQ(checked.ply, 0);
@@ -236,12 +236,12 @@ TEST_F(ProbeTest, QuietEvalAddsExchangesUnlessInCheck) {
 
 // Every probe of a varied set of positions ends with the line empty, inside
 // the key history, with a score on the mate scale.
-void ProbeEveryPosition(SearchContext& board, int setting) {
+void ProbeEveryPosition(CSearchContext& board, int setting) {
   for (const std::string& fen : search_test::PerftSuiteFens()) {
     SCOPED_TRACE(fen);
     ASSERT_TRUE(board.position.SetupFromFen(fen.c_str()));
     CTransTable* table = board.transTable.get();
-    const int score = board.ProbeSearch(ProbeSetting(setting));
+    const int score = board.ProbeSearch(CProbeSetting(setting));
     EXPECT_EQ(board.ply, 0);
     EXPECT_LE(score, kMateScore);
     EXPECT_GE(score, -kMateScore);

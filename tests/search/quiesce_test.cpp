@@ -24,7 +24,7 @@ using QuiesceTest = SearchTest;
 
 TEST_F(QuiesceTest, EmptyWindowReturnsAlphaWithoutCountingANode) {
   const std::pair<int, int> windows[] = {{5, 5}, {10, -3}, {-kInf, -kInf}};
-  SearchContext& board = Setup(kWinningCaptureFen);
+  CSearchContext& board = Setup(kWinningCaptureFen);
   for (const auto& [alpha, beta] : windows) {
     SCOPED_TRACE(std::to_string(alpha) + " " + std::to_string(beta));
     EXPECT_EQ(board.Quiesce(alpha, beta), alpha);
@@ -36,7 +36,7 @@ TEST_F(QuiesceTest, EmptyWindowReturnsAlphaWithoutCountingANode) {
 TEST_F(QuiesceTest, QuietPositionReturnsTheLargerOfAlphaAndStandPat) {
   for (const char* fen : {search_test::kStartFen, "4k3/8/8/8/8/8/4P3/4K3 b - -", search_test::kStalematedFen}) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+    CSearchContext& board = Setup(fen);
     const int standPat = StandPat();
     EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
     EXPECT_EQ(board.Quiesce(standPat + 5, kInf), standPat + 5);
@@ -48,14 +48,14 @@ TEST_F(QuiesceTest, QuietPositionReturnsTheLargerOfAlphaAndStandPat) {
 }
 
 TEST_F(QuiesceTest, StalemateIsNotRecognised) {
-  SearchContext& board = Setup(search_test::kStalematedFen);
+  CSearchContext& board = Setup(search_test::kStalematedFen);
   const int standPat = StandPat();
   ASSERT_LT(standPat, -500);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
 }
 
 TEST_F(QuiesceTest, ResolvesCaptures) {
-  SearchContext& board = Setup(kWinningCaptureFen);
+  CSearchContext& board = Setup(kWinningCaptureFen);
   const int standPat = StandPat();
   const int score = board.Quiesce(-kInf, kInf);
   EXPECT_GT(score, standPat + 700);
@@ -63,7 +63,7 @@ TEST_F(QuiesceTest, ResolvesCaptures) {
 }
 
 TEST_F(QuiesceTest, CheckmatedSideScoresMinusMateLessItsDistance) {
-  SearchContext& board = Setup(search_test::kCheckmatedFen);
+  CSearchContext& board = Setup(search_test::kCheckmatedFen);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), -kMateScore);
   EXPECT_EQ(board.ply, 0);
   // Mated three plies below the probe's root: a farther mate, a higher score.
@@ -74,7 +74,7 @@ TEST_F(QuiesceTest, CheckmatedSideScoresMinusMateLessItsDistance) {
 }
 
 TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
-  SearchContext& board = Setup(kLosingEvasionFen);
+  CSearchContext& board = Setup(kLosingEvasionFen);
   ASSERT_TRUE(board.position.InCheck());
   const int standPat = StandPat();
   EXPECT_EQ(board.Quiesce(-kInf, kInf), standPat);
@@ -84,7 +84,7 @@ TEST_F(QuiesceTest, InCheckTheStandPatStillBoundsTheResult) {
 }
 
 TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
-  SearchContext& board = Setup(kWinningCaptureFen);
+  CSearchContext& board = Setup(kWinningCaptureFen);
   const int unrepeated = board.Quiesce(-kInf, kInf);
   ASSERT_NE(unrepeated, 0);
   board.nodes = 0;
@@ -99,19 +99,19 @@ TEST_F(QuiesceTest, KeyRecordedOnTheLineScoresZero) {
 }
 
 TEST_F(QuiesceTest, KingLeftEnPriseScoresPlusMate) {
-  SearchContext& board = Setup(kKingEnPriseFen);
+  CSearchContext& board = Setup(kKingEnPriseFen);
   EXPECT_EQ(board.Quiesce(-kInf, kInf), kMateScore);
   EXPECT_EQ(board.ply, 0);
   EXPECT_EQ(board.FixedDepthSearch(2, -kInf, kInf), kMateScore);
   EXPECT_EQ(board.ply, 0);
   // In check as well: the king is taken before any evasion is tried.
-  SearchContext& inCheck = Setup("4k2R/8/8/8/8/8/4r3/4K3 w - -");
+  CSearchContext& inCheck = Setup("4k2R/8/8/8/8/8/4r3/4K3 w - -");
   EXPECT_EQ(inCheck.Quiesce(-kInf, kInf), kMateScore);
   EXPECT_EQ(inCheck.ply, 0);
 }
 
 TEST_F(QuiesceTest, DeepLineStopsAtStandPat) {
-  SearchContext& board = Setup(kWinningCaptureFen);
+  CSearchContext& board = Setup(kWinningCaptureFen);
   const int standPat = StandPat();
   board.ply = 200;
   EXPECT_EQ(board.Quiesce(standPat + 50, kInf), standPat);
@@ -144,7 +144,7 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
   };
   for (const FixedRow& row : rows) {
     SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
-    SearchContext& board = Setup(row.fen);
+    CSearchContext& board = Setup(row.fen);
     EXPECT_EQ(board.FixedDepthSearch(row.depth, -kInf, kInf), row.expected);
     EXPECT_EQ(board.ply, 0);
   }
@@ -154,7 +154,7 @@ TEST_F(FixedDepthTest, MatesStalemateAndKingCaptures) {
 // checked before it is searched (so no king is ever taken), with the same
 // check extension, the same leaves and the same line of keys; the full window
 // makes every value exact, so ordering and cutoffs cannot change it.
-int LegalMovesFixedDepth(SearchContext& board, int depth) {
+int LegalMovesFixedDepth(CSearchContext& board, int depth) {
   search::EnterNode(board, board.NodeKey());
   int best = -kInf, legal = 0;
   ForEachLegalMove(board.position, [&](Move) {
@@ -189,7 +189,7 @@ TEST_F(FixedDepthTest, ChessNineSixtyCastlingTakesNothing) {
   for (const char* fen : fens)
     for (int depth = 1; depth <= 3; ++depth) {
       SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
-      SearchContext& board = Setup(fen);
+      CSearchContext& board = Setup(fen);
       const int expected = LegalMovesFixedDepth(board, depth);
       ASSERT_EQ(board.ply, 0);
       EXPECT_LT(expected, kMateScore - 100);
@@ -200,14 +200,14 @@ TEST_F(FixedDepthTest, ChessNineSixtyCastlingTakesNothing) {
 }
 
 TEST_F(FixedDepthTest, QuietMateInTwoNeedsThreePlies) {
-  SearchContext& board = Setup(search_test::kMateInTwoFen);
+  CSearchContext& board = Setup(search_test::kMateInTwoFen);
   EXPECT_LT(board.FixedDepthSearch(2, -kInf, kInf), 5000);
   EXPECT_EQ(board.FixedDepthSearch(3, -kInf, kInf), kMateScore - 3);
 }
 
 TEST_F(FixedDepthTest, CountsOneNodePerCall) {
   // Twenty replies, each a quiescence node without captures.
-  SearchContext& board = Setup(search_test::kStartFen);
+  CSearchContext& board = Setup(search_test::kStartFen);
   board.FixedDepthSearch(1, -kInf, kInf);
   EXPECT_EQ(board.nodes, 21);
 }
@@ -215,7 +215,7 @@ TEST_F(FixedDepthTest, CountsOneNodePerCall) {
 TEST_F(FixedDepthTest, CutOffReturnsTheCuttingScore) {
   // The first reply already fails low against the window, and its bound
   // comes back as the cutting score: the mate is never reached.
-  SearchContext& board = Setup(search_test::kMateInOneFen);
+  CSearchContext& board = Setup(search_test::kMateInOneFen);
   EXPECT_EQ(board.FixedDepthSearch(1, -kInf, 100), 100);
   EXPECT_EQ(board.ply, 0);
 }
@@ -223,7 +223,7 @@ TEST_F(FixedDepthTest, CutOffReturnsTheCuttingScore) {
 TEST_F(FixedDepthTest, DeepLineHandsOverToQuiescence) {
   for (const char* fen : {kWinningCaptureFen, search_test::kMateInOneFen, search_test::kCheckmatedFen}) {
     SCOPED_TRACE(fen);
-    SearchContext& board = Setup(fen);
+    CSearchContext& board = Setup(fen);
     board.ply = 64;
     const int fixed = board.FixedDepthSearch(3, -kInf, kInf);
     const int fixedNodes = board.nodes;

@@ -29,20 +29,20 @@ inline constexpr char kMateInTwoFen[] = "2k5/8/8/8/8/8/R7/1R4K1 w - -";
 
 using suite_files::PerftSuiteFens;
 
-inline std::string MoveText(const SearchContext& board, Move move) {
+inline std::string MoveText(const CSearchContext& board, Move move) {
   char text[8] = {};
   board.position.MoveToText(move, text);
   return text;
 }
 
-inline std::vector<std::string> MoveTexts(const SearchContext& board, const MoveList& list) {
+inline std::vector<std::string> MoveTexts(const CSearchContext& board, const MoveList& list) {
   std::vector<std::string> texts;
   for (int i = 0; i < list.count; ++i) texts.push_back(MoveText(board, list.moves[i]));
   return texts;
 }
 
 // The generated move with coordinate text `text`, or kNoMove.
-inline Move FindMove(const SearchContext& board, const std::string& text) {
+inline Move FindMove(const CSearchContext& board, const std::string& text) {
   MoveList list;
   board.position.GenerateAllMoves(list);
   for (int i = 0; i < list.count; ++i)
@@ -54,22 +54,22 @@ inline Move FindMove(const SearchContext& board, const std::string& text) {
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board_ = std::make_unique<SearchContext>();
+    board_ = std::make_unique<CSearchContext>();
   }
-  SearchContext& Setup(const char* fen) {
+  CSearchContext& Setup(const char* fen) {
     EXPECT_TRUE(board_->position.SetupFromFen(fen)) << fen;
     board_->ClearKeyHistory();
     board_->nodes = 0;
     return *board_;
   }
-  SearchContext& Setup(const std::string& fen) { return Setup(fen.c_str()); }
+  CSearchContext& Setup(const std::string& fen) { return Setup(fen.c_str()); }
   // The evaluation from the side to move's point of view.
   int StandPat() {
     const int e = board_->evaluator.Evaluate(board_->position);
     return board_->position.SideToMove() == kBlack ? -e : e;
   }
 
-  std::unique_ptr<SearchContext> board_;
+  std::unique_ptr<CSearchContext> board_;
 };
 
 }  // namespace search_test

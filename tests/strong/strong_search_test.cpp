@@ -3,8 +3,10 @@
 // fifty-move rule and bare material, the bare-king mating knowledge, limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/keys.h"
 #include "eval/see.h"
@@ -14,7 +16,7 @@
 namespace {
 
 // The move of `position` named by coordinate text (kNoMove when none is).
-Move MoveNamed(Position& position, const std::string& text) {
+Move MoveNamed(CPosition& position, const std::string& text) {
   Move found = kNoMove;
   ForEachLegalMove(position, [&](Move m) {
     char buffer[8] = {};
@@ -26,8 +28,8 @@ Move MoveNamed(Position& position, const std::string& text) {
 
 // A position summed from the built-in weights' table, which the searches of
 // these tests evaluate with.
-Position PositionOf(const char* fen) {
-  Position position;
+CPosition PositionOf(const char* fen) {
+  CPosition position;
   position.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
   position.SetupFromFen(fen);
   return position;
@@ -60,7 +62,7 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
   };
   for (const ExchangeRow& row : kRows) {
     SCOPED_TRACE(std::string(row.fen) + " " + row.move + " >= " + std::to_string(row.threshold));
-    Position position = PositionOf(row.fen);
+    CPosition position = PositionOf(row.fen);
     const Move move = MoveNamed(position, row.move);
     ASSERT_NE(move, kNoMove);
     EXPECT_EQ(ExchangeAtLeast(position, move, row.threshold), row.atLeast);
@@ -70,22 +72,23 @@ TEST(StrongSearch, ExchangesCountEveryRecapture) {
 class StrongSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    search_ = std::make_unique<CStrongSearch>();
-    search_->table.Resize(16);
+    table_.Resize(16);
+    search_ = std::make_unique<CStrongSearch>(table_);
   }
   StrongIteration Run(const char* fen, int depth, int64_t nodes = 0) {
-    const Position root = PositionOf(fen);
+    const CPosition root = PositionOf(fen);
     StrongLimits limits;
     limits.depth = depth;
     limits.nodes = nodes;
     return search_->Run(root, limits, nullptr, nullptr);
   }
   std::string BestMove(const char* fen, const StrongIteration& iteration) {
-    Position position = PositionOf(fen);
+    CPosition position = PositionOf(fen);
     char text[8] = {};
     position.MoveToText(iteration.pv[0], text);
     return text;
   }
+  CStrongTable table_;
   std::unique_ptr<CStrongSearch> search_;
 };
 
@@ -94,22 +97,23 @@ class StrongSearchTest : public ::testing::Test {
 // weights changed): the same search either way.
 TEST(StrongSearchWeights, TheRootIsSummedFromTheSearchsOwnWeights) {
   const char* fen = "rnbqkb1r/pppppppp/5n2/8/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq -";
-  EvalWeights strong;
+  CEvalWeights strong;
   strong.LoadSet(WeightSet::kStrong);
-  Position stale;  // summed from the built-in weights' table
+  CPosition stale;  // summed from the built-in weights' table
   stale.UsePieceSquareTable(BuiltInEvalWeights().PieceSquare());
   stale.SetupFromFen(fen);
-  Position fresh;
+  CPosition fresh;
   fresh.UsePieceSquareTable(strong.PieceSquare());
   fresh.SetupFromFen(fen);
   ASSERT_NE(stale.MgTotal(), fresh.MgTotal());
   StrongLimits limits;
   limits.depth = 6;
-  auto first = std::make_unique<CStrongSearch>(strong);
-  first->table.Resize(16);
+  CStrongTable firstTable, secondTable;
+  firstTable.Resize(16);
+  secondTable.Resize(16);
+  auto first = std::make_unique<CStrongSearch>(firstTable, strong);
   const StrongIteration fromStale = first->Run(stale, limits, nullptr, nullptr);
-  auto second = std::make_unique<CStrongSearch>(strong);
-  second->table.Resize(16);
+  auto second = std::make_unique<CStrongSearch>(secondTable, strong);
   const StrongIteration fromFresh = second->Run(fresh, limits, nullptr, nullptr);
   EXPECT_EQ(fromStale.score, fromFresh.score);
   EXPECT_EQ(first->Nodes(), second->Nodes());
@@ -193,11 +197,66 @@ TEST_F(StrongSearchTest, KeepsItsLimits) {
   EXPECT_LE(search_->Nodes(), 5000 + 1);
   // Every line the search reports is legal from the root.
   const StrongIteration deep = Run(middleGame, 8);
-  Position position = PositionOf(middleGame);
+  CPosition position = PositionOf(middleGame);
   for (int i = 0; i < deep.pvLength; ++i) {
     char text[8] = {};
     position.MoveToText(deep.pv[i], text);
     ASSERT_TRUE(position.ApplyMoveText(text)) << "move " << i << " " << text;
+  }
+  // The clock's own limit, once passed, cuts even the first iteration: no
+  // line, and the caller is told so.
+  CSearchStop passed;
+  passed.Arm(0);
+  search_->firstIterationStop = &passed;
+  EXPECT_EQ(Run(middleGame, 5).depth, 0);
+  EXPECT_TRUE(search_->FirstIterationCut());
+  search_->firstIterationStop = &NeverStop();
+  EXPECT_EQ(Run(middleGame, 5).depth, 5);
+  EXPECT_FALSE(search_->FirstIterationCut());
+}
+
+// MultiPV: every iteration's lines are ranked by score, each begins with a
+// root move of its own among those allowed, the first is what Run returns.
+TEST_F(StrongSearchTest, LinesRankedEachWithARootMoveOfItsOwn) {
+  const struct {
+    const char* fen;
+    std::vector<std::string> rootMoves;
+    int multiPv;
+    size_t lines;
+    const char* best;  // "" for any
+  } kCases[] = {
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", {}, 3, 3, ""},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", {"e1g1", "d2d3"}, 3, 2, ""},
+      // The mate comes first, whatever else is searched.
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", {}, 4, 4, "a1a8"},
+      // More lines asked for than the root has moves.
+      {"7k/8/8/8/p7/7p/P6P/7K w - -", {}, 5, 2, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.fen) + " multipv " + std::to_string(c.multiPv));
+    CPosition root = PositionOf(c.fen);
+    StrongLimits limits;
+    limits.depth = 6;
+    limits.multiPv = c.multiPv;
+    for (const std::string& text : c.rootMoves) limits.rootMoves.push_back(MoveNamed(root, text));
+    const StrongIteration best = search_->Run(root, limits, nullptr, nullptr);
+    const std::vector<StrongIteration>& lines = search_->Lines();
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(best.score, lines.front().score);
+    EXPECT_EQ(best.pv[0], lines.front().pv[0]);
+    if (c.best[0] != '\0') {
+      EXPECT_EQ(BestMove(c.fen, best), c.best);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].depth, 6);
+      if (i > 0) {
+        EXPECT_LE(lines[i].score, lines[i - 1].score) << "line " << i;
+      }
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(lines[i].pv[0], lines[j].pv[0]) << "lines " << j << " and " << i;
+      if (!limits.rootMoves.empty()) {
+        EXPECT_NE(std::find(limits.rootMoves.begin(), limits.rootMoves.end(), lines[i].pv[0]), limits.rootMoves.end());
+      }
+    }
   }
 }
 

@@ -57,25 +57,25 @@ int Levels(const CNode* node) {
 // The start position as the engine writes it (no move counters).
 constexpr char kStartText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
 
-// Hand-made trees from pool nodes; the tree hangs at engine_->nodePool.currentRoot so that it is
+// Hand-made trees from pool nodes; the tree hangs at engine_->NodePool().currentRoot so that it is
 // released after every test.
 class BoundTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
     searcher_->rootSide = kWhite;
     searcher_->targetValue = 0;
   }
   void TearDown() override {
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
   }
 
   CNode* NewRoot(int sideToMove = kWhite, const char* position = "") {
-    engine_->nodePool.SetRoot(AddNode(engine_->nodePool, nullptr, ""), position);
-    engine_->nodePool.currentRoot->sideToMove = sideToMove;
-    return engine_->nodePool.currentRoot;
+    engine_->NodePool().SetRoot(AddNode(engine_->NodePool(), nullptr, ""), position);
+    engine_->NodePool().currentRoot->sideToMove = sideToMove;
+    return engine_->NodePool().currentRoot;
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
@@ -217,11 +217,11 @@ TEST_F(BoundTreeTest, OpenValueAndProbabilityChoices) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     CNode* root = NewRoot();
     for (const ChildShape& shape : row.children) {
-      CNode* child = AddChild(engine_->nodePool, root, shape.value, shape.optimistic, shape.probability, shape.resolved);
-      if (shape.replyResolved != kNone) AddChild(engine_->nodePool, child, 0, 0, 0.0, shape.replyResolved);
+      CNode* child = AddChild(engine_->NodePool(), root, shape.value, shape.optimistic, shape.probability, shape.resolved);
+      if (shape.replyResolved != kNone) AddChild(engine_->NodePool(), child, 0, 0, 0.0, shape.replyResolved);
     }
     EXPECT_EQ(IndexOfChild(root, OpenValueChoice(root)), row.openValue);
     EXPECT_EQ(IndexOfChild(root, ProbabilityChoice(root)), row.probability);
@@ -249,23 +249,23 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "target " << row.target << " side " << row.side
                                     << (row.fromHistory ? " history" : " ancestor"));
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
     // The leaf repeats the root (four knight moves there and back) or a
     // position of the game, the one after 1. Nf3 Nf6 2. Nc3 Nc6.
-    CNode* root = AddRootAt(engine_->nodePool, kStartText);
-    CNode* chain = AddMoveNode(engine_->nodePool, AddMoveNode(engine_->nodePool, root, "g1f3"), "g8f6");
-    CNode* middle = AddMoveNode(engine_->nodePool, chain, row.fromHistory ? "b1c3" : "f3g1", 40);
+    CNode* root = AddRootAt(engine_->NodePool(), kStartText);
+    CNode* chain = AddMoveNode(engine_->NodePool(), AddMoveNode(engine_->NodePool(), root, "g1f3"), "g8f6");
+    CNode* middle = AddMoveNode(engine_->NodePool(), chain, row.fromHistory ? "b1c3" : "f3g1", 40);
     middle->visits = 1;
-    CNode* sibling = AddMoveNode(engine_->nodePool, root, "e2e4", 10);
+    CNode* sibling = AddMoveNode(engine_->NodePool(), root, "e2e4", 10);
     sibling->visits = 4;
     sibling->resolved = 1;
-    CNode* leaf = AddMoveNode(engine_->nodePool, middle, row.fromHistory ? "b8c6" : "f6g8", 77);
+    CNode* leaf = AddMoveNode(engine_->NodePool(), middle, row.fromHistory ? "b8c6" : "f6g8", 77);
     if (row.fromHistory) {
       char text[kFenBufferSize];
-      WriteNodeText(engine_->nodePool, leaf, text);
-      engine_->gameHistory.Add(sibling->key, "another position", false);
-      engine_->gameHistory.Add(leaf->key, text, false);
+      WriteNodeText(engine_->NodePool(), leaf, text);
+      engine_->History().Add(sibling->key, "another position", false);
+      engine_->History().Add(leaf->key, text, false);
     }
     leaf->sideToMove = row.side;
     leaf->optimistic = 90;
@@ -297,11 +297,11 @@ TEST_F(BoundTreeTest, RepetitionIsClosedAsExactDrawWithItsChanceOfTheTarget) {
 
 TEST_F(BoundTreeTest, NodeWithAllChildrenResolvedIsResolvedAndLeftByTheChoices) {
   CNode* root = NewRoot();
-  CNode* a = AddChild(engine_->nodePool, root, 10, 20, 0.9);
-  CNode* b = AddChild(engine_->nodePool, root, 0, 20, 0.1);
-  CNode* a1 = AddChild(engine_->nodePool, a, 5, 5, 0.0, 1);
+  CNode* a = AddChild(engine_->NodePool(), root, 10, 20, 0.9);
+  CNode* b = AddChild(engine_->NodePool(), root, 0, 20, 0.1);
+  CNode* a1 = AddChild(engine_->NodePool(), a, 5, 5, 0.0, 1);
   a1->visits = 3;
-  CNode* a2 = AddChild(engine_->nodePool, a, 7, 7, 0.0, 1);
+  CNode* a2 = AddChild(engine_->NodePool(), a, 7, 7, 0.0, 1);
   a2->visits = 1;
 
   UpdateSubtreeCounts(a1);
@@ -340,17 +340,17 @@ TEST_F(BoundTreeTest, BackupSetsTheChoosingSidesBoundAndProbability) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "mode " << row.mode << " child side " << row.childSide);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     CNode* parent = NewRoot();
     parent->optimistic = 111;
     parent->pessimistic = -111;
     parent->probability = 0.7;
-    CNode* changed = AddChild(engine_->nodePool, parent, 10, 40, 0.5);
+    CNode* changed = AddChild(engine_->NodePool(), parent, 10, 40, 0.5);
     changed->pessimistic = -20;
     changed->sideToMove = row.childSide;
-    CNode* best = AddChild(engine_->nodePool, parent, 30, 60, 0.25);
+    CNode* best = AddChild(engine_->NodePool(), parent, 30, 60, 0.25);
     best->pessimistic = 5;
-    AddChild(engine_->nodePool, parent, -5, 90, 0.8)->pessimistic = -40;
+    AddChild(engine_->NodePool(), parent, -5, 90, 0.8)->pessimistic = -40;
 
     BoundBackup(*searcher_, changed, parent, row.mode);
 
@@ -371,12 +371,12 @@ TEST_F(BoundTreeTest, BackupSetsTheChoosingSidesBoundAndProbability) {
 
 TEST_F(BoundTreeTest, RefreshGivesEveryExpandedNodesChildrenTheirChance) {
   CNode* root = NewRoot();
-  CNode* a = AddChild(engine_->nodePool, root, 10, 50);
-  CNode* a1 = AddChild(engine_->nodePool, a, 50, 10);
-  CNode* a2 = AddChild(engine_->nodePool, a, 10, 20);
-  CNode* b = AddChild(engine_->nodePool, root, 40, 30);
+  CNode* a = AddChild(engine_->NodePool(), root, 10, 50);
+  CNode* a1 = AddChild(engine_->NodePool(), a, 50, 10);
+  CNode* a2 = AddChild(engine_->NodePool(), a, 10, 20);
+  CNode* b = AddChild(engine_->NodePool(), root, 40, 30);
   // A node that is not expanded keeps whatever its children say.
-  CNode* stale = AddChild(engine_->nodePool, b, 10, 50, 0.125);
+  CNode* stale = AddChild(engine_->NodePool(), b, 10, 50, 0.125);
   b->status = 0;
   searcher_->targetValue = 30;
   searcher_->depthLimit = 2;
@@ -394,14 +394,14 @@ TEST_F(BoundTreeTest, RefreshGivesEveryExpandedNodesChildrenTheirChance) {
 TEST_F(BoundTreeTest, RefreshWalksAVeryDeepLineWithoutRecursion) {
   constexpr int kDepth = 300000;
   CNode* node = NewRoot();
-  for (int i = 0; i < kDepth; ++i) node = AddChild(engine_->nodePool, node, i % 2 == 0 ? 10 : 50, i % 2 == 0 ? 50 : 10);
+  for (int i = 0; i < kDepth; ++i) node = AddChild(engine_->NodePool(), node, i % 2 == 0 ? 10 : 50, i % 2 == 0 ? 50 : 10);
   searcher_->targetValue = 30;
   searcher_->depthLimit = 2;
 
-  RefreshBounds(*engine_, *searcher_, engine_->nodePool.currentRoot);
+  RefreshBounds(*engine_, *searcher_, engine_->NodePool().currentRoot);
 
   int rated = 0;
-  for (const CNode* n = engine_->nodePool.currentRoot->firstChild; n != nullptr; n = n->firstChild) rated += n->probability == 0.5;
+  for (const CNode* n = engine_->NodePool().currentRoot->firstChild; n != nullptr; n = n->firstChild) rated += n->probability == 0.5;
   EXPECT_EQ(rated, kDepth);
 }
 
@@ -469,15 +469,15 @@ TEST_F(BoundTreeTest, DescentOnHandMadeLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     CNode* root = NewRoot(kWhite);
-    CNode* move = AddChild(engine_->nodePool, root, 20, 20);
-    AddChild(engine_->nodePool, root, -10, 0);
-    CNode* reply = AddChild(engine_->nodePool, move, row.sideLineValue, 0, 0.4, row.sideLineResolved);
-    AddChild(engine_->nodePool, move, 30, 0, 0.2, row.sideLineResolved);
-    AddChild(engine_->nodePool, move, 5, 0, 0.9, 1);  // exact: never examined
+    CNode* move = AddChild(engine_->NodePool(), root, 20, 20);
+    AddChild(engine_->NodePool(), root, -10, 0);
+    CNode* reply = AddChild(engine_->NodePool(), move, row.sideLineValue, 0, 0.4, row.sideLineResolved);
+    AddChild(engine_->NodePool(), move, 30, 0, 0.2, row.sideLineResolved);
+    AddChild(engine_->NodePool(), move, 5, 0, 0.9, 1);  // exact: never examined
     CNode* below = reply;
-    for (int i = 0; i < row.sideLineExtraLevels; ++i) below = AddChild(engine_->nodePool, below, row.sideLineValue, 0, 0.5);
+    for (int i = 0; i < row.sideLineExtraLevels; ++i) below = AddChild(engine_->NodePool(), below, row.sideLineValue, 0, 0.5);
 
     const CNode* end = DescendBestLine(*searcher_, descentMemo_, move);
     const CNode* expected = row.expected == kNone ? move : NthChild(move, row.expected);
@@ -489,12 +489,12 @@ TEST_F(BoundTreeTest, DescentOnHandMadeLines) {
 TEST_F(BoundTreeTest, DescentAgreesWithThePlainReadingOnRandomTrees) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     std::mt19937 random(seed);
     const int rootSide = random() % 2 == 0 ? kWhite : kBlack;
     searcher_->rootSide = rootSide;
     CNode* root = NewRoot(random() % 2 == 0 ? kWhite : kBlack);
-    GrowRandomTree(engine_->nodePool, root, 9, random);
+    GrowRandomTree(engine_->NodePool(), root, 9, random);
     EXPECT_EQ(DescendBestLine(*searcher_, descentMemo_, root), PlainDescent(root, rootSide));
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       EXPECT_EQ(DescendBestLine(*searcher_, descentMemo_, child), PlainDescent(child, rootSide));
@@ -530,25 +530,25 @@ class BoundSearchTest : public BoundTreeTest {
  protected:
   void SetUp() override {
     BoundTreeTest::SetUp();
-    engine_->workerPool.Start(1);
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
+    engine_->Workers().Start(1);
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(1);
   }
   void TearDown() override {
     engine_->SetClock(NowMillis);
-    engine_->workerPool.Start(1);
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
+    engine_->Workers().Start(1);
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(1);
     BoundTreeTest::TearDown();
   }
 
   // Runs one search and returns what it printed, clock figures masked.
   std::string Search(const char* fen, int depthLimit, int timeBudget = 0) {
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.driver = TreeDriverKind::kBound;
     request.depthLimit = depthLimit;
     request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    engine_->Go(request);
+    engine_->SearchTree(request);
     return MaskClock(capture.Finish());
   }
 
@@ -556,13 +556,13 @@ class BoundSearchTest : public BoundTreeTest {
   // knight on f6 going home), so that the next search on the start position
   // takes it over with whatever values the test gives its children.
   CNode* PlantExpandedStart() {
-    CNodePool& pool = engine_->nodePool;
+    CNodePool& pool = engine_->NodePool();
     CNode* root = pool.Acquire();
     pool.SetRoot(root, kStartFen);
     BoundExpand(*engine_, *searcher_, root);
     CNode* holder = AddNode(pool, nullptr, "holder");
     pool.SetRoot(holder, "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - ");
-    Position board;
+    CPosition board;
     board.SetupFromFen(pool.RootText());
     root->move = board.LegalMoveOfText("f6g8");
     std::strcpy(root->moveText, "f6g8");
@@ -598,7 +598,7 @@ TEST_F(BoundSearchTest, ExpansionProbesBoundsOnlyWhereTheRootsSideExpands) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     searcher_->rootSide = row.rootSide;
     CNode* root = NewRoot(kWhite, row.fen);
     BoundExpand(*engine_, *searcher_, root);
@@ -625,11 +625,11 @@ TEST_F(BoundSearchTest, NodeWithoutLegalMoveIsExact) {
                       {"7k/8/6K1/8/8/8/5Q2/8 w - - ", "f2f7", 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.move);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     // The leaf is reached by the last move of the game (the rook's mate, the
     // queen's stalemate).
     CNode* parent = NewRoot(kWhite, row.before);
-    CNode* leaf = AddMoveNode(engine_->nodePool, parent, row.move, 55);
+    CNode* leaf = AddMoveNode(engine_->NodePool(), parent, row.move, 55);
     ASSERT_NE(leaf, nullptr);
     BoundExpand(*engine_, *searcher_, leaf);
     EXPECT_EQ(leaf->status, 0);
@@ -656,7 +656,7 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     EXPECT_EQ(Search(row.fen, 2), row.output);
     EXPECT_STREQ(searcher_->bestMoveText, "0000");
   }
@@ -665,7 +665,7 @@ TEST_F(BoundSearchTest, RootWithoutLegalMoveAnswersTheNullMove) {
 TEST_F(BoundSearchTest, SingleLegalMoveEndsAfterTheRootExpansion) {
   for (const int depthLimit : {0, 2}) {
     SCOPED_TRACE(depthLimit);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     const std::string output = Search(kOneMoveFen, depthLimit);
     EXPECT_TRUE(std::regex_match(output, std::regex("info score cp -?[0-9]+ depth 1 nodes 1 time # nps # seldepth 1 "
                                                     "hashfull 0 pv a1b2 \nbestmove a1b2\n")))
@@ -700,7 +700,7 @@ TEST_F(BoundSearchTest, SharedBestValueWithLowerRivalBoundsEndsWithoutExpanding)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     CNode* root = PlantExpandedStart();
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -50;
@@ -736,7 +736,7 @@ TEST_F(BoundSearchTest, BestLineKeepsExpandingUntilItsCountReachesFourAfterTimeR
   const Row rows[] = {{1, 4}, {3, 4}, {4, 4}, {6, 6}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.timeUpAfter);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     CNode* root = PlantExpandedStart();
     for (CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
       child->value = -300;
@@ -782,18 +782,18 @@ class BoundRepeatTest : public BoundSearchTest {
  protected:
   void ExpectRepeatable(const RepeatRow& row) {
     SCOPED_TRACE(testing::Message() << row.fen << " depth " << row.depthLimit << " probe " << row.probeDepth);
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(row.probeDepth);
     constexpr int kRuns = 4;
     std::string outputs[kRuns];
     std::string moves[kRuns];
     const int workerCounts[kRuns] = {1, 1, 4, 8};
     for (int run = 0; run < kRuns; ++run) {
-      engine_->nodePool.ForgetTree();
-      engine_->workerPool.Start(workerCounts[run]);
+      engine_->NodePool().ForgetTree();
+      engine_->Workers().Start(workerCounts[run]);
       outputs[run] = Search(row.fen, row.depthLimit);
       moves[run] = searcher_->bestMoveText;
     }
-    engine_->workerPool.Start(1);
+    engine_->Workers().Start(1);
     EXPECT_NE(moves[0], "");
     EXPECT_NE(moves[0], "0000");
     for (int run = 1; run < kRuns; ++run) {
@@ -830,9 +830,9 @@ TEST_F(BoundRepeatSlowTest, LongerDepthSearchesOnBusyPositionsAreRepeatable) {
 // a mate on the board: counting only +-32000 as mates, this search ended a
 // ply shorter, at cp 54 depth 5.
 TEST_F(BoundSearchTest, MateWithADistanceIsAMateToTheDescent) {
-  engine_->workerPool.probeDepth = ProbeDepth::FromOption(2);
+  engine_->Workers().probeDepth = ProbeDepth::FromOption(2);
   const std::string output = Search("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", 3);
-  engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
+  engine_->Workers().probeDepth = ProbeDepth::FromOption(1);
   const std::vector<std::string> lines = SplitLines(output);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[lines.size() - 2].find("score cp 59 depth 6 nodes 163 "), std::string::npos) << output;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "search/quick_choice.h"
 #include "search/search_stop.h"
 #include "tree/bound_driver.h"
 #include "tree/default_driver.h"
@@ -31,21 +32,21 @@ struct Driver {
 class CutExpansionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_->workerPool.Start(1);
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->Workers().Start(1);
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
     boundSearcher_->rootSide = kWhite;
   }
   void TearDown() override {
-    engine_->searchControl.DisarmDeadline();
-    engine_->nodePool.ForgetTree();
+    engine_->Control().DisarmDeadline();
+    engine_->NodePool().ForgetTree();
   }
 
   // A quiescence probe of the position, never cut.
   int QuiescenceValue(const CNode* node) const {
-    auto context = std::make_unique<SearchContext>();
-    RebuildNodePosition(engine_->nodePool, node, context->position);
-    return context->ProbeSearch(ProbeSetting::Quiescence());
+    auto context = std::make_unique<CSearchContext>();
+    RebuildNodePosition(engine_->NodePool(), node, context->position);
+    return context->ProbeSearch(CProbeSetting::Quiescence());
   }
 
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
@@ -60,24 +61,24 @@ class CutExpansionTest : public ::testing::Test {
 TEST_F(CutExpansionTest, ExpansionBelowTheRootIsTakenBack) {
   for (const Driver& driver : drivers_) {
     SCOPED_TRACE(driver.name);
-    engine_->nodePool.ForgetTree();
-    CNode* root = AddRootAt(engine_->nodePool, kMiddlegameFen);
+    engine_->NodePool().ForgetTree();
+    CNode* root = AddRootAt(engine_->NodePool(), kMiddlegameFen);
     driver.expand(root);
     CNode* leaf = root->firstChild;
     ASSERT_NE(leaf, nullptr);
     const int value = leaf->value;
     const int visits = leaf->visits;
-    const int64_t freeNodes = engine_->nodePool.FreeCount();
+    const int64_t freeNodes = engine_->NodePool().FreeCount();
 
-    engine_->searchControl.Stop().Arm(kPastDeadline);
+    engine_->Control().Stop().Arm(kPastDeadline);
     driver.expand(leaf);
-    engine_->searchControl.DisarmDeadline();
+    engine_->Control().DisarmDeadline();
 
     EXPECT_EQ(leaf->firstChild, nullptr);
     EXPECT_EQ(leaf->status, 0);
     EXPECT_EQ(leaf->visits, visits);
     EXPECT_EQ(leaf->value, value);
-    EXPECT_EQ(engine_->nodePool.FreeCount(), freeNodes) << "the cut children went back to the pool";
+    EXPECT_EQ(engine_->NodePool().FreeCount(), freeNodes) << "the cut children went back to the pool";
   }
 }
 
@@ -85,11 +86,11 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
   for (const char* fen : {kMateOrStalemateFen, kMiddlegameFen}) {
     for (const Driver& driver : drivers_) {
       SCOPED_TRACE(std::string(driver.name) + " " + fen);
-      engine_->nodePool.ForgetTree();
-      CNode* root = AddRootAt(engine_->nodePool, fen);
-      engine_->searchControl.Stop().Arm(kPastDeadline);
+      engine_->NodePool().ForgetTree();
+      CNode* root = AddRootAt(engine_->NodePool(), fen);
+      engine_->Control().Stop().Arm(kPastDeadline);
       driver.expand(root);
-      engine_->searchControl.DisarmDeadline();
+      engine_->Control().DisarmDeadline();
 
       ASSERT_NE(root->firstChild, nullptr);
       for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
@@ -105,6 +106,71 @@ TEST_F(CutExpansionTest, RootExpansionValuesItsMovesByQuiescence) {
         }
       }
       EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
+    }
+  }
+}
+
+// On a short clock the root's cut moves are valued by quiescence only until
+// the answer's deadline (CTreeDriver::answerBy); past it each gets its quick
+// value, in a position where the quiescence searches alone would take longer
+// than a 5 ms clock.
+TEST_F(CutExpansionTest, PastTheAnswersDeadlineTheRootsMovesGetQuickValues) {
+  constexpr char kCaptures[] = "1nbq1b1r/1B1rp2p/1p1p2k1/1P2Ppp1/ppP2PPP/P5RN/4P3/R1B2K2 w - - ";
+  defaultSearcher_->answerBy = kPastDeadline;
+  boundSearcher_->answerBy = kPastDeadline;
+  for (const char* fen : {kMateOrStalemateFen, kCaptures}) {
+    for (const Driver& driver : drivers_) {
+      SCOPED_TRACE(std::string(driver.name) + " " + fen);
+      engine_->NodePool().ForgetTree();
+      CNode* root = AddRootAt(engine_->NodePool(), fen);
+      engine_->Control().Stop().Arm(kPastDeadline);
+      driver.expand(root);
+      engine_->Control().DisarmDeadline();
+
+      ASSERT_NE(root->firstChild, nullptr);
+      int unlikeQuiescence = 0;
+      CSearchContext context(engine_->Weights());
+      for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+        SCOPED_TRACE(child->moveText);
+        EXPECT_EQ(child->probedValue, child->value);
+        RebuildNodePosition(engine_->NodePool(), child, context.position);
+        EXPECT_EQ(child->value, QuickValue(context));
+        const std::string move = child->moveText;
+        if (move == "f1f8") {
+          EXPECT_EQ(child->value, kMateScore);
+        } else if (move == "f1f7" || move == "f1c4") {
+          EXPECT_EQ(child->value, 0);
+        }
+        if (child->value != QuiescenceValue(child)) ++unlikeQuiescence;
+      }
+      if (fen == kCaptures) {
+        EXPECT_GT(unlikeQuiescence, 0) << "the quick values are not the quiescence searches";
+      }
+      EXPECT_EQ(root->value, ParentValue(BestChild(root)->value));
+    }
+  }
+  defaultSearcher_->answerBy = search::kNoDeadline;
+  boundSearcher_->answerBy = search::kNoDeadline;
+}
+
+// A stop asked for wants the answer at once, whatever the clock: the root's
+// cut moves get their quick values even in a search without a deadline.
+TEST_F(CutExpansionTest, AStopAskedForGivesTheRootsMovesQuickValues) {
+  constexpr char kCaptures[] = "1nbq1b1r/1B1rp2p/1p1p2k1/1P2Ppp1/ppP2PPP/P5RN/4P3/R1B2K2 w - - ";
+  for (const Driver& driver : drivers_) {
+    SCOPED_TRACE(driver.name);
+    engine_->NodePool().ForgetTree();
+    CNode* root = AddRootAt(engine_->NodePool(), kCaptures);
+    engine_->Control().Begin(SearchMode::kNormal, true);
+    engine_->Control().RequestStop();
+    driver.expand(root);
+    engine_->Control().End();
+    ASSERT_NE(root->firstChild, nullptr);
+    CSearchContext context(engine_->Weights());
+    for (const CNode* child = root->firstChild; child != nullptr; child = child->nextSibling) {
+      SCOPED_TRACE(child->moveText);
+      RebuildNodePosition(engine_->NodePool(), child, context.position);
+      EXPECT_EQ(child->value, QuickValue(context));
     }
   }
 }

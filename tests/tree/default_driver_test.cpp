@@ -25,39 +25,39 @@ constexpr char kKnightsOutFen[] = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB
 class DefaultDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_->workerPool.Start(1);
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->Workers().Start(1);
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
   }
   void TearDown() override {
-    engine_->workerPool.Start(1);
-    engine_->nodePool.ForgetTree();
-    engine_->gameHistory.Clear();
+    engine_->Workers().Start(1);
+    engine_->NodePool().ForgetTree();
+    engine_->History().Clear();
   }
 
   // Runs one search and returns what it printed.
   std::string Search(const char* fen, int depthLimit, int probeDepth = 1, int timeBudget = 0) {
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(probeDepth);
-    CSearchRequest request;
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(probeDepth);
+    SearchRequest request;
     request.rootFen = fen;
     request.depthLimit = depthLimit;
     request.timeBudget = timeBudget;
     CStdoutCapture capture;
-    engine_->Go(request);
+    engine_->SearchTree(request);
     return capture.Finish();
   }
 
   // The FEN text after playing `moves` from `fen`, each position recorded in
   // the game history as the command loop records it.
   std::string PlayMoves(const char* fen, const std::vector<const char*>& moves) {
-    Position board;
+    CPosition board;
     board.SetupFromFen(fen);
     char text[kFenBufferSize];
     board.WriteFen(text);
     for (const char* move : moves) {
       board.ApplyMoveText(move);
       board.WriteFen(text);
-      engine_->gameHistory.Add(board.FullKey(), text, false);
+      engine_->History().Add(board.FullKey(), text, false);
     }
     return text;
   }
@@ -86,8 +86,8 @@ class DefaultDriverTreeRules : public DefaultDriverTest {};
 TEST(DefaultDriverRules, ExplorationScoreTruncatesTheSumTowardZero) {
   struct Row {
     int value;
-    int parentVisits;
-    int childVisits;
+    int64_t parentVisits;
+    int64_t childVisits;
     int score;
   };
   const Row rows[] = {
@@ -97,6 +97,9 @@ TEST(DefaultDriverRules, ExplorationScoreTruncatesTheSumTowardZero) {
       {-50, 100, 0, 45},
       {-32000, 2, 0, -31962},
       {0, 8001, 8000, 1},  // 1.499
+      // Counts of an analysis that ran for days: no wrap in the sum or the bonus.
+      {7, INT64_C(1) << 40, INT32_MAX, 7},
+      {-20, INT64_C(1) << 33, 0, 193},  // -20 + 213.89
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -141,13 +144,13 @@ TEST(DefaultDriverRules, TimeBudgetAtTheStart) {
 }
 
 TEST_F(DefaultDriverTreeRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
-  engine_->nodePool.ForgetTree();
-  CNode* root = AddNode(engine_->nodePool, nullptr, "root");
-  engine_->nodePool.currentRoot = root;
+  engine_->NodePool().ForgetTree();
+  CNode* root = AddNode(engine_->NodePool(), nullptr, "root");
+  engine_->NodePool().currentRoot = root;
   root->visits = 1;
-  CNode* a = AddNode(engine_->nodePool, root, "a", 20);
-  CNode* b = AddNode(engine_->nodePool, root, "b", 40);
-  CNode* c = AddNode(engine_->nodePool, root, "c", 40);
+  CNode* a = AddNode(engine_->NodePool(), root, "a", 20);
+  CNode* b = AddNode(engine_->NodePool(), root, "b", 40);
+  CNode* c = AddNode(engine_->NodePool(), root, "c", 40);
   // Visited once, the root chooses by value; the earlier of equal scores wins.
   EXPECT_EQ(SelectLeaf(root), b);
   EXPECT_EQ(root->visits, 2);
@@ -156,8 +159,8 @@ TEST_F(DefaultDriverTreeRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
   // Deeper: b has children, one of them closed.
   root->visits = 1;
   b->visits = 1;
-  CNode* b1 = AddNode(engine_->nodePool, b, "b1", 90);
-  CNode* b2 = AddNode(engine_->nodePool, b, "b2", 10);
+  CNode* b1 = AddNode(engine_->NodePool(), b, "b1", 90);
+  CNode* b2 = AddNode(engine_->NodePool(), b, "b2", 10);
   b1->status = -1;
   EXPECT_EQ(SelectLeaf(root), b2);
   EXPECT_EQ(b->visits, 2);
@@ -176,17 +179,17 @@ TEST_F(DefaultDriverTreeRules, SelectionFollowsScoresAndClosesExhaustedNodes) {
   EXPECT_EQ(SelectLeaf(root), root);
   EXPECT_EQ(root->status, -1);
   EXPECT_EQ(root->visits, visits);
-  engine_->nodePool.ForgetTree();
+  engine_->NodePool().ForgetTree();
 }
 
 TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents) {
-  engine_->nodePool.ForgetTree();
-  CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
-  engine_->nodePool.currentRoot = root;
-  CNode* a = AddNode(engine_->nodePool, root, "a", 0);
-  CNode* b = AddNode(engine_->nodePool, root, "b", -100);
-  CNode* leaf = AddNode(engine_->nodePool, a, "leaf", -32000);
-  CNode* other = AddNode(engine_->nodePool, a, "other", -500);
+  engine_->NodePool().ForgetTree();
+  CNode* root = AddNode(engine_->NodePool(), nullptr, "root", 0);
+  engine_->NodePool().currentRoot = root;
+  CNode* a = AddNode(engine_->NodePool(), root, "a", 0);
+  CNode* b = AddNode(engine_->NodePool(), root, "b", -100);
+  CNode* leaf = AddNode(engine_->NodePool(), a, "leaf", -32000);
+  CNode* other = AddNode(engine_->NodePool(), a, "other", -500);
   BackUpValues(leaf);
   EXPECT_EQ(leaf->value, -32000) << "the expanded node keeps its own value";
   EXPECT_EQ(a->value, 500);
@@ -213,7 +216,7 @@ TEST_F(DefaultDriverTreeRules, BackUpShortensMateScoresAndSkipsRepetitionParents
   b->status = -1;
   BackUpValues(b);
   EXPECT_EQ(root->value, -7);
-  engine_->nodePool.ForgetTree();
+  engine_->NodePool().ForgetTree();
 }
 
 TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
@@ -244,22 +247,22 @@ TEST(DefaultDriverRules, LimitsAfterEachExpansion) {
     searcher->depthLimit = row.depthLimit;
     searcher->timeBudget = row.timeBudget;
     searcher->startTime = NowMillis() - row.startedAgo;
-    searcher->limits = CSearchLimits{};
+    searcher->limits = SearchLimits{};
     if (std::string(row.name).rfind("go nodes", 0) == 0) searcher->limits.expansionLimit = 50;
     EXPECT_EQ(SearchLimitReached(*engine, *searcher), row.stop);
   }
 }
 
 TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
-  engine_->nodePool.ForgetTree();
+  engine_->NodePool().ForgetTree();
   auto searcher = std::make_unique<CDefaultDriver>();
-  CNode* root = AddNode(engine_->nodePool, nullptr, "root", 0);
-  engine_->nodePool.currentRoot = root;
+  CNode* root = AddNode(engine_->NodePool(), nullptr, "root", 0);
+  engine_->NodePool().currentRoot = root;
   CNode* node = root;
   for (int i = 0; i < 30; ++i) {  // a line longer than the variation shows
-    CNode* weak = AddNode(engine_->nodePool, node, "weak", -10);
+    CNode* weak = AddNode(engine_->NodePool(), node, "weak", -10);
     std::strcpy(weak->moveText, "a2a3");
-    node = AddNode(engine_->nodePool, node, "best", 31995);
+    node = AddNode(engine_->NodePool(), node, "best", 31995);
     std::strcpy(node->moveText, i % 2 == 0 ? "e2e4" : "e7e5");
   }
   searcher->bestRootChild = BestChild(root);
@@ -268,10 +271,10 @@ TEST_F(DefaultDriverTreeRules, ProgressLineFromTheTree) {
   std::string pv;
   for (int i = 0; i < 21; ++i) pv += i % 2 == 0 ? "e2e4 " : "e7e5 ";
   CStdoutCapture capture;
-  searcher->PrintProgress(engine_->nodePool);
+  searcher->PrintProgress(engine_->NodePool());
   EXPECT_EQ(MaskClock(capture.Finish()),
             "info score mate 3 depth 21 nodes 12 time # nps # seldepth 21 hashfull 0 pv " + pv + "\n");
-  engine_->nodePool.ForgetTree();
+  engine_->NodePool().ForgetTree();
 }
 
 // --- whole searches -------------------------------------------------------------
@@ -285,7 +288,7 @@ TEST_F(DefaultDriverTest, MateInOneEndsAfterTheRootExpansion) {
   EXPECT_EQ(lines[2], "bestmove a1a8");
   EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
   EXPECT_EQ(searcher_->expansionCount, 1);
-  EXPECT_EQ(engine_->nodePool.currentRoot->value, -31999) << "the root's mover is mated one ply further away";
+  EXPECT_EQ(engine_->NodePool().currentRoot->value, -31999) << "the root's mover is mated one ply further away";
 }
 
 TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
@@ -296,7 +299,7 @@ TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
   const Row rows[] = {{3, 2}, {1, 37}, {2, 19}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.depthLimit);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     const std::string output = Search(kStartFen, row.depthLimit);
     EXPECT_EQ(searcher_->expansionCount, row.expansions);
     EXPECT_EQ(searcher_->timeBudget, 59985);
@@ -304,7 +307,7 @@ TEST_F(DefaultDriverTest, DepthLimitCapsTheExpansions) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines[lines.size() - 2].find(" nodes " + std::to_string(row.expansions) + " "), std::string::npos);
     EXPECT_EQ(lines.back(), std::string("bestmove ") + searcher_->bestMoveText);
-    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, searcher_->bestMoveText), nullptr);
+    EXPECT_NE(ChildWithMove(engine_->NodePool().currentRoot, searcher_->bestMoveText), nullptr);
   }
 }
 
@@ -318,7 +321,7 @@ TEST_F(DefaultDriverTest, GivenBudgetKeepsAReserve) {
     SCOPED_TRACE(row.given);
     Search(kStartFen, 0, 1, row.given);
     EXPECT_EQ(searcher_->timeBudget, row.used);
-    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, searcher_->bestMoveText), nullptr);
+    EXPECT_NE(ChildWithMove(engine_->NodePool().currentRoot, searcher_->bestMoveText), nullptr);
   }
 }
 
@@ -346,27 +349,27 @@ TEST_F(DefaultDriverTest, BudgetRunsOnTheEnginesClock) {
   const Row rows[] = {{"frozen", FrozenClock, 20}, {"past the budget", ClockPastTheBudgetAfterTheStart, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     clockReadings = 0;
     engine_->SetClock(row.clock);
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = kStartFen;
     request.timeBudget = 1000000;
     request.limits.expansionLimit = 20;
     CStdoutCapture capture;
-    const CSearchResult result = engine_->Go(request);
+    const SearchResult result = engine_->SearchTree(request);
     const std::vector<std::string> lines = SplitLines(capture.Finish());
     engine_->SetClock(NowMillis);
     EXPECT_EQ(result.expansions, row.expansions);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), std::string("bestmove ") + result.bestMoveText);
-    EXPECT_NE(ChildWithMove(engine_->nodePool.currentRoot, result.bestMoveText), nullptr);
+    EXPECT_NE(ChildWithMove(engine_->NodePool().currentRoot, result.bestMoveText), nullptr);
   }
 }
 
 TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   Search(kStartFen, 4);
-  CNode* oldRoot = engine_->nodePool.currentRoot;
+  CNode* oldRoot = engine_->NodePool().currentRoot;
   CNode* reply = nullptr;
   CNode* kept = nullptr;
   // Two plies down, a node that was expanded in the first search.
@@ -387,15 +390,15 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
   const int keptVisits = kept->visits;
   char replyText[kFenBufferSize];
   char keptText[kFenBufferSize];
-  WriteNodeText(engine_->nodePool, reply, replyText);
-  WriteNodeText(engine_->nodePool, kept, keptText);
-  engine_->gameHistory.Add(reply->key, replyText, false);
-  engine_->gameHistory.Add(kept->key, keptText, false);
+  WriteNodeText(engine_->NodePool(), reply, replyText);
+  WriteNodeText(engine_->NodePool(), kept, keptText);
+  engine_->History().Add(reply->key, replyText, false);
+  engine_->History().Add(kept->key, keptText, false);
 
   // Depth 3 allows a single expansion in the main loop; reuse means the root
   // is not expanded again.
   const std::string output = Search(keptText, 3);
-  EXPECT_EQ(engine_->nodePool.currentRoot, kept);
+  EXPECT_EQ(engine_->NodePool().currentRoot, kept);
   EXPECT_EQ(kept->parent, nullptr);
   EXPECT_EQ(searcher_->expansionCount, 1);
   EXPECT_EQ(kept->visits, keptVisits + 1);
@@ -412,13 +415,13 @@ TEST_F(DefaultDriverTest, TreeTwoPliesDownIsReusedWithItsVisits) {
 TEST_F(DefaultDriverTest, ClosedLeafWithACountIsNotReused) {
   // The bound-based driver counts a repetition leaf in its subtree sizes; such
   // a node was never expanded and must not become a root without children.
-  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
-  CNode* repeated = AddMoveNode(engine_->nodePool, AddMoveNode(engine_->nodePool, oldRoot, "f3g1"), "f6g8", 0);
+  CNode* oldRoot = AddRootAt(engine_->NodePool(), kKnightsOutFen);
+  CNode* repeated = AddMoveNode(engine_->NodePool(), AddMoveNode(engine_->NodePool(), oldRoot, "f3g1"), "f6g8", 0);
   repeated->visits = 1;
   repeated->status = -1;
   const std::string output = Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "a new root, expanded";
-  EXPECT_EQ(engine_->nodePool.currentRoot->status, 20);
+  EXPECT_EQ(engine_->NodePool().currentRoot->status, 20);
   EXPECT_EQ(output.find("bestmove 0000"), std::string::npos) << output;
 }
 
@@ -427,19 +430,19 @@ TEST_F(DefaultDriverTest, SamePositionTwiceBuildsANewTree) {
   EXPECT_EQ(searcher_->expansionCount, 2);
   Search(kStartFen, 3);
   EXPECT_EQ(searcher_->expansionCount, 2) << "the root is expanded again";
-  EXPECT_EQ(engine_->nodePool.currentRoot->parent, nullptr);
+  EXPECT_EQ(engine_->NodePool().currentRoot->parent, nullptr);
 }
 
 TEST_F(DefaultDriverTest, RootChildRepeatingTheGameIsClosedAsADraw) {
   const std::string fen = PlayMoves(kStartFen, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"});
   Search(fen.c_str(), 1);
-  CNode* back = ChildWithMove(engine_->nodePool.currentRoot, "g8f6");  // back to the position after the second move
+  CNode* back = ChildWithMove(engine_->NodePool().currentRoot, "g8f6");  // back to the position after the second move
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->value, 0);
   EXPECT_EQ(back->status, -1);
   EXPECT_EQ(back->visits, 0);
   EXPECT_EQ(back->firstChild, nullptr);
-  CNode* other = ChildWithMove(engine_->nodePool.currentRoot, "e7e5");
+  CNode* other = ChildWithMove(engine_->NodePool().currentRoot, "e7e5");
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other->status, -1);
 }
@@ -456,24 +459,24 @@ TEST_F(DefaultDriverTest, RootWithoutLegalMoveAnswersTheNullMove) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine_->nodePool.ForgetTree();
+    engine_->NodePool().ForgetTree();
     const std::string output = Search(row.fen, 0);
     EXPECT_EQ(MaskClock(output), std::string("info score ") + row.score +
                                      " depth 0 nodes 1 time # nps # seldepth 0 hashfull 0 pv \nbestmove 0000\n");
     EXPECT_STREQ(searcher_->bestMoveText, "0000");
-    EXPECT_EQ(engine_->nodePool.currentRoot->firstChild, nullptr);
+    EXPECT_EQ(engine_->NodePool().currentRoot->firstChild, nullptr);
   }
 }
 
 TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   // A tree left by an earlier search: the start position two plies down,
   // expanded, with both of its children closed.
-  CNode* oldRoot = AddRootAt(engine_->nodePool, kKnightsOutFen);
-  CNode* reply = AddMoveNode(engine_->nodePool, oldRoot, "f3g1");
-  CNode* start = AddMoveNode(engine_->nodePool, reply, "f6g8", 0);
+  CNode* oldRoot = AddRootAt(engine_->NodePool(), kKnightsOutFen);
+  CNode* reply = AddMoveNode(engine_->NodePool(), oldRoot, "f3g1");
+  CNode* start = AddMoveNode(engine_->NodePool(), reply, "f6g8", 0);
   start->visits = 3;
   reply->visits = 1;
-  Position board;
+  CPosition board;
   board.SetupFromFen(kStartFen);
   MoveList list;
   board.GenerateAllMoves(list);
@@ -482,7 +485,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
     board.MoveToText(list.moves[i], text);
     const std::string move = text;
     if (move != "e2e4" && move != "d2d4") continue;
-    CNode* child = AddNode(engine_->nodePool, start, "closed", move == "d2d4" ? 20 : 10);
+    CNode* child = AddNode(engine_->NodePool(), start, "closed", move == "d2d4" ? 20 : 10);
     child->move = list.moves[i];
     std::strcpy(child->moveText, text);
     child->status = -1;
@@ -490,7 +493,7 @@ TEST_F(DefaultDriverTest, EveryRootChildClosedEndsWithTheBestClosedChild) {
   ASSERT_EQ(start->status, 2);
 
   const std::string output = MaskClock(Search(kStartFen, 0));
-  EXPECT_EQ(engine_->nodePool.currentRoot, start);
+  EXPECT_EQ(engine_->NodePool().currentRoot, start);
   EXPECT_EQ(start->status, -1);
   EXPECT_EQ(searcher_->expansionCount, 0);
   const std::string line = "info score cp 20 depth 1 nodes 0 time # nps # seldepth 1 hashfull 0 pv d2d4 \n";
@@ -515,21 +518,21 @@ void ExpectSameOutputForAnyWorkerCount(CEngine& engine, const std::vector<SameOu
     std::string outputs[kRuns];
     const int counts[kRuns] = {1, 4, 8};
     for (int i = 0; i < kRuns; ++i) {
-      engine.workerPool.Start(counts[i]);
-      engine.nodePool.ForgetTree();
-      engine.workerPool.probeDepth = ProbeDepth::FromOption(row.probeDepth);
-      CSearchRequest request;
+      engine.Workers().Start(counts[i]);
+      engine.NodePool().ForgetTree();
+      engine.Workers().probeDepth = ProbeDepth::FromOption(row.probeDepth);
+      SearchRequest request;
       request.rootFen = row.fen;
       request.depthLimit = row.depthLimit;
       CStdoutCapture capture;
-      engine.Go(request);
+      engine.SearchTree(request);
       outputs[i] = MaskClock(capture.Finish());
     }
     EXPECT_EQ(outputs[1], outputs[0]) << "four workers";
     EXPECT_EQ(outputs[2], outputs[0]) << "eight workers";
     EXPECT_NE(outputs[0].find("bestmove "), std::string::npos);
   }
-  engine.workerPool.Start(1);
+  engine.Workers().Start(1);
 }
 
 }  // namespace
@@ -590,17 +593,17 @@ TEST_F(DefaultDriverTest, OnAClockSeveralWorkersGrowAWholeTree) {
   for (const int count : counts) {
     for (const char* fen : fens) {
       SCOPED_TRACE(std::to_string(count) + " workers, " + fen);
-      engine_->workerPool.Start(count);
-      engine_->nodePool.ForgetTree();
+      engine_->Workers().Start(count);
+      engine_->NodePool().ForgetTree();
       const std::vector<std::string> lines = SplitLines(Search(fen, 0, 1, 300));
       ASSERT_GE(lines.size(), 2u);
-      const CNode* best = BestChild(engine_->nodePool.currentRoot);
+      const CNode* best = BestChild(engine_->NodePool().currentRoot);
       ASSERT_NE(best, nullptr);
       EXPECT_EQ(lines.back(), std::string("bestmove ") + best->moveText);
       EXPECT_EQ(lines[lines.size() - 2].rfind("info score cp ", 0), 0u);
       int expanded = 0;
       // How far the tree grows depends on the machine; what it holds must be whole.
-      ExpectCompleteTree(engine_->nodePool.currentRoot, &expanded);
+      ExpectCompleteTree(engine_->NodePool().currentRoot, &expanded);
       EXPECT_GE(searcher_->expansionCount, expanded);
     }
   }
@@ -609,8 +612,8 @@ TEST_F(DefaultDriverTest, OnAClockSeveralWorkersGrowAWholeTree) {
 TEST_F(DefaultDriverTest, OnAClockFourWorkersStopAtTheMateInOne) {
   const char* mateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
   const std::string alone = MaskClock(Search(mateInOne, 0, 1, 5000));
-  engine_->workerPool.Start(4);
-  engine_->nodePool.ForgetTree();
+  engine_->Workers().Start(4);
+  engine_->NodePool().ForgetTree();
   EXPECT_EQ(MaskClock(Search(mateInOne, 0, 1, 5000)), alone);
   EXPECT_STREQ(searcher_->bestMoveText, "a1a8");
 }

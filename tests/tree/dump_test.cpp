@@ -209,25 +209,25 @@ TEST(TreeDumpOfSearchTest, LinesOfSearchTreesAreWellFormed) {
     for (int search = 0; search < 2; ++search) {
       {
         StdoutCapture quiet;
-        CSearchRequest request;
+        SearchRequest request;
         request.rootFen = rootFen.c_str();
         request.driver = defaultDriver ? TreeDriverKind::kDefault : TreeDriverKind::kBound;
         request.depthLimit = 2;
-        engine->Go(request);
+        engine->SearchTree(request);
         StdoutCapture out;
-        DebugDumpTree(engine->nodePool);
+        DebugDumpTree(engine->NodePool());
         EXPECT_EQ(out.Finish(), "");
       }
-      ASSERT_NE(engine->nodePool.currentRoot, nullptr);
+      ASSERT_NE(engine->NodePool().currentRoot, nullptr);
       if (search == 1) {
-        EXPECT_NE(engine->nodePool.currentRoot->move, 0);  // the reused root
+        EXPECT_NE(engine->NodePool().currentRoot->move, 0);  // the reused root
         break;
       }
-      const CNode* expanded = engine->nodePool.currentRoot->firstChild;
+      const CNode* expanded = engine->NodePool().currentRoot->firstChild;
       while (expanded != nullptr && expanded->firstChild == nullptr) expanded = expanded->nextSibling;
       ASSERT_NE(expanded, nullptr);
       char text[kFenBufferSize];
-      WriteNodeText(engine->nodePool, expanded, text);
+      WriteNodeText(engine->NodePool(), expanded, text);
       rootFen = text;
     }
     const std::string file = ReadTextFile("tree.txt");

@@ -109,42 +109,77 @@ TEST_F(NodePoolTest, ReleasingTheRootWhileItIsCurrentReturnsEveryNode) {
   EXPECT_EQ(pool_.FreeCount(), freeBefore);
 }
 
+// At once (ReleaseTree) or later (ReleaseLater, as a search on a clock does,
+// then ReleaseDeferred after its answer): the same nodes go back, the same
+// subtree stays.
 TEST_F(NodePoolTest, ReleaseKeepsTheSubtreeOfANewRootTwoPliesDown) {
-  const int64_t freeBefore = pool_.FreeCount();
-  CNode* root = AddNode(pool_, nullptr, "root");
-  CNode* a = AddNode(pool_, root, "a");
-  CNode* b = AddNode(pool_, root, "b");
-  AddNode(pool_, b, "b1");
-  CNode* a1 = AddNode(pool_, a, "a1");
-  CNode* kept = AddNode(pool_, a, "a2", 77);
-  CNode* a3 = AddNode(pool_, a, "a3");
-  AddNode(pool_, a3, "a3x");
-  CNode* k1 = AddNode(pool_, kept, "k1", 5);
-  CNode* k2 = AddNode(pool_, kept, "k2", 6);
-  CNode* k2x = AddNode(pool_, k2, "k2x", 7);
-  kept->visits = 9;
-  const std::vector<CNode*> released = {root, a, b, a1, a3};
-  EXPECT_EQ(pool_.FreeCount(), freeBefore - 11);
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "later" : "at once");
+    pool_.ForgetTree();
+    const int64_t freeBefore = pool_.FreeCount();
+    CNode* root = AddNode(pool_, nullptr, "root");
+    CNode* a = AddNode(pool_, root, "a");
+    CNode* b = AddNode(pool_, root, "b");
+    AddNode(pool_, b, "b1");
+    CNode* a1 = AddNode(pool_, a, "a1");
+    CNode* kept = AddNode(pool_, a, "a2", 77);
+    CNode* a3 = AddNode(pool_, a, "a3");
+    AddNode(pool_, a3, "a3x");
+    CNode* k1 = AddNode(pool_, kept, "k1", 5);
+    CNode* k2 = AddNode(pool_, kept, "k2", 6);
+    CNode* k2x = AddNode(pool_, k2, "k2x", 7);
+    kept->visits = 9;
+    const std::vector<CNode*> released = {root, a, b, a1, a3};
+    EXPECT_EQ(pool_.FreeCount(), freeBefore - 11);
 
-  pool_.currentRoot = kept;
-  pool_.ReleaseTree(root);
+    pool_.currentRoot = kept;
+    if (later) {
+      pool_.ReleaseLater(root);
+      // Cut out of the old tree now; the old tree waits, its nodes not yet free.
+      EXPECT_EQ(kept->parent, nullptr);
+      EXPECT_EQ(a->firstChild, a1);
+      EXPECT_EQ(a1->nextSibling, a3) << "the kept node's siblings stay with the old tree";
+      EXPECT_EQ(pool_.FreeCount(), freeBefore - 11);
+      EXPECT_FALSE(pool_.EveryNodeAccountedFor());
+      pool_.ReleaseDeferred();
+    } else {
+      pool_.ReleaseTree(root);
+    }
 
-  // Back on the free list: everything but the kept node and its four descendants.
-  EXPECT_EQ(pool_.FreeCount(), freeBefore - 4);
-  EXPECT_EQ(kept->parent, nullptr);
-  EXPECT_EQ(kept->nextSibling, nullptr);
-  EXPECT_EQ(kept->firstChild, k1);
-  EXPECT_EQ(kept->value, 77);
-  EXPECT_EQ(kept->visits, 9);
-  EXPECT_STREQ(kept->moveText, "a2");
-  EXPECT_EQ(k1->parent, kept);
-  EXPECT_EQ(k1->nextSibling, k2);
-  EXPECT_EQ(k2->firstChild, k2x);
-  EXPECT_EQ(k2x->value, 7);
-  for (CNode* node : released) {
-    SCOPED_TRACE(std::string("released ") + std::to_string(node - root));
-    ExpectFresh(node);
+    // Back on the free list: everything but the kept node and its four descendants.
+    EXPECT_EQ(pool_.FreeCount(), freeBefore - 4);
+    EXPECT_TRUE(pool_.EveryNodeAccountedFor());
+    EXPECT_EQ(kept->parent, nullptr);
+    EXPECT_EQ(kept->nextSibling, nullptr);
+    EXPECT_EQ(kept->firstChild, k1);
+    EXPECT_EQ(kept->value, 77);
+    EXPECT_EQ(kept->visits, 9);
+    EXPECT_STREQ(kept->moveText, "a2");
+    EXPECT_EQ(k1->parent, kept);
+    EXPECT_EQ(k1->nextSibling, k2);
+    EXPECT_EQ(k2->firstChild, k2x);
+    EXPECT_EQ(k2x->value, 7);
+    for (CNode* node : released) {
+      SCOPED_TRACE(std::string("released ") + std::to_string(node - root));
+      ExpectFresh(node);
+    }
   }
+}
+
+// An old tree that waits is given back as soon as the pool needs its nodes,
+// before any block is added.
+TEST_F(NodePoolTest, AWaitingOldTreeComesBackBeforeANewBlock) {
+  CNode* root = AddNode(pool_, nullptr, "root");
+  CNode* kept = AddNode(pool_, root, "kept");
+  for (int i = 0; i < 100; ++i) AddNode(pool_, root, "other");
+  pool_.currentRoot = kept;
+  pool_.ReleaseLater(root);
+  const int64_t allocated = pool_.AllocatedCount();
+  const int64_t free = pool_.FreeCount();
+  EXPECT_TRUE(pool_.EnsureFree(free + 50));
+  EXPECT_EQ(pool_.AllocatedCount(), allocated) << "a block was added while old nodes waited";
+  EXPECT_EQ(pool_.FreeCount(), free + 101);
+  EXPECT_TRUE(pool_.EveryNodeAccountedFor());
 }
 
 TEST_F(NodePoolTest, DeepAndWideTreesAreReleasedAndSearchedWithoutRecursion) {
@@ -213,10 +248,10 @@ TEST_F(NodePoolTest, RebuiltPositionEqualsTheSetUpFromItsText) {
       table.values[piece][square][1] = square - piece;
     }
   }
-  Position rebuilt;
+  CPosition rebuilt;
   rebuilt.UsePieceSquareTable(table);
   RebuildNodePosition(pool_, node, rebuilt);
-  Position fromText;
+  CPosition fromText;
   fromText.UsePieceSquareTable(table);
   fromText.SetupFromFen(text);
   EXPECT_EQ(std::memcmp(rebuilt.PieceLists(), fromText.PieceLists(), sizeof rebuilt.PieceLists()), 0);

@@ -41,6 +41,31 @@ TEST(ProgressLine, NodesPerSecondFromElapsedWallTime) {
   EXPECT_NE(line.find("info score cp -40 depth 1 nodes 3000 "), std::string::npos);
 }
 
+// An analysis that runs for days counts past 32 bits: expansions, the
+// milliseconds since the start and their rate are printed whole, never wrapped
+// (the sanitizer build reports any arithmetic that overflows on the way).
+TEST(ProgressLine, CountsBeyondThirtyTwoBits) {
+  const struct {
+    int64_t expansions;
+    int64_t millisAgo;
+  } kCases[] = {
+      {INT64_C(2150000), 1000},             // expansions x 1000 passes 2^31
+      {INT64_C(5000000000), 1500},          // the count itself, and its rate
+      {INT64_C(3000000000), INT64_C(2500000000)},  // a month of analysis
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expansions);
+    CStdoutCapture capture;
+    PrintProgressLine(12, 5, c.expansions, NowMillis() - c.millisAgo, "e2e4 ");
+    const std::string line = capture.Finish();
+    EXPECT_EQ(FieldValue(line, " nodes "), c.expansions) << line;
+    const long elapsed = FieldValue(line, " time ");
+    EXPECT_GE(elapsed, c.millisAgo) << line;
+    EXPECT_LT(elapsed, c.millisAgo + 100) << line;
+    EXPECT_EQ(FieldValue(line, " nps "), c.expansions * 1000 / elapsed) << line;
+  }
+}
+
 namespace {
 
 // A root with five moves: values 10, 30, 10, none yet and 30; the two moves

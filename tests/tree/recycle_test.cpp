@@ -40,7 +40,7 @@ TreeCheck CheckTree(const CNode* node, bool subtreeCounts) {
     EXPECT_EQ(node->firstChild, nullptr);
   }
   int children = 0;
-  int32_t visits = 1;
+  int64_t visits = 1;
   for (const CNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     EXPECT_EQ(child->parent, node);
     ++children;
@@ -58,8 +58,8 @@ TreeCheck CheckTree(const CNode* node, bool subtreeCounts) {
   return check;
 }
 
-CSearchLimits RecyclingLimits(RecycleCounts counts) {
-  CSearchLimits limits;
+SearchLimits RecyclingLimits(RecycleCounts counts) {
+  SearchLimits limits;
   limits.timed = false;
   limits.expansionLimit = kExpansions;
   limits.expansionCap = kSmallPool;
@@ -70,24 +70,24 @@ CSearchLimits RecyclingLimits(RecycleCounts counts) {
 class RecyclingDriverTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    engine_->nodePool.SetCapacity(kSmallPool);
-    engine_->workerPool.Start(GetParam());
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(-1);
+    engine_->NodePool().SetCapacity(kSmallPool);
+    engine_->Workers().Start(GetParam());
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(-1);
   }
   void TearDown() override {
-    engine_->workerPool.Start(1);
-    engine_->workerPool.probeDepth = ProbeDepth::FromOption(1);
-    engine_->nodePool.ForgetTree();
+    engine_->Workers().Start(1);
+    engine_->Workers().probeDepth = ProbeDepth::FromOption(1);
+    engine_->NodePool().ForgetTree();
   }
 
   // One search from `fen` by `driver` on the recycling limits; what it printed.
   std::string Run(TreeDriverKind driver, RecycleCounts counts, const char* fen = kMiddlegame) {
-    CSearchRequest request;
+    SearchRequest request;
     request.rootFen = fen;
     request.driver = driver;
     request.limits = RecyclingLimits(counts);
     CStdoutCapture capture;
-    result_ = engine_->Go(request);
+    result_ = engine_->SearchTree(request);
     return capture.Finish();
   }
   std::string RunDefault(RecycleCounts counts, const char* fen = kMiddlegame) {
@@ -95,7 +95,7 @@ class RecyclingDriverTest : public ::testing::TestWithParam<int> {
   }
   std::string RunBound(RecycleCounts counts) { return Run(TreeDriverKind::kBound, counts); }
 
-  CSearchResult result_;
+  SearchResult result_;
   std::unique_ptr<CEngine> engine_ = std::make_unique<CEngine>();
 };
 
@@ -111,12 +111,12 @@ TEST_P(RecyclingDriverTest, FullPoolWithoutRecyclingEndsTheGrowth) {
   const std::string output = RunDefault(RecycleCounts::kNone);
   EXPECT_LT(result_.expansions, kExpansions);
   EXPECT_EQ(CountOf(output, kRecycleLine), 0) << output;
-  EXPECT_EQ(engine_->nodePool.recycling.freedThisSearch, 0);
+  EXPECT_EQ(engine_->NodePool().recycling.freedThisSearch, 0);
 }
 
 TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
   const std::string output = RunDefault(RecycleCounts::kSelections);
-  CNodePool& pool = engine_->nodePool;
+  CNodePool& pool = engine_->NodePool();
   EXPECT_EQ(result_.expansions, kExpansions);
   EXPECT_LE(pool.AllocatedCount(), kSmallPool);
   EXPECT_GT(pool.recycling.freedThisSearch, 0);
@@ -126,7 +126,7 @@ TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
   EXPECT_EQ(check.nodes, pool.AllocatedCount() - pool.FreeCount()) << "every node in use is in the tree";
   EXPECT_GT(check.recycledLeaves, 0);
   // The root keeps every move; the principal line is still expanded below it.
-  Position board;
+  CPosition board;
   board.SetupFromFen(kMiddlegame);
   int legal = 0;
   ForEachLegalMove(board, [&legal](Move) { ++legal; });
@@ -154,7 +154,7 @@ TEST_P(RecyclingDriverTest, DefaultDriverGrowsOnWithinThePool) {
 
 TEST_P(RecyclingDriverTest, BoundDriverKeepsItsSubtreeCountsWhole) {
   const std::string output = RunBound(RecycleCounts::kSubtreeSizes);
-  CNodePool& pool = engine_->nodePool;
+  CNodePool& pool = engine_->NodePool();
   EXPECT_GT(result_.expansions, kSmallPool / 20);
   EXPECT_LE(pool.AllocatedCount(), kSmallPool);
   EXPECT_GT(pool.recycling.freedThisSearch, 0);

@@ -35,7 +35,7 @@ inline CNode* AddRootAt(CNodePool& pool, const char* fen) {
 // the legal move `moveText`, with its move, text, key and side to move as an
 // expansion gives them; null when the move is not legal there.
 inline CNode* AddMoveNode(CNodePool& pool, CNode* parent, const char* moveText, int value = 0) {
-  Position board;
+  CPosition board;
   RebuildNodePosition(pool, parent, board);
   const Move move = board.LegalMoveOfText(moveText);
   if (move == kNoMove) return nullptr;

@@ -81,7 +81,7 @@ class WorkerTest : public ::testing::Test {
 
   CNodePool pool_;
   CWorkerPool workers_;
-  std::unique_ptr<SearchContext> context_ = std::make_unique<SearchContext>();
+  std::unique_ptr<CSearchContext> context_ = std::make_unique<CSearchContext>();
 };
 
 }  // namespace
@@ -151,7 +151,7 @@ TEST_F(WorkerTest, AutomaticDepthIsReadFromTheParentsStatus) {
     // The same probe run directly at the expected depth: same value, same nodes.
     context_->position.SetupFromFen(kAfterNf3Fen);
     context_->nodes = 0;
-    EXPECT_EQ(child->probedValue, context_->ProbeSearch(ProbeSetting(row.probeDepth)));
+    EXPECT_EQ(child->probedValue, context_->ProbeSearch(CProbeSetting(row.probeDepth)));
     EXPECT_EQ(NodesSearched() - nodesBefore, context_->nodes);
     EXPECT_EQ(child->value, child->probedValue);
     EXPECT_NE(child->probedValue, kNoValue);
@@ -249,7 +249,7 @@ TEST_F(WorkerTest, FourWorkersProbeEveryChildOnceWithTheSingleThreadResults) {
 TEST_F(WorkerTest, EverySlotProbesWithTheWeightsThePoolWasGiven) {
   CNode* root = RootWithChildren(kItalianFen);
   const std::vector<ProbeResult> builtIn = ProbeAll(root, 0, 1);
-  EvalWeights fixed;
+  CEvalWeights fixed;
   fixed.SelectLevel(0);
   workers_.UseWeights(fixed);
   const std::vector<ProbeResult> alone = ProbeAll(root, 0, 1);
@@ -264,9 +264,9 @@ TEST_F(WorkerTest, EverySlotProbesWithTheWeightsThePoolWasGiven) {
 // The engine's own pool reads the engine's weights on every slot.
 TEST(EngineWeights, EverySlotOfTheEngineReadsItsWeights) {
   auto engine = std::make_unique<CEngine>();
-  for (const CWorker& slot : engine->workerPool.slots) {
-    ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->weights);
-    ASSERT_EQ(slot.context.position.PieceSquareValues(), &engine->weights.PieceSquare());
+  for (const CWorker& slot : engine->Workers().slots) {
+    ASSERT_EQ(&slot.context.evaluator.Weights(), &engine->Weights());
+    ASSERT_EQ(slot.context.position.PieceSquareValues(), &engine->Weights().PieceSquare());
   }
 }
 

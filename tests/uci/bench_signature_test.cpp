@@ -12,9 +12,13 @@ namespace {
 
 constexpr char kExpectedSignature[] = "Bench: 6160052";
 // `bench strong`: the fixed-depth searches of Mode strong.
-constexpr char kExpectedStrongSignature[] = "Bench: 1045840";
+constexpr char kExpectedStrongSignature[] = "Bench: 907572";
+// The last line of `bench` counts both families.
+constexpr char kExpectedBothFamilies[] = "7067624";
 
-std::string BenchLine(const std::string& workers) {
+// The "Bench: N" line of `quillmare bench <argument>`, and the count on its
+// last line in `lastCount`.
+std::string BenchLine(const std::string& workers, std::string* lastCount = nullptr) {
   EngineProcess engine;
   if (!engine.Start(QUILLMARE_ENGINE_PATH, {"bench", workers})) return "engine did not start";
   engine.CloseInput();
@@ -30,17 +34,23 @@ std::string BenchLine(const std::string& workers) {
   std::smatch match;
   const std::string lastLine = output.substr(last);
   EXPECT_TRUE(std::regex_match(lastLine, match, std::regex("([0-9]+) nodes ([0-9]+) nps\n"))) << lastLine;
-  if (!match.empty()) {
-    EXPECT_EQ("Bench: " + match[1].str(), signature);
-  }
+  if (!match.empty() && lastCount != nullptr) *lastCount = match[1].str();
   return signature;
 }
 
-TEST(BenchSignatureTest, SameNumberWithOneAndFourWorkers) {
-  EXPECT_EQ(BenchLine("1"), kExpectedSignature);
-  EXPECT_EQ(BenchLine("4"), kExpectedSignature);
+TEST(BenchSignatureTest, SameNumbersWithOneAndFourWorkers) {
+  for (const char* workers : {"1", "4"}) {
+    SCOPED_TRACE(workers);
+    std::string last;
+    EXPECT_EQ(BenchLine(workers, &last), kExpectedSignature);
+    EXPECT_EQ(last, kExpectedBothFamilies);
+  }
 }
 
-TEST(BenchSignatureTest, StrongModeHasItsOwn) { EXPECT_EQ(BenchLine("strong"), kExpectedStrongSignature); }
+TEST(BenchSignatureTest, StrongModeHasItsOwn) {
+  std::string last;
+  EXPECT_EQ(BenchLine("strong", &last), kExpectedStrongSignature);
+  EXPECT_EQ("Bench: " + last, kExpectedStrongSignature);
+}
 
 }  // namespace

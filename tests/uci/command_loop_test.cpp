@@ -75,9 +75,9 @@ class CommandLoopTest : public ::testing::Test {
 
 TEST_F(CommandLoopTest, FreshEngineHoldsTheStartPosition) {
   EXPECT_EQ(BoardText(), kStartText);
-  EXPECT_TRUE(uci->engine.mctsAb);
-  EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 1);
+  EXPECT_EQ(uci->engine.SelectedDriver(), TreeDriverKind::kDefault);
+  EXPECT_FALSE(uci->engine.Workers().probeDepth.automatic);
+  EXPECT_EQ(uci->engine.Workers().probeDepth.setting.Code(), 1);
 }
 
 // The history holds the positions since the last capture or pawn move: no
@@ -122,10 +122,10 @@ TEST_F(CommandLoopTest, PositionSetsBoardAndRecordsEveryLegalMove) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci = std::make_unique<CUci>();
-    for (uint64_t key : {1, 2, 3}) uci->engine.gameHistory.Add(key, ("stale " + std::to_string(key)).c_str(), false);
+    for (uint64_t key : {1, 2, 3}) uci->engine.History().Add(key, ("stale " + std::to_string(key)).c_str(), false);
     EXPECT_EQ(Run({c.line}), c.printed);
     EXPECT_EQ(BoardText(), c.board);
-    EXPECT_EQ(uci->engine.gameHistory.Texts(), c.history);
+    EXPECT_EQ(uci->engine.History().Texts(), c.history);
     EXPECT_EQ(uci->positionRefused, c.refused);
   }
 }
@@ -165,13 +165,13 @@ TEST_F(CommandLoopTest, GoAfterARefusedPositionAnswersNoMove) {
 TEST_F(CommandLoopTest, PositionWithoutSetUpPlaysOnTheCurrentBoard) {
   Run({"position startpos moves e2e4 e7e5"});
   Run({"position moves g1f3"});
-  EXPECT_EQ(uci->engine.gameHistory.Size(), 1);
+  EXPECT_EQ(uci->engine.History().Size(), 1);
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
-  EXPECT_EQ(uci->engine.gameHistory.Texts(), std::vector<std::string>{BoardText()});
+  EXPECT_EQ(uci->engine.History().Texts(), std::vector<std::string>{BoardText()});
 
   // With nothing at all it only empties the history.
   Run({"position"});
-  EXPECT_TRUE(uci->engine.gameHistory.Empty());
+  EXPECT_TRUE(uci->engine.History().Empty());
   EXPECT_EQ(BoardText(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - ");
 }
 
@@ -179,12 +179,12 @@ TEST_F(CommandLoopTest, WordAfterTheSetUpIsDroppedAndTheRestIsReadAsCommands) {
   const std::string printed = Run({"position startpos garbage e2e4"});
   EXPECT_EQ(printed, "info string token <e2e4>\n");
   EXPECT_EQ(BoardText(), kStartText);
-  EXPECT_TRUE(uci->engine.gameHistory.Empty());
+  EXPECT_TRUE(uci->engine.History().Empty());
 }
 
 TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
   Run({"position startpos moves e2e4 e7e5"});
-  const std::vector<std::string> history = uci->engine.gameHistory.Texts();
+  const std::vector<std::string> history = uci->engine.History().Texts();
   const char* kLines[] = {
       "position fen k7/8/8/8/8/8/8/K6K w - - 0 1 moves a1a2",  // three kings
       "position fen 8/8/8/8/8/8/8/K7 w - - 0 1",                // no black king
@@ -198,7 +198,7 @@ TEST_F(CommandLoopTest, UnsearchablePositionChangesNothing) {
     // The rest of the line goes with the command: no token lines.
     EXPECT_EQ(Run({line}), "info string invalid position\n");
     EXPECT_EQ(BoardText(), kAfterE4E5Text);
-    EXPECT_EQ(uci->engine.gameHistory.Texts(), history);
+    EXPECT_EQ(uci->engine.History().Texts(), history);
   }
 }
 
@@ -214,9 +214,9 @@ TEST_F(CommandLoopTest, LongMoveListsGrowTheHistory) {
   for (int i = 0; i < kPlies; ++i) line += std::string(" ") + kShuffle[i % 4];
   Run({line});
   // Every position counted, each of the four kept once.
-  ASSERT_EQ(uci->engine.gameHistory.Size(), kPlies);
-  ASSERT_EQ(uci->engine.gameHistory.Texts().size(), 4u);
-  EXPECT_EQ(uci->engine.gameHistory.Texts().back(), kStartText);
+  ASSERT_EQ(uci->engine.History().Size(), kPlies);
+  ASSERT_EQ(uci->engine.History().Texts().size(), 4u);
+  EXPECT_EQ(uci->engine.History().Texts().back(), kStartText);
   EXPECT_EQ(BoardText(), kStartText);
 }
 
@@ -252,9 +252,9 @@ TEST_F(CommandLoopTest, SetOptionRules) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
-    uci->engine.mctsAb = true;
+    uci->engine.SetTreeDriver(true);
     EXPECT_EQ(Run({c.line}), c.printed);
-    EXPECT_EQ(uci->engine.mctsAb, c.mctsAb);
+    EXPECT_EQ(uci->engine.SelectedDriver() == TreeDriverKind::kDefault, c.mctsAb);
   }
 }
 
@@ -274,9 +274,9 @@ TEST_F(CommandLoopTest, EveryOptionTakesItsAdvertisedDefault) {
     SCOPED_TRACE(line);
     EXPECT_EQ(Run({line + " isready"}), "readyok\n");
   }
-  EXPECT_TRUE(uci->engine.mctsAb);
-  EXPECT_EQ(uci->engine.multiPv, 1);
-  EXPECT_EQ(uci->engine.limitedElo, kDefaultLimitedElo);
+  EXPECT_EQ(uci->engine.SelectedDriver(), TreeDriverKind::kDefault);
+  EXPECT_EQ(uci->engine.MultiPv(), 1);
+  EXPECT_EQ(uci->engine.LimitedElo(), kDefaultLimitedElo);
 }
 
 // A name that begins like one of several words but does not go on as it is no
@@ -296,28 +296,28 @@ TEST_F(CommandLoopTest, PartOfAnOptionNameIsNoOption) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Run({c.line}), c.printed);
   }
-  EXPECT_EQ(uci->engine.moveOverhead, kDefaultMoveOverhead);
+  EXPECT_EQ(uci->engine.MoveOverhead(), kDefaultMoveOverhead);
 }
 
 TEST_F(CommandLoopTest, ProbeDepthIsHeldOnceForBothDrivers) {
   Run({"setoption name ProbeDepth value 4"});
-  EXPECT_FALSE(uci->engine.workerPool.probeDepth.automatic);
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), 4);
+  EXPECT_FALSE(uci->engine.Workers().probeDepth.automatic);
+  EXPECT_EQ(uci->engine.Workers().probeDepth.setting.Code(), 4);
   Run({"setoption name probedepth value -1"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
+  EXPECT_EQ(uci->engine.Workers().probeDepth.setting.Code(), -1);
   Run({"setoption name probedepth value"});
-  EXPECT_EQ(uci->engine.workerPool.probeDepth.setting.Code(), -1);
+  EXPECT_EQ(uci->engine.Workers().probeDepth.setting.Code(), -1);
   // 0 is the automatic depth, not quiescence.
   Run({"setoption name probedepth value 0"});
-  EXPECT_TRUE(uci->engine.workerPool.probeDepth.automatic);
+  EXPECT_TRUE(uci->engine.Workers().probeDepth.automatic);
 }
 
 TEST_F(CommandLoopTest, QuietCommandsPrintNothingAndChangeNothing) {
   Run({"position startpos moves e2e4"});
-  const std::vector<std::string> history = uci->engine.gameHistory.Texts();
+  const std::vector<std::string> history = uci->engine.History().Texts();
   EXPECT_EQ(Run({"ucinewgame", "ponderhit", " \t\r ", "", "debug", "debug nosuch", "debug Perft 3"}), "");
   EXPECT_EQ(BoardText(), kAfterE4Text);
-  EXPECT_EQ(uci->engine.gameHistory.Texts(), history);
+  EXPECT_EQ(uci->engine.History().Texts(), history);
 }
 
 TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
@@ -331,7 +331,7 @@ TEST_F(CommandLoopTest, DebugLoadsBuiltInPositionsAndDropsTheRestOfTheLine) {
   // The built-in positions leave the game history alone.
   Run({"position startpos moves e2e4"});
   Run({"debug pos3"});
-  EXPECT_EQ(uci->engine.gameHistory.Size(), 1);
+  EXPECT_EQ(uci->engine.History().Size(), 1);
 }
 
 TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
@@ -340,18 +340,18 @@ TEST_F(CommandLoopTest, CommandsAreExactAndEveryOtherTokenIsReported) {
 }
 
 TEST_F(CommandLoopTest, HashIsClampedAndCapsTheNodePool) {
-  const CNodePool& pool = uci->engine.nodePool;
+  const CNodePool& pool = uci->engine.NodePool();
   EXPECT_EQ(Run({"setoption name Hash value 64"}), "");
-  EXPECT_EQ(uci->engine.hashMegabytes, 64);
-  EXPECT_EQ(pool.Capacity(), TreeNodeCapacity(uci->engine.workerPool, 64));
+  EXPECT_EQ(uci->engine.HashMegabytes(), 64);
+  EXPECT_EQ(pool.Capacity(), TreeNodeCapacity(uci->engine.Workers(), 64));
   EXPECT_LE(pool.Capacity() * static_cast<int64_t>(sizeof(CNode)), INT64_C(64) << 20);
   EXPECT_LE(pool.AllocatedCount(), pool.Capacity());
   EXPECT_GT(pool.AllocatedCount(), 0) << "a first block is there before the next search";
   EXPECT_EQ(Run({"setoption name Hash value 0"}), "info string Hash 0 is out of range; using 1\n");
-  EXPECT_EQ(uci->engine.hashMegabytes, 1);
+  EXPECT_EQ(uci->engine.HashMegabytes(), 1);
   EXPECT_EQ(pool.Capacity(), kMinimumTreeBytes / static_cast<int64_t>(sizeof(CNode)));
   EXPECT_EQ(Run({"setoption name HASH value 20000"}), "info string Hash 20000 is out of range; using 16384\n");
-  EXPECT_EQ(uci->engine.hashMegabytes, 16384);
+  EXPECT_EQ(uci->engine.HashMegabytes(), 16384);
   // Probe tables take their share: four workers probing at depth 5 leave the tree 16 MB less.
   Run({"setoption name Hash value 64", "setoption name threads value 4", "setoption name probedepth value 5"});
   Run({"setoption name Hash value 64"});
@@ -373,7 +373,8 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
       {{"setoption name Move Overhead value 100"}, 100, 195, ""},
       {{"setoption name move overhead value 0"}, 0, 295, ""},
       {{"setoption name Move Overhead value -5"}, 0, 295, "info string Move Overhead -5 is out of range; using 0\n"},
-      {{"setoption name Move Overhead value 9000"}, 5000, 300,
+      // An overhead that leaves the clock no budget: the search answers at once.
+      {{"setoption name Move Overhead value 9000"}, 5000, 0,
        "info string Move Overhead 9000 is out of range; using 5000\n"},
       // "Move" alone is no option of ours: the rest of the line is read as commands.
       {{"setoption name Move value 100"}, 10, 285, "info string token <value>\ninfo string token <100>\n"},
@@ -382,7 +383,7 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
     SCOPED_TRACE(c.lines.empty() ? "default" : c.lines.front());
     uci = std::make_unique<CUci>();
     EXPECT_EQ(Run(c.lines), c.printed);
-    EXPECT_EQ(uci->engine.moveOverhead, c.overhead);
+    EXPECT_EQ(uci->engine.MoveOverhead(), c.overhead);
     Run({"go movetime 300 nodes 2"});
     EXPECT_EQ(uci->engine.DefaultDriver().timeBudget, c.budget);
   }
@@ -390,8 +391,8 @@ TEST_F(CommandLoopTest, MoveOverheadIsKeptBackFromEveryGivenBudget) {
 
 TEST_F(CommandLoopTest, ClearHashForgetsTheTreeAndEmptiesTheProbeTables) {
   Run({"setoption name probedepth value 5", "position startpos", "go depth 2"});
-  ASSERT_NE(uci->engine.nodePool.currentRoot, nullptr);
-  const CTransTable* table = uci->engine.workerPool.slots[0].context.transTable.get();
+  ASSERT_NE(uci->engine.NodePool().currentRoot, nullptr);
+  const CTransTable* table = uci->engine.Workers().slots[0].context.transTable.get();
   ASSERT_NE(table, nullptr);
   const auto storedEntries = [table] {
     int stored = 0;
@@ -400,7 +401,7 @@ TEST_F(CommandLoopTest, ClearHashForgetsTheTreeAndEmptiesTheProbeTables) {
   };
   ASSERT_GT(storedEntries(), 0);
   EXPECT_EQ(Run({"setoption name Clear Hash"}), "");
-  EXPECT_EQ(uci->engine.nodePool.currentRoot, nullptr);
+  EXPECT_EQ(uci->engine.NodePool().currentRoot, nullptr);
   EXPECT_EQ(storedEntries(), 0);
   EXPECT_EQ(table->generation, 0);
   // "Clear" alone is no option of ours.

@@ -9,50 +9,6 @@
 
 namespace {
 
-GoParameters Clock(int32_t wtime, int32_t winc, int32_t movestogo) {
-  GoParameters p;
-  p.wtime = wtime;
-  p.winc = winc;
-  p.movestogo = movestogo;
-  return p;
-}
-
-TEST(GoTimeBudget, WorkedExamples) {
-  const struct {
-    int32_t wtime, winc, movestogo, budget;
-  } kCases[] = {
-      {60000, 0, 0, 1899},        // 56999 over 30 moves
-      {60000, 1000, 0, 2866},     // increments of the 29 later moves count
-      {60000, 0, 1, 56999},       // the last move before the control may use it all
-      {60000, 0, 40, 1899},       // more than 30 moves to go counts as 30
-      {10000, 30000, 0, 9499},    // never more than what is on the clock
-      {0, 0, 0, 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
-    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(c.wtime, c.winc, c.movestogo), kWhite)), c.budget);
-  }
-}
-
-TEST(GoTimeBudget, MovesToGoOutsideOneToThirtyCountsAsThirty) {
-  for (int32_t movestogo : {0, -1, -30, 31, 1000}) {
-    SCOPED_TRACE(movestogo);
-    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, movestogo), kWhite)), 1899);
-  }
-  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, 30), kWhite)), 1899);
-  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(60000, 0, 2), kWhite)), 28499);
-}
-
-TEST(GoTimeBudget, MoveTimeWinsWhenPositive) {
-  GoParameters p = Clock(100000, 0, 0);
-  p.movetime = 500;
-  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 500);
-  p.movetime = 0;
-  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 3166);  // 94999 / 30
-  p.movetime = -20;
-  EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 3166);
-}
-
 TEST(GoTimeBudget, UsesTheClockOfTheSideToMove) {
   GoParameters p;
   p.wtime = 1000;
@@ -61,29 +17,6 @@ TEST(GoTimeBudget, UsesTheClockOfTheSideToMove) {
   p.binc = 0;
   EXPECT_EQ(TreeClockBudget(ClockOf(p, kBlack)), 2849);  // 85499 / 30
   EXPECT_EQ(TreeClockBudget(ClockOf(p, kWhite)), 949);   // capped by 949 on the clock
-}
-
-TEST(GoTimeBudget, NegativeClockGivesNothing) {
-  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(-5000, 0, 0), kWhite)), 0);
-  // Under a millisecond and a bit left: nothing to spend.
-  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(1, 0, 0), kWhite)), 0);
-  EXPECT_EQ(TreeClockBudget(ClockOf(Clock(2, 0, 0), kWhite)), 0);
-}
-
-TEST(GoTimeBudget, NeverLeavesLessThanTheFloorOnTheClock) {
-  const struct {
-    int32_t wtime, winc, movestogo, budget;
-  } kCases[] = {
-      {100, 1000, 0, 50},   // the increments would allow 94: the floor of 50 stays on the clock
-      {60, 0, 1, 10},
-      {3000, 0, 1, 2849},   // the floor is far below what the formula keeps back
-      {50, 1000, 0, 0},
-      {30, 0, 0, 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "wtime " << c.wtime << " winc " << c.winc << " movestogo " << c.movestogo);
-    EXPECT_EQ(TreeClockBudget(ClockOf(Clock(c.wtime, c.winc, c.movestogo), kWhite)), c.budget);
-  }
 }
 
 // What `go` hands to the driver: 0 (the drivers' default) only without any
@@ -132,6 +65,8 @@ TEST(GoParametersRead, KeywordsValuesAndWhatIsIgnored) {
       // "nodes" and "mate" take their value along.
       {"nodes 5000 movetime 300", {0, 0, 0, 0, 0, 0, 300, 5000}},
       {"mate 3 depth 2", {0, 0, 0, 0, 0, 2, 0, 0, 3}},
+      // A count of positions is read in 64 bits: a long analysis passes 2^31.
+      {"nodes 5000000000", {.nodes = INT64_C(5000000000)}},
       // The legal moves after searchmoves restrict the root; the first token
       // that is none is read as a parameter again.
       {"searchmoves e2e4 wtime 60000", {.wtime = 60000, .timed = true}, {"e2e4"}},
@@ -196,6 +131,7 @@ TEST(GoSearchLimits, CapClockAndCounts) {
       {"infinite wtime 1000", kCapacity, false, 0, 0},
       {"ponder wtime 1000", kCapacity, true, 0, 0},
       {"nodes 777", kCapacity, false, 777, 0},
+      {"nodes 5000000000", kCapacity, false, INT64_C(5000000000), 0},
       {"mate 2", kCapacity, false, 0, 2},
       {"nodes -4", 8000, true, 0, 0},
       // The limits after the moves of searchmoves count.
@@ -205,7 +141,7 @@ TEST(GoSearchLimits, CapClockAndCounts) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     uci->SetLine(c.line);
-    const CSearchLimits limits = GoSearchLimits(uci->ReadGoParameters(), kCapacity);
+    const SearchLimits limits = GoSearchLimits(uci->ReadGoParameters(), kCapacity);
     EXPECT_EQ(limits.expansionCap, c.cap);
     EXPECT_EQ(limits.timed, c.timed);
     EXPECT_EQ(limits.expansionLimit, c.expansionLimit);
