@@ -15,6 +15,7 @@
 #include "eval/weight_sets.h"
 #include "harness/cli_arguments.h"
 #include "harness/file_lines.h"
+#include "nnue/network.h"
 #include "strong/strong_search.h"
 
 namespace {
@@ -132,15 +133,6 @@ struct GameBoard {
 
 }  // namespace
 
-// Where a network is given to the search. The search of this build evaluates
-// with the hand-written evaluation only, so a network is refused here; the
-// inference wires its loading in at this one place.
-static bool UseNetwork(CStrongSearch& search, const std::string& path, std::string& error) {
-  (void)search;
-  error = "--net " + path + ": this build's strong search cannot evaluate with a network yet";
-  return false;
-}
-
 namespace {
 
 // The strong search's weight set, as `bench strong` and Mode strong load it.
@@ -160,12 +152,31 @@ struct CNetGamePlayer::State {
   CStrongTable table;
   CStrongSearch search;
   GameBoard board;
+  // The network the search scores with when the options name one: each
+  // player reads the file into a copy of its own.
+  nnue::CNetwork network;
   std::string error;
 };
 
+namespace {
+
+// Gives the search the network of `path`; false with the reason when the
+// file is refused.
+bool UseNetwork(CNetGamePlayer::State& state, const std::string& path, std::string& error) {
+  std::string reason;
+  if (!nnue::LoadNetworkFile(path.c_str(), state.network, reason)) {
+    error = "--net " + path + ": " + reason;
+    return false;
+  }
+  state.search.UseNetwork(&state.network);
+  return true;
+}
+
+}  // namespace
+
 CNetGamePlayer::CNetGamePlayer(const NetdataOptions& options) : state_(std::make_unique<State>(options)) {
   state_->table.Resize(options.hashMegabytes);
-  if (!options.netPath.empty()) UseNetwork(state_->search, options.netPath, state_->error);
+  if (!options.netPath.empty()) UseNetwork(*state_, options.netPath, state_->error);
 }
 
 CNetGamePlayer::~CNetGamePlayer() = default;

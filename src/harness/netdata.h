@@ -84,8 +84,9 @@ class CNetGamePlayer {
   // game. `abandon`, when raised, ends it between two moves (no records).
   NetGame Play(int64_t gameIndex, const std::vector<std::string>& book, const std::atomic<bool>& abandon);
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 
