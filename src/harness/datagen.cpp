@@ -20,8 +20,9 @@
 #include <memory>
 
 #include "board/position.h"
-#include "eval/evaluator.h"
 #include "core/output.h"
+#include "core/split_mix.h"
+#include "eval/evaluator.h"
 #include "harness/cli_arguments.h"
 #include "tree/engine.h"
 #include "tree/node.h"
@@ -43,17 +44,6 @@ constexpr int kMaxAdjudicationPlies = 1000;
 constexpr double kProgressInterval = 2.0;
 // Ends the games of one process in its part file.
 constexpr char kGameEndMarker[] = "#end";
-
-// A small, fast generator whose sequence is the same on every machine.
-struct SplitMix64 {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-};
 
 // The legal moves of the side to move, in generation order.
 int LegalMoves(CPosition& board, Move* legal) {

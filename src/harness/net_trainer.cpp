@@ -11,6 +11,7 @@
 #include <numbers>
 #include <thread>
 
+#include "core/split_mix.h"
 #include "harness/cli_arguments.h"
 
 // The forward and backward passes take the processor's widest vectors where
@@ -40,18 +41,6 @@ constexpr double kLevelCp = 300.0;
 constexpr char kCheckpointMagic[4] = {'Q', 'M', 'T', 'C'};
 constexpr uint32_t kCheckpointVersion = 1;
 constexpr double kProgressSeconds = 10.0;
-
-struct SplitMix64 {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform on [-1, 1).
-  double Symmetric() { return static_cast<double>(Next() >> 11) * (2.0 / 9007199254740992.0) - 1.0; }
-};
 
 double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
