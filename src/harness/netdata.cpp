@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "core/split_mix.h"
 #include "eval/eval_weights.h"
 #include "eval/weight_sets.h"
 #include "harness/cli_arguments.h"
@@ -36,18 +37,6 @@ constexpr int kMaxAdjudicationPlies = 1000;
 constexpr int kMaxHashMegabytes = 4096;
 constexpr double kProgressSeconds = 10.0;
 constexpr size_t kBookLineLength = 512;
-
-// A small, fast generator whose sequence is the same on every machine.
-struct SplitMix64 {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint64_t Below(uint64_t bound) { return Next() % bound; }
-};
 
 // The generator of one game, from the run's seed and the game's index alone.
 SplitMix64 GameRandom(uint64_t seed, int64_t gameIndex) {
@@ -417,7 +406,7 @@ void WorkerLoop(const NetdataOptions& options, CNetGamePlayer& player, const std
 int RunNetdata(const NetdataOptions& options) {
   std::vector<std::string> book;
   if (!options.bookPath.empty() && (!ReadBook(options.bookPath, book) || book.empty())) {
-    std::fprintf(stderr, "netdata: no positions in %s\n", options.bookPath.c_str());
+    std::fprintf(stdout, "netdata: no positions in %s\n", options.bookPath.c_str());
     return 1;
   }
   std::vector<std::unique_ptr<CNetGamePlayer>> players;
@@ -425,16 +414,16 @@ int RunNetdata(const NetdataOptions& options) {
     players.push_back(std::make_unique<CNetGamePlayer>(options));
     std::string error;
     if (!players.back()->Ready(error)) {
-      std::fprintf(stderr, "netdata: %s\n", error.c_str());
+      std::fprintf(stdout, "netdata: %s\n", error.c_str());
       return 2;
     }
   }
   FILE* out = std::fopen(options.outPath.c_str(), "wb");
   if (out == nullptr) {
-    std::fprintf(stderr, "netdata: cannot write %s\n", options.outPath.c_str());
+    std::fprintf(stdout, "netdata: cannot write %s\n", options.outPath.c_str());
     return 1;
   }
-  std::fprintf(stderr,
+  std::fprintf(stdout,
                "netdata: threads %d nodes %d (hard %d) seed %llu random plies %d%s%s, limits: games %d positions %lld "
                "minutes %.1f\n",
                options.threads, options.nodes,
@@ -494,10 +483,11 @@ int RunNetdata(const NetdataOptions& options) {
         left = std::max(left, (options.games - tally.games) * seconds / static_cast<double>(tally.games));
       if (options.positions > 0 && tally.positions > 0)
         left = std::max(left, (options.positions - tally.positions) * seconds / static_cast<double>(tally.positions));
-      std::fprintf(stderr, "netdata: positions %lld games %lld rate %.0f pos/s %.2f games/s elapsed %s left %s\n",
+      std::fprintf(stdout, "netdata: positions %lld games %lld rate %.0f pos/s %.2f games/s elapsed %s left %s\n",
                    static_cast<long long>(tally.positions), static_cast<long long>(tally.games),
                    seconds > 0 ? tally.positions / seconds : 0.0, seconds > 0 ? tally.games / seconds : 0.0,
                    Clock(seconds).c_str(), Clock(done ? 0.0 : left).c_str());
+      std::fflush(stdout);
       std::fflush(out);
     }
     if (done) break;
@@ -507,10 +497,10 @@ int RunNetdata(const NetdataOptions& options) {
   const bool closed = std::fclose(out) == 0;
   const double seconds = SecondsSince(start);
   if (writeFailed || !closed) {
-    std::fprintf(stderr, "netdata: writing %s failed\n", options.outPath.c_str());
+    std::fprintf(stdout, "netdata: writing %s failed\n", options.outPath.c_str());
     return 1;
   }
-  std::fprintf(stderr,
+  std::fprintf(stdout,
                "netdata: done: %lld positions (%lld bytes) from %lld games in %s (%.0f positions/s); %.1f positions "
                "and %.1f plies a game; White wins %lld draws %lld Black wins %lld; openings drawn again %lld\n",
                static_cast<long long>(tally.positions), static_cast<long long>(tally.positions * kNetRecordSize),
@@ -519,23 +509,23 @@ int RunNetdata(const NetdataOptions& options) {
                tally.games > 0 ? static_cast<double>(tally.plies) / tally.games : 0.0,
                static_cast<long long>(tally.results[2]), static_cast<long long>(tally.results[1]),
                static_cast<long long>(tally.results[0]), static_cast<long long>(tally.redraws));
-  std::fprintf(stderr, "netdata: game ends:");
+  std::fprintf(stdout, "netdata: game ends:");
   for (int e = 0; e < kNetGameEndCount; ++e)
-    if (tally.ends[e] > 0) std::fprintf(stderr, " %s %lld", kEndNames[e], static_cast<long long>(tally.ends[e]));
-  std::fprintf(stderr, "\n");
+    if (tally.ends[e] > 0) std::fprintf(stdout, " %s %lld", kEndNames[e], static_cast<long long>(tally.ends[e]));
+  std::fprintf(stdout, "\n");
   return 0;
 }
 
 int ExportNetdata(const std::string& inPath, const std::string& outPath) {
   FILE* in = std::fopen(inPath.c_str(), "rb");
   if (in == nullptr) {
-    std::fprintf(stderr, "netdata: cannot read %s\n", inPath.c_str());
+    std::fprintf(stdout, "netdata: cannot read %s\n", inPath.c_str());
     return 1;
   }
   FILE* out = std::fopen(outPath.c_str(), "w");
   if (out == nullptr) {
     std::fclose(in);
-    std::fprintf(stderr, "netdata: cannot write %s\n", outPath.c_str());
+    std::fprintf(stdout, "netdata: cannot write %s\n", outPath.c_str());
     return 1;
   }
   uint8_t bytes[kNetRecordSize];
@@ -545,7 +535,7 @@ int ExportNetdata(const std::string& inPath, const std::string& outPath) {
   while ((got = std::fread(bytes, 1, kNetRecordSize, in)) == kNetRecordSize) {
     NetRecord record;
     if (!DecodeNetRecord(bytes, record)) {
-      std::fprintf(stderr, "netdata: record %lld of %s is no position\n", static_cast<long long>(count),
+      std::fprintf(stdout, "netdata: record %lld of %s is no position\n", static_cast<long long>(count),
                    inPath.c_str());
       ok = false;
       break;
@@ -554,12 +544,12 @@ int ExportNetdata(const std::string& inPath, const std::string& outPath) {
     ++count;
   }
   if (ok && got != 0) {
-    std::fprintf(stderr, "netdata: %s ends in a partial record\n", inPath.c_str());
+    std::fprintf(stdout, "netdata: %s ends in a partial record\n", inPath.c_str());
     ok = false;
   }
   std::fclose(in);
   ok = std::fclose(out) == 0 && ok;
-  std::fprintf(stderr, "netdata: %lld positions written to %s\n", static_cast<long long>(count), outPath.c_str());
+  std::fprintf(stdout, "netdata: %lld positions written to %s\n", static_cast<long long>(count), outPath.c_str());
   return ok ? 0 : 1;
 }
 
@@ -567,8 +557,8 @@ int NetdataCommand(const std::vector<std::string>& arguments) {
   NetdataOptions options;
   std::string error;
   if (!ParseNetdataArguments(arguments, options, error)) {
-    std::fprintf(stderr, "netdata: %s\n", error.c_str());
-    std::fprintf(stderr,
+    std::fprintf(stdout, "netdata: %s\n", error.c_str());
+    std::fprintf(stdout,
                  "usage: quillmare netdata --out FILE (--games N | --positions N | --minutes M) [--threads T] "
                  "[--nodes N] [--hard-nodes N] [--hash MB] [--seed S] [--random-plies R] [--book EPD] "
                  "[--opening-nodes N] [--opening-margin CP] [--max-plies P] [--win-score CP] [--win-plies N] "

@@ -90,7 +90,7 @@ class CNetGamePlayer {
   std::unique_ptr<State> state_;
 };
 
-// The whole command: plays, prints progress and a summary on standard error,
+// The whole command: plays, prints progress and a summary on standard output,
 // writes the records. Returns the exit status.
 int RunNetdata(const NetdataOptions& options);
 // The text export of a record file. Returns the exit status.
