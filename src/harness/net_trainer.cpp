@@ -31,6 +31,8 @@ constexpr double kAdamBeta2 = 0.999;
 constexpr double kAdamEpsilon = 1e-8;
 constexpr int kMaxThreads = 64;
 constexpr int kMaxEpochs = 10000;
+// The top bit of an index in an epoch's order: train that record mirrored.
+constexpr uint32_t kMirrored = 0x80000000u;
 // Lanes of the output layer's sums: independent partial sums the compiler
 // can keep in one vector register each.
 constexpr int kLanes = 8;
@@ -174,9 +176,15 @@ void FeatureBackward(float* weightGradient, float* biasGradient, int hidden, con
 
 // The forward pass: the output (netOutput) of one record.
 float Forward(const FloatNet& net, const NetRecord& record, Scratch& scratch, uint16_t* stm, uint16_t* nstm, int& count,
-              int& bucket) {
+              int& bucket, bool mirrored = false) {
   const int hidden = net.shape.hidden;
   count = NetFeatures(record, stm, nstm);
+  if (mirrored)
+    for (int i = 0; i < count; ++i) {
+      // The square is a feature's low six bits: xor 7 turns its file over.
+      stm[i] ^= 7;
+      nstm[i] ^= 7;
+    }
   const float* p = net.parameters.data();
   float* acc = scratch.accumulators.data();
   Accumulate(p + net.FeatureWeights(), p + net.FeatureBias(), hidden, stm, nstm, count, acc, acc + hidden);
@@ -194,9 +202,9 @@ double TrainSlice(const FloatNet& net, const std::vector<NetRecord>& records, co
   uint16_t stm[kNetRecordMaxMen], nstm[kNetRecordMaxMen];
   double loss = 0.0;
   for (size_t i = 0; i < count; ++i) {
-    const NetRecord& record = records[indices[i]];
+    const NetRecord& record = records[indices[i] & ~kMirrored];
     int men = 0, bucket = 0;
-    const float output = Forward(net, record, scratch, stm, nstm, men, bucket);
+    const float output = Forward(net, record, scratch, stm, nstm, men, bucket, (indices[i] & kMirrored) != 0);
     const float prediction = static_cast<float>(Sigmoid(output));
     const float error = prediction - Target(record, lambda);
     loss += static_cast<double>(error) * error;
@@ -368,6 +376,10 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
     error = "no positions to train on";
     return false;
   }
+  if (trainCount >= kMirrored) {
+    error = "too many positions to train on (at most 2147483647)";
+    return false;
+  }
 
   net.Allocate(options.shape);
   AdamState adam;
@@ -416,6 +428,9 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
     for (size_t i = 0; i < trainCount; ++i) order[i] = static_cast<uint32_t>(i);
     SplitMix64 shuffle{options.seed ^ (0xA0761D6478BD642Full * static_cast<uint64_t>(epoch + 1))};
     for (size_t i = trainCount - 1; i > 0; --i) std::swap(order[i], order[shuffle.Next() % (i + 1)]);
+    if (options.mirror)
+      for (size_t i = 0; i < trainCount; ++i)
+        if ((shuffle.Next() & 1) != 0) order[i] |= kMirrored;
 
     double epochLoss = 0.0;
     for (size_t b = 0; b < batchesPerEpoch; ++b) {
@@ -518,6 +533,7 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
 bool ParseTrainArguments(const std::vector<std::string>& arguments, TrainOptions& options, std::string& error) {
   CCommandLine line(arguments);
   std::string activation = "screlu";
+  int32_t mirror = 0;
   while (line.Next()) {
     std::string path;
     if (line.Text("--data", path)) {
@@ -543,13 +559,15 @@ bool ParseTrainArguments(const std::vector<std::string>& arguments, TrainOptions
                        line.Decimal("--clip", options.weightClip, 0.01, 100.0) ||
                        line.Number64("--seed", options.seed) ||
                        line.Number("--max-score", options.maxScore, 0, 32767) ||
-                       line.Number("--quantized-epochs", options.quantizedEpochs, 0, kMaxEpochs);
+                       line.Number("--quantized-epochs", options.quantizedEpochs, 0, kMaxEpochs) ||
+                       line.Number("--mirror", mirror, 0, 1);
     if (!known) line.Unknown();
     if (line.Failed()) break;
   }
   if (!line.Failed() && activation != "screlu" && activation != "crelu")
     line.Fail("--activation is screlu or crelu, not '" + activation + "'");
   options.shape.screlu = activation == "screlu";
+  options.mirror = mirror != 0;
   if (!line.Failed() && options.schedule != "cosine" && options.schedule != "step")
     line.Fail("--schedule is cosine or step, not '" + options.schedule + "'");
   if (!line.Failed() && options.dataPaths.empty()) line.Fail("--data FILE is required (it may be given again)");
@@ -569,7 +587,7 @@ int TrainCommand(const std::vector<std::string>& arguments) {
         "usage: quillmare train --data FILE [--data FILE ...] --out NET [--hidden H] [--buckets B] "
         "[--activation screlu|crelu] [--epochs N] [--stop-after N] [--batch N] [--threads T] [--lr R] [--schedule cosine|step] "
         "[--final-lr-factor F] [--step-factor F] [--step-epochs N] [--lambda L] [--held-out F] [--clip W] [--seed S] "
-        "[--max-score CP] [--quantized-epochs N] [--checkpoint FILE] [--resume FILE]\n");
+        "[--max-score CP] [--quantized-epochs N] [--mirror 0|1] [--checkpoint FILE] [--resume FILE]\n");
     return 2;
   }
   std::vector<NetRecord> records;

@@ -46,6 +46,11 @@ struct TrainOptions {
   // weights beneath, so that the network learns to do without the precision
   // the file drops.
   int32_t quantizedEpochs = 2;
+  // Trains each position, at random each epoch, as itself or mirrored from
+  // the a-file to the h-file (same score and result): the features carry no
+  // castling rights, so the two are one position to the network, and the
+  // data counts twice. The held-out loss is always of the positions as played.
+  bool mirror = false;
   // Leaves out positions whose score lies beyond this (0: none).
   int32_t maxScore = 0;
   // Per epoch progress lines (0: only the epoch's line).

@@ -152,6 +152,53 @@ TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
   }
 }
 
+// The record turned over from the a-file to the h-file (no castling, no en passant).
+NetRecord Mirrored(const NetRecord& record) {
+  const std::string fen = NetRecordFen(record);
+  const size_t boardEnd = fen.find(' ');
+  std::string board, rank;
+  for (size_t i = 0; i <= boardEnd; ++i) {
+    if (i == boardEnd || fen[i] == '/') {
+      board.append(rank.rbegin(), rank.rend());
+      if (i != boardEnd) board += '/';
+      rank.clear();
+    } else {
+      rank += fen[i];
+    }
+  }
+  CPosition position;
+  const std::string text = board + (record.BlackToMove() ? " b - - 0 1" : " w - - 0 1");
+  position.SetupFromFen(text.c_str());
+  NetRecord mirrored;
+  PackNetRecord(position, 0, 1, record.score, record.result, mirrored);
+  return mirrored;
+}
+
+TEST_F(NetTrainer, AMirroringRunScoresAPositionAndItsMirrorAlike) {
+  // Positions with both kings on the king side only: a run that never
+  // mirrors has not seen a king on the other wing, one that mirrors has.
+  std::vector<NetRecord> records;
+  for (const NetRecord& record : MaterialRecords()) {
+    int kingsOnTheKingSide = 0;
+    ForEachNetMan(record, [&](int square, int, int kind) { kingsOnTheKingSide += kind == 5 && square % 8 >= 4; });
+    if (kingsOnTheKingSide == 2) records.push_back(record);
+  }
+  ASSERT_GT(records.size(), 4000u);
+  double apart[2] = {0.0, 0.0};
+  for (const bool mirror : {false, true}) {
+    TrainOptions options = SmallRun(true);
+    options.mirror = mirror;
+    FloatNet net;
+    TrainReport report;
+    std::string error;
+    ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
+    EXPECT_LT(report.heldOutLoss.back(), 0.2 * report.initialHeldOutLoss) << "mirror " << mirror;
+    for (size_t i = 0; i < records.size(); i += 7)
+      apart[mirror] += std::fabs(FloatNetOutput(net, records[i]) - FloatNetOutput(net, Mirrored(records[i])));
+  }
+  EXPECT_LT(apart[1], 0.6 * apart[0]) << apart[0] << " " << apart[1];
+}
+
 TEST_F(NetTrainer, AResumedRunEndsWithTheNetworkOfAnUnbrokenOne) {
   const std::vector<NetRecord> records(MaterialRecords().begin(), MaterialRecords().begin() + 2000);
   TrainOptions options = SmallRun(true);
