@@ -13,6 +13,7 @@
 
 #include "core/split_mix.h"
 #include "harness/cli_arguments.h"
+#include "nnue/accumulator.h"
 
 // The forward and backward passes take the processor's widest vectors where
 // it has them (chosen once by the loader); the portable build's passes give
@@ -49,7 +50,8 @@ double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // The training target of a record: its result blended with its score.
 float Target(const NetRecord& record, double lambda) {
   const double result = record.result * 0.5;
-  return static_cast<float>(lambda * result + (1.0 - lambda) * Sigmoid(static_cast<double>(record.score) / kNetScale));
+  const double scoreTarget = Sigmoid(static_cast<double>(record.score) / nnue::kStandardScale);
+  return static_cast<float>(lambda * result + (1.0 - lambda) * scoreTarget);
 }
 
 // A pool of threads woken with a job: Run(job) calls job(t) for every t in
@@ -188,7 +190,7 @@ float Forward(const FloatNet& net, const NetRecord& record, Scratch& scratch, ui
   const float* p = net.parameters.data();
   float* acc = scratch.accumulators.data();
   Accumulate(p + net.FeatureWeights(), p + net.FeatureBias(), hidden, stm, nstm, count, acc, acc + hidden);
-  bucket = NetBucket(count, net.shape.buckets);
+  bucket = nnue::OutputBucket(count, net.shape.buckets);
   const float* out = p + net.OutWeights() + static_cast<size_t>(bucket) * 2 * hidden;
   return OutputSum(acc, out, 2 * hidden, net.shape.screlu) + p[net.OutBias() + static_cast<size_t>(bucket)];
 }
@@ -498,7 +500,11 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
     }
   }
 
-  const QuantizedNet quantized = QuantizeNet(net);
+  nnue::CNetwork quantized;
+  if (!QuantizeNet(net, quantized)) {
+    error = "cannot make the engine's network of this shape";
+    return false;
+  }
   for (size_t i = 0; i < net.Count(); ++i)
     grid.parameters[i] = static_cast<float>(QuantizedParameter(net, i) / QuantizationScale(net, i));
   report.quantizedHeldOutLoss = PooledLoss(grid, records, trainCount, records.size(), options.lambda, pool);
@@ -507,8 +513,8 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
   size_t level = 0;
   for (size_t i = 0; i < sample; ++i) {
     const NetRecord& record = records[records.size() - 1 - i];
-    const double floatCp = FloatNetOutput(scoring(), record) * kNetScale;
-    const double error = std::fabs(floatCp - QuantizedNetEval(quantized, record));
+    const double floatCp = FloatNetOutput(scoring(), record) * nnue::kStandardScale;
+    const double error = std::fabs(floatCp - EvaluateNetRecord(quantized, record));
     difference += error;
     if (std::fabs(floatCp) <= kLevelCp) {
       levelDifference += error;
@@ -517,7 +523,7 @@ bool TrainNet(const TrainOptions& options, const std::vector<NetRecord>& allReco
   }
   report.quantizationErrorCp = sample > 0 ? difference / static_cast<double>(sample) : 0.0;
   report.levelQuantizationErrorCp = level > 0 ? levelDifference / static_cast<double>(level) : 0.0;
-  if (!options.outPath.empty() && !WriteNetFile(options.outPath, quantized)) {
+  if (!options.outPath.empty() && !nnue::WriteNetworkFile(options.outPath.c_str(), quantized)) {
     error = "cannot write " + options.outPath;
     return false;
   }
@@ -542,8 +548,8 @@ bool ParseTrainArguments(const std::vector<std::string>& arguments, TrainOptions
     }
     const bool known = line.Text("--out", options.outPath) || line.Text("--checkpoint", options.checkpointPath) ||
                        line.Text("--resume", options.resumePath) ||
-                       line.Number("--hidden", options.shape.hidden, 1, 1024) ||
-                       line.Number("--buckets", options.shape.buckets, 1, 16) ||
+                       line.Number("--hidden", options.shape.hidden, 1, nnue::kMaxHidden) ||
+                       line.Number("--buckets", options.shape.buckets, 1, nnue::kMaxBuckets) ||
                        line.Text("--activation", activation) ||
                        line.Number("--epochs", options.epochs, 1, kMaxEpochs) ||
                        line.Number("--stop-after", options.stopAfter, 0, kMaxEpochs) ||
@@ -572,8 +578,9 @@ bool ParseTrainArguments(const std::vector<std::string>& arguments, TrainOptions
     line.Fail("--schedule is cosine or step, not '" + options.schedule + "'");
   if (!line.Failed() && options.dataPaths.empty()) line.Fail("--data FILE is required (it may be given again)");
   if (!line.Failed() && options.outPath.empty()) line.Fail("--out FILE is required");
-  if (!line.Failed() && !IsValidNetShape(options.shape))
-    line.Fail("--hidden is 64, 128, 256, 512 or 1024 and --buckets 1 to 16");
+  if (!line.Failed())
+    if (const char* refusal = nnue::ShapeRefusal(FileShape(options.shape)))
+      line.Fail(std::string("--hidden and --buckets: ") + refusal);
   error = line.Error();
   return !line.Failed();
 }

@@ -68,8 +68,8 @@ struct TrainReport {
   std::vector<double> trainLoss;
   std::vector<double> heldOutLoss;
   // Mean absolute difference in centipawns between the float network the
-  // last epoch scored with and the file's integer network, over held-out
-  // positions.
+  // last epoch scored with and the engine's evaluation with the file's
+  // network, over held-out positions.
   double quantizationErrorCp = 0.0;
   // The held-out loss of the network as the file holds it.
   double quantizedHeldOutLoss = 0.0;

@@ -14,13 +14,17 @@
 
 namespace nnue {
 
-// The index of a man (piece code `code`) on `square` among the features of
-// perspective `persp`.
-constexpr int FeatureIndex(Colour persp, int code, int square) {
-  const Colour colour = ColourOf(code);
-  const int kind = KindIndex(KindOf(code));
+// The index of a man of `colour` and kind index `kind` (0 pawn ... 5 king)
+// on `square` among the features of perspective `persp`: the perspective's
+// own men first, and Black's point of view sees the board turned over.
+constexpr int FeatureIndex(Colour persp, Colour colour, int kind, int square) {
   return persp == kWhite ? (colour == kWhite ? 0 : kFeaturesPerSide) + 64 * kind + square
                          : (colour == kBlack ? 0 : kFeaturesPerSide) + 64 * kind + (square ^ 56);
+}
+
+// The same for a man by its piece code `code`.
+constexpr int FeatureIndex(Colour persp, int code, int square) {
+  return FeatureIndex(persp, ColourOf(code), KindIndex(KindOf(code)), square);
 }
 
 // The output bucket of a position with `men` men on the board, kings included.

@@ -1,6 +1,7 @@
 // The network's trainer: a small run learns, the file it writes is the
-// engine's format byte for byte, the integer network scores as the float one,
-// and a run resumed from its checkpoint goes on as if never stopped.
+// engine's format byte for byte, the engine scores with that file as the
+// float network does, and a run resumed from its checkpoint goes on as if
+// never stopped.
 #include "harness/net_trainer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "board/position.h"
 #include "harness_support.h"
+#include "nnue/network.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(NetTrainer, ASmallRunLowersTheHeldOutLossAndWritesTheEnginesFile) {
   }
 }
 
-TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
+TEST_F(NetTrainer, TheEngineScoresTheFilesNetworkAsTheFloatNetwork) {
   const std::vector<NetRecord>& records = MaterialRecords();
   for (const bool screlu : {true, false}) {
     SCOPED_TRACE(screlu ? "SCReLU" : "CReLU");
@@ -123,22 +125,29 @@ TEST_F(NetTrainer, TheIntegerNetworkScoresAsTheFloatNetwork) {
     TrainReport report;
     std::string error;
     ASSERT_TRUE(TrainNet(options, records, net, report, error)) << error;
-    const QuantizedNet quantized = QuantizeNet(net);
-    // The float network of the quantized weights: the integer evaluation is
+    // The file the run wrote, as the engine reads it.
+    nnue::CNetwork file;
+    ASSERT_TRUE(nnue::LoadNetworkFile(options.outPath.c_str(), file, error)) << error;
+    // The float network of the file's weights: the engine's evaluation is
     // its forward pass but for the two truncating divisions.
     FloatNet rounded;
     rounded.Allocate(net.shape);
     size_t at = 0;
-    for (const int16_t w : quantized.featureWeights) rounded.parameters[at++] = w / 255.0f;
-    for (const int16_t w : quantized.featureBias) rounded.parameters[at++] = w / 255.0f;
-    for (const int16_t w : quantized.outWeights) rounded.parameters[at++] = w / 64.0f;
-    for (const int32_t w : quantized.outBias) rounded.parameters[at++] = static_cast<float>(w / (255.0 * 64.0));
+    const int hidden = file.Hidden();
+    for (int f = 0; f < nnue::kFeatures; ++f)
+      for (int h = 0; h < hidden; ++h) rounded.parameters[at++] = file.FeatureRow(f)[h] / 255.0f;
+    for (int h = 0; h < hidden; ++h) rounded.parameters[at++] = file.FeatureBias()[h] / 255.0f;
+    for (int b = 0; b < file.Buckets(); ++b)
+      for (int i = 0; i < 2 * hidden; ++i) rounded.parameters[at++] = file.OutputWeights(b)[i] / 64.0f;
+    for (int b = 0; b < file.Buckets(); ++b)
+      rounded.parameters[at++] = static_cast<float>(file.OutputBias(b) / (255.0 * 64.0));
+    ASSERT_EQ(at, rounded.Count());
     double total = 0.0;
     int samples = 0;
     for (size_t i = 0; i < records.size(); i += 37, ++samples) {
-      const int integer = QuantizedNetEval(quantized, records[i]);
-      EXPECT_NEAR(integer, FloatNetOutput(rounded, records[i]) * kNetScale, 1.5) << NetRecordFen(records[i]);
-      total += std::fabs(FloatNetOutput(net, records[i]) * kNetScale - integer);
+      const int integer = EvaluateNetRecord(file, records[i]);
+      EXPECT_NEAR(integer, FloatNetOutput(rounded, records[i]) * 400.0f, 1.5) << NetRecordFen(records[i]);
+      total += std::fabs(FloatNetOutput(net, records[i]) * 400.0f - integer);
     }
     // Against the unrounded network: the rounding of the weights alone.
     EXPECT_LT(total / samples, 8.0);
@@ -226,6 +235,33 @@ TEST_F(NetTrainer, AResumedRunEndsWithTheNetworkOfAnUnbrokenOne) {
   options.shape.hidden = 128;
   EXPECT_FALSE(TrainNet(options, records, resumed, report, error));
   EXPECT_NE(error.find("checkpoint"), std::string::npos);
+}
+
+TEST(NetTrainerArguments, TakeOnlyShapesTheEngineReads) {
+  struct Case {
+    std::vector<std::string> shape;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{"--hidden", "64", "--buckets", "4"}, true},    {{"--hidden", "1024", "--buckets", "16"}, true},
+      {{"--hidden", "128", "--activation", "crelu"}, true}, {{"--hidden", "100"}, false},
+      {{"--hidden", "2048"}, false},                   {{"--buckets", "0"}, false},
+      {{"--buckets", "17"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--data", "records.bin", "--out", "net.nnue"};
+    arguments.insert(arguments.end(), c.shape.begin(), c.shape.end());
+    SCOPED_TRACE(arguments[5] + " " + arguments[6]);
+    TrainOptions options;
+    std::string error;
+    EXPECT_EQ(ParseTrainArguments(arguments, options, error), c.accepted) << error;
+    if (c.accepted) {
+      nnue::CNetwork network;
+      EXPECT_TRUE(network.Reset(FileShape(options.shape)));
+    } else {
+      EXPECT_NE(error.find(c.shape[0]), std::string::npos) << error;
+    }
+  }
 }
 
 TEST_F(NetTrainer, RecordFilesAreReadWholeOrRefused) {
