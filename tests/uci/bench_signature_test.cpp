@@ -12,9 +12,9 @@ namespace {
 
 constexpr char kExpectedSignature[] = "Bench: 6160052";
 // `bench strong`: the fixed-depth searches of Mode strong.
-constexpr char kExpectedStrongSignature[] = "Bench: 907572";
+constexpr char kExpectedStrongSignature[] = "Bench: 686342";
 // The last line of `bench` counts both families.
-constexpr char kExpectedBothFamilies[] = "7067624";
+constexpr char kExpectedBothFamilies[] = "6846394";
 
 // The "Bench: N" line of `quillmare bench <argument>`, and the count on its
 // last line in `lastCount`.
