@@ -149,15 +149,23 @@ void WhileSearching(void* context, int64_t nodes) {
 
 }  // namespace
 
+// The budgets' bounds: below the first a search sees too little to be any
+// rating; the last is beyond what a thread searches a move at 10+0.1.
+constexpr int64_t kFewestLimitedNodes = 64;
+constexpr int64_t kMostLimitedNodes = 1000000;
+
 int64_t LimitedStrengthNodes(int32_t elo) {
-  // Node budgets measured on the Stockfish ladder at 10+0.1 (200 games each;
-  // the top is about what the unlimited search reaches on that clock), the
-  // budget in between interpolated by its logarithm.
+  // Node budgets measured with the built-in network on the Stockfish ladder at
+  // 10+0.1, each against the rung nearest an even score (100 games each), the
+  // budget in between interpolated by its logarithm. The top is the search
+  // unlimited (200 games): a budget beyond what one thread searches in a move
+  // on that clock, so the clock decides.
   struct Point {
     int32_t elo;
     double nodes;
   };
-  static constexpr Point kMeasured[] = {{1403, 650}, {1671, 2900}, {1977, 30000}, {2092, 300000}};
+  static constexpr Point kMeasured[] = {
+      {1404, 650}, {1537, 2900}, {1886, 30000}, {2115, 300000}, {kMaxLimitedElo, kMostLimitedNodes}};
   constexpr int kCount = static_cast<int>(std::size(kMeasured));
   int i = 0;
   while (i < kCount - 2 && elo > kMeasured[i + 1].elo) ++i;
@@ -165,7 +173,7 @@ int64_t LimitedStrengthNodes(int32_t elo) {
   const Point& high = kMeasured[i + 1];
   const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
   const double nodes = low.nodes * std::pow(high.nodes / low.nodes, t);
-  return std::clamp<int64_t>(static_cast<int64_t>(nodes), 64, 400000);
+  return std::clamp<int64_t>(static_cast<int64_t>(nodes), kFewestLimitedNodes, kMostLimitedNodes);
 }
 
 namespace {

@@ -71,6 +71,12 @@ void RunStrongSearch(CStrongThreads& threads, CSearchControl& control, const Str
 void RunYardstickSearch(CSearchContext& context, CSearchControl& control, const StrongRequest& request,
                         int64_t (*now)());
 
+// The range of UCI_Elo and its default. The top is what the strong search with
+// the built-in network plays on one thread at 10+0.1 with no budget.
+constexpr int32_t kMinLimitedElo = 1350;
+constexpr int32_t kMaxLimitedElo = 2200;
+constexpr int32_t kDefaultLimitedElo = 1700;
+
 // The node budget per move of the strong search at the limited strength `elo`
 // (options UCI_LimitStrength and UCI_Elo).
 int64_t LimitedStrengthNodes(int32_t elo);

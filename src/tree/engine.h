@@ -33,10 +33,6 @@
 constexpr int32_t kDefaultHashMegabytes = 256;
 constexpr int32_t kMinHashMegabytes = 1;
 constexpr int32_t kMaxHashMegabytes = 16384;
-// The range of UCI_Elo and its default.
-constexpr int32_t kMinLimitedElo = 1350;
-constexpr int32_t kMaxLimitedElo = 2100;
-constexpr int32_t kDefaultLimitedElo = 1700;
 // The tree keeps at least this much room whatever the probe tables take.
 constexpr int64_t kMinimumTreeBytes = INT64_C(1) << 20;
 

@@ -31,7 +31,7 @@ const char kUciBlock[] =
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Mode type combo default exact var exact var strong\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1700 min 1350 max 2100\n"
+    "option name UCI_Elo type spin default 1700 min 1350 max 2200\n"
     "option name UCI_ShowWDL type check default false\n"
     "option name UCI_Chess960 type check default false\n"
     "option name EvalFile type string default <default>\n"

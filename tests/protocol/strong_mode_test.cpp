@@ -100,9 +100,11 @@ TEST(StrongMode, ClearHashStartsTheNextSearchAfresh) {
 }
 
 TEST(StrongMode, LimitedStrengthBudgetsPassTheMeasuredPointsAndGrow) {
-  EXPECT_EQ(LimitedStrengthNodes(1403), 650);
-  EXPECT_EQ(LimitedStrengthNodes(1671), 2900);
-  EXPECT_EQ(LimitedStrengthNodes(1977), 30000);
+  EXPECT_EQ(LimitedStrengthNodes(1404), 650);
+  EXPECT_EQ(LimitedStrengthNodes(1537), 2900);
+  EXPECT_EQ(LimitedStrengthNodes(1886), 30000);
+  EXPECT_EQ(LimitedStrengthNodes(2115), 300000);
+  EXPECT_EQ(LimitedStrengthNodes(kMaxLimitedElo), 1000000);
   for (int32_t elo = kMinLimitedElo; elo < kMaxLimitedElo; ++elo)
     ASSERT_LT(LimitedStrengthNodes(elo), LimitedStrengthNodes(elo + 1)) << elo;
 }
@@ -111,7 +113,7 @@ TEST(StrongMode, LimitedStrengthKeepsToItsNodeBudget) {
   const ScriptResult result = RunEngineScript(
       "uci\nsetoption name UCI_Elo value 900\nsetoption name UCI_LimitStrength value true\n"
       "position startpos\ngo wtime 60000 btime 60000\n");
-  EXPECT_NE(result.output.find("option name UCI_Elo type spin default 1700 min 1350 max 2100\n"), std::string::npos);
+  EXPECT_NE(result.output.find("option name UCI_Elo type spin default 1700 min 1350 max 2200\n"), std::string::npos);
   EXPECT_NE(result.output.find("info string UCI_Elo 900 is out of range; using 1350\n"), std::string::npos);
   const std::vector<std::string> lines = SplitLines(result.output);
   ASSERT_GE(lines.size(), 2u);
