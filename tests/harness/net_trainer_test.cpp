@@ -251,7 +251,7 @@ TEST(NetTrainerArguments, TakeOnlyShapesTheEngineReads) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"--data", "records.bin", "--out", "net.nnue"};
     arguments.insert(arguments.end(), c.shape.begin(), c.shape.end());
-    SCOPED_TRACE(arguments[5] + " " + arguments[6]);
+    SCOPED_TRACE(arguments[4] + " " + arguments[5]);
     TrainOptions options;
     std::string error;
     EXPECT_EQ(ParseTrainArguments(arguments, options, error), c.accepted) << error;
